@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/job_context.h"
+
+namespace zarn {
+
+class Window;
+
+// The window steps of an inspection: what a window shows of a loaded input. The main
+// window and the wizard's first page implement it; the batch run passes none.
+class InputDisplay {
+public:
+    virtual ~InputDisplay() = default;
+    // The window whose controls the output resolution works on.
+    virtual Window& window() = 0;
+    // Entry: the size text shows "XXX".
+    virtual void showLoading() = 0;
+    // Split step 3: grouped size and the file field.
+    virtual void showSplitFile(std::uint64_t fileSize, std::string_view inputPath) = 0;
+    // Split step 4: the output field receives the Desktop folder.
+    virtual void showDesktopOutput(std::string_view desktopFolder) = 0;
+    // Split step 6: description box, start caption, enabling rules, size field, slider.
+    virtual void showSplitDisplay() = 0;
+    // Join step 9: file field, description, size text, boxes, start caption.
+    virtual void showJoinDisplay() = 0;
+    // Join step 11.
+    virtual void applyEnablingRules() = 0;
+    // Finish: the name field (only after a successful load) and the checksum field.
+    virtual void showName(std::string_view sourceName) = 0;
+    virtual void showChecksum(std::uint32_t checksum) = 0;
+};
+
+// Looks at job.inputPath and prepares the job record for a split or a join of it.
+// display is null when there is no window.
+void InputInspection(JobContext& context, InputDisplay* display);
+
+}  // namespace zarn

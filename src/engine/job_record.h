@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zarn {
+
+// Where a job stands. Values from 100 to 199 are progress: 100 + the percentage done.
+enum class JobPhase : std::uint32_t {
+    Idle = 0,
+    Loading = 1,
+    Armed = 10,
+    Running = 11,
+    Progress = 100,
+    Done = 200,
+};
+
+// How a job ended. MemoryError is only ever an exit code.
+enum class ResultCode : std::uint32_t {
+    Finished = 0,
+    ChecksumFailed = 1,
+    MemoryError = 5,
+    Abandoned = 99,
+};
+
+// Everything the current split or join needs. One per program; while `phase` is Armed
+// or beyond, every field but `phase` and `result` belongs to the worker.
+struct JobRecord {
+    std::string inputPath;
+    std::string outputFolder;
+    std::string sourceName;
+    std::string segmentPrefix;
+    std::string segmentBasePath;
+    std::string description;
+    std::string keyText;
+
+    std::uint32_t segmentCount = 0;
+    std::uint32_t segmentSizeKB = 0;
+    std::uint64_t fileSize = 0;
+    std::uint32_t checksum = 0;
+    FileTimes times;
+    std::uint32_t fileAttributes = 0;
+
+    bool splitMode = true;
+    bool inputReady = false;
+    bool encrypt = false;
+    bool quiet = false;
+    bool promptPerSegment = false;
+
+    std::atomic<std::uint32_t> phase{0};
+    std::atomic<std::uint32_t> result{0};
+
+    std::uint32_t currentSegment = 0;
+    std::uint32_t dataOffset = 0;
+    std::uint32_t percentPerSegment = 0;
+
+    // The WorkBuffer: `workBufferSize` is its size as the sizing rule defines it, which
+    // the checksum depends on. Data moves through `workBuffer`, which holds at most
+    // `workBufferBytes` bytes (a bounded part of that size) plus the 64 spare bytes.
+    ZeroedMemory workBuffer;
+    std::uint32_t workBufferSize = 0;
+    std::size_t workBufferBytes = 0;
+    std::uint32_t chunkSize = 0;
+
+    [[nodiscard]] JobPhase currentPhase() const { return static_cast<JobPhase>(phase.load()); }
+    void setPhase(JobPhase value) { phase.store(static_cast<std::uint32_t>(value)); }
+    void setPhase(std::uint32_t value) { phase.store(value); }
+    [[nodiscard]] ResultCode currentResult() const {
+        return static_cast<ResultCode>(result.load());
+    }
+    void setResult(ResultCode value) { result.store(static_cast<std::uint32_t>(value)); }
+};
+
+}  // namespace zarn

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace zarn {
+
+class Window;
+
+// Result of divide64By32: the quotient by the prescaled divisor, the remainder, and how
+// many times the divisor was shifted right by 2 bits to fit 16 bits.
+struct Division {
+    std::uint64_t quotient = 0;
+    std::uint32_t remainder = 0;
+    std::uint32_t prescaleSteps = 0;
+};
+
+// divisor must be at least 1.
+[[nodiscard]] Division divide64By32(std::uint64_t dividend, std::uint32_t divisor);
+
+// The three planning fields of a job, by reference. fileSize is only read.
+struct PlanningFields {
+    const std::uint64_t& fileSize;
+    std::uint32_t& segmentSizeKB;
+    std::uint32_t& segmentCount;
+};
+
+// With a window the request is read from its size field (countFromSize) or count field
+// (sizeFromCount) and results are written back as the planner rules say; with none the
+// fields alone are used.
+std::uint32_t countFromSize(PlanningFields fields, Window* window);
+std::uint32_t sizeFromCount(PlanningFields fields, Window* window);
+// Segment size in KB for a preset index 0..18, or 0 for no size.
+[[nodiscard]] std::uint32_t presetSize(PlanningFields fields, Window* window,
+                                       std::uint32_t presetIndex);
+
+struct Preset {
+    std::string_view listText;
+    std::uint32_t storedKB;  // 0 for "Manual"
+};
+inline constexpr std::size_t kPresetCount = 19;
+extern const std::array<Preset, kPresetCount> kPresets;
+
+// A set holds at most this many segments: numbers have four digits.
+inline constexpr std::uint32_t kMaxSegments = 9999;
+// Largest count a plan may show.
+inline constexpr std::uint32_t kMaxPlannedCount = 10000;
+
+}  // namespace zarn

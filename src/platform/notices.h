@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zarn {
+
+class Window;
+
+enum class NoticeMode : std::uint32_t { Plain = 0, Confirm = 1, TextView = 3 };
+
+enum class NoticeAnswer : std::uint32_t { NoAnswer = 0, Continue = 1, Cancel = 2 };
+
+// The next notice to show, and how the last one ended. Callers set what differs from the
+// defaults, run it through Notices, and read `answer`. Closing resets every field but
+// `answer`. An empty line shows as an empty line.
+struct NoticeState {
+    std::string line1;
+    std::string line2;
+    std::string line3;
+    std::string line4;
+    NoticeMode mode = NoticeMode::Plain;
+    std::uint32_t autoCloseSeconds = 0;
+    NoticeAnswer answer = NoticeAnswer::NoAnswer;
+
+    // Back to the defaults, keeping `answer` for the caller.
+    void reset() {
+        line1.clear();
+        line2.clear();
+        line3.clear();
+        line4.clear();
+        mode = NoticeMode::Plain;
+        autoCloseSeconds = 0;
+    }
+};
+
+// Shows one notice modally and returns when it has closed. owner is the window the
+// notice belongs to, or null (batch run). The implementation sets state.answer and
+// resets the other fields before returning.
+class Notices {
+public:
+    virtual ~Notices() = default;
+    virtual void run(NoticeState& state, Window* owner) = 0;
+};
+
+}  // namespace zarn

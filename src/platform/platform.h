@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace zarn {
+
+// A file time as Windows keeps it: 100-nanosecond intervals since 1601-01-01 UTC.
+using FileTime = std::uint64_t;
+
+struct FileTimes {
+    FileTime creation = 0;
+    FileTime lastAccess = 0;
+    FileTime lastWrite = 0;
+};
+
+// Attribute bits as Windows reports them; the POSIX side maps what it can.
+inline constexpr std::uint32_t kAttributeReadOnly = 0x1;
+inline constexpr std::uint32_t kAttributeHidden = 0x2;
+inline constexpr std::uint32_t kAttributeSystem = 0x4;
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kAttributeArchive = 0x20;
+inline constexpr std::uint32_t kAttributeNormal = 0x80;
+
+// Whether other openers may read the file while we hold it.
+enum class Sharing { Exclusive, OthersMayRead };
+
+// What a newly created file is opened for. Creation always replaces a file of that name.
+enum class CreateAccess { Write, ReadWrite };
+
+// The process ends for one of these reasons; each platform has its own exit code for it.
+enum class ExitReason {
+    Finished,
+    ChecksumFailed,
+    DirectoryError,
+    MemoryError,
+    Abandoned,
+    TransferError,
+    AlreadyRunning,
+};
+
+// An open file. Positions and lengths are 64-bit. Every operation reports failure
+// through its result; nothing throws.
+class File {
+public:
+    virtual ~File() = default;
+
+    // Length of the file in bytes; 0 when it cannot be told.
+    [[nodiscard]] virtual std::uint64_t length() = 0;
+    [[nodiscard]] virtual bool seekTo(std::uint64_t offset) = 0;
+    // Reads until the buffer is full, the file ends or an error occurs; returns the bytes read.
+    [[nodiscard]] virtual std::size_t readInto(std::span<std::uint8_t> buffer) = 0;
+    // Writes until every byte is down or an error occurs; returns the bytes written.
+    [[nodiscard]] virtual std::size_t writeFrom(std::span<const std::uint8_t> bytes) = 0;
+    [[nodiscard]] virtual FileTimes times() = 0;
+    [[nodiscard]] virtual bool setTimes(const FileTimes& times) = 0;
+};
+
+// Identity of a file on its volume, to tell whether two paths name the same file.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Memory handed out by allocateZeroed; released by its deleter.
+struct ZeroedMemoryDeleter {
+    void (*release)(std::uint8_t* block) = nullptr;
+    void operator()(std::uint8_t* block) const {
+        if (release != nullptr) release(block);
+    }
+};
+using ZeroedMemory = std::unique_ptr<std::uint8_t[], ZeroedMemoryDeleter>;
+
+// Everything the program asks of the operating system. One implementation per
+// system is compiled in; tests wrap it in a version that can make any call fail.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // ---- files and folders
+    [[nodiscard]] virtual std::unique_ptr<File> openForReading(const std::string& path,
+                                                               Sharing sharing) = 0;
+    // Opens an existing file for reading and writing, exclusively.
+    [[nodiscard]] virtual std::unique_ptr<File> openForUpdate(const std::string& path) = 0;
+    // Creates the file, replacing any file of that name, and gives it the attribute word.
+    [[nodiscard]] virtual std::unique_ptr<File> createFile(const std::string& path,
+                                                           CreateAccess access,
+                                                           std::uint32_t attributes) = 0;
+    [[nodiscard]] virtual bool fileExists(const std::string& path) = 0;
+    // The attribute word of a file or folder; nothing when it does not exist.
+    [[nodiscard]] virtual std::optional<std::uint32_t> attributesOf(const std::string& path) = 0;
+    [[nodiscard]] virtual std::optional<FileIdentity> identityOf(const std::string& path) = 0;
+    // Creates one folder level; the parent must exist. False when it was not created.
+    [[nodiscard]] virtual bool createFolder(const std::string& path) = 0;
+    [[nodiscard]] virtual bool removeFile(const std::string& path) = 0;
+    // Writes a whole small file through a temporary name and a rename, so a reader
+    // never finds it half written.
+    [[nodiscard]] virtual bool replaceFileContents(const std::string& path,
+                                                   std::span<const std::uint8_t> bytes) = 0;
+
+    // Moves count bytes from the current position of one file to the current position
+    // of the other. scratch is the caller's buffer for systems that need one. Returns
+    // the bytes moved; fewer than count means the move failed there.
+    [[nodiscard]] virtual std::uint64_t moveData(File& from, File& to, std::uint64_t count,
+                                                 std::span<std::uint8_t> scratch);
+
+    // ---- memory
+    // Total physical memory in bytes, or nothing when the system does not say.
+    [[nodiscard]] virtual std::optional<std::uint64_t> totalPhysicalMemory() = 0;
+    // A zero-filled block aligned for fast file transfer, or null when none can be had.
+    [[nodiscard]] virtual ZeroedMemory allocateZeroed(std::size_t bytes) = 0;
+
+    // ---- process
+    [[noreturn]] virtual void endProcess(ExitReason reason) = 0;
+    [[nodiscard]] virtual int exitCode(ExitReason reason) const = 0;
+    // Runs the routine on a new thread that nobody joins.
+    virtual void startThread(std::function<void()> routine) = 0;
+    virtual void sleepMilliseconds(unsigned milliseconds) = 0;
+    // Holds the per-user single-instance lock for the life of the process. False when
+    // another copy holds it.
+    [[nodiscard]] virtual bool claimSingleInstance() = 0;
+
+    // ---- where things are
+    // Full path of the running program file, or empty when it cannot be found.
+    [[nodiscard]] virtual std::string programFilePath() = 0;
+    // Whether the given path lies on removable media.
+    [[nodiscard]] virtual bool isOnRemovableMedia(const std::string& path) = 0;
+    // The folder under which per-user program data is kept, without a trailing separator.
+    [[nodiscard]] virtual std::string userDataRoot() = 0;
+    // The user's Desktop folder, or empty when it cannot be read.
+    [[nodiscard]] virtual std::string desktopFolder() = 0;
+    // The folder of installed read-only program files (Linux share folder); may be empty.
+    [[nodiscard]] virtual std::string installedShareFolder() = 0;
+
+    // ---- shell integration
+    // Makes segment files open with the program at programFolder. Failures are silent.
+    virtual void registerFileAssociation(const std::string& programFolder) = 0;
+    // Opens a document with the user's default program.
+    virtual void openDocument(const std::string& path) = 0;
+
+    // The path separator of this system: '\\' on Windows, '/' elsewhere.
+    [[nodiscard]] virtual char pathSeparator() const = 0;
+};
+
+// Moves data through the caller's buffer with plain reads and writes. The generic form
+// of Platform::moveData, also used where a faster way is not available.
+[[nodiscard]] std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
+                                              std::span<std::uint8_t> scratch);
+
+// The platform of the system this program was built for.
+[[nodiscard]] std::unique_ptr<Platform> makeSystemPlatform();
+
+}  // namespace zarn

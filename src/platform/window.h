@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+// Control identifiers shared by the main window and the wizard pages, so that the
+// planner, the input inspection and the output resolution work on either.
+inline constexpr int kFileField = 1002;
+inline constexpr int kOutputField = 1004;
+inline constexpr int kSizeField = 1007;
+inline constexpr int kCountField = 1012;
+inline constexpr int kChecksumField = 1018;
+
+// The dialog operations the window logic uses, addressed by control id. Writing to an
+// id the window lacks does nothing; reading one gives an empty or zero value. Setting an
+// edit field's text runs that field's command synchronously, as on Win32.
+// setCaption and setItemText may be called from a worker thread; the renderer carries
+// them to the window's thread.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual void setItemText(int id, std::string_view text) = 0;
+    [[nodiscard]] virtual std::string itemText(int id) const = 0;
+    virtual void enableItem(int id, bool enabled) = 0;
+    virtual void showItem(int id, bool visible) = 0;
+    virtual void checkItem(int id, bool checked) = 0;
+    [[nodiscard]] virtual bool isItemChecked(int id) const = 0;
+    virtual void fillList(int id, std::span<const std::string_view> entries) = 0;
+    virtual void selectListItem(int id, int index) = 0;
+    // The selected entry, or -1 when none is selected.
+    [[nodiscard]] virtual int selectedListItem(int id) const = 0;
+    // Range and position of an up-down, trackbar or progress bar.
+    virtual void setRange(int id, std::uint32_t low, std::uint32_t high) = 0;
+    virtual void setPosition(int id, std::uint32_t position) = 0;
+    [[nodiscard]] virtual std::uint32_t position(int id) const = 0;
+    virtual void setTooltip(int id, std::string_view text) = 0;
+    virtual void setCaption(std::string_view caption) = 0;
+    virtual void setTopmost(bool topmost) = 0;
+    virtual void startTimer(int timerId, unsigned milliseconds) = 0;
+    virtual void stopTimer(int timerId) = 0;
+    virtual void hide() = 0;
+    virtual void show() = 0;
+    virtual void destroy() = 0;
+};
+
+// An edit field read as an unsigned decimal number: digits only, optionally surrounded
+// by blanks; anything else, an empty field or a value past 32 bits reads as 0.
+[[nodiscard]] std::uint32_t fieldNumber(const Window& window, int id);
+void setFieldNumber(Window& window, int id, std::uint32_t value);
+
+}  // namespace zarn
