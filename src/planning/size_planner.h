@@ -4,20 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+// divide64By32 and its Division result live with the text routines, which print 64-bit
+// numbers with it; the planner shares them.
+#include "text/division.h"
+
 namespace zarn {
 
 class Window;
-
-// Result of divide64By32: the quotient by the prescaled divisor, the remainder, and how
-// many times the divisor was shifted right by 2 bits to fit 16 bits.
-struct Division {
-    std::uint64_t quotient = 0;
-    std::uint32_t remainder = 0;
-    std::uint32_t prescaleSteps = 0;
-};
-
-// divisor must be at least 1.
-[[nodiscard]] Division divide64By32(std::uint64_t dividend, std::uint32_t divisor);
 
 // The three planning fields of a job, by reference. fileSize is only read.
 struct PlanningFields {

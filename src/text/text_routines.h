@@ -44,10 +44,12 @@ void SetGroupedNumber(Window& window, int controlId, std::uint64_t value);
 [[nodiscard]] std::string FileNamePart(std::string_view path, char separator);
 // The path cut just after its last separator; unchanged without one.
 [[nodiscard]] std::string FolderWithBackslash(std::string_view path, char separator);
-// The path without its last separator and what follows. A path without a separator
-// names a file in the current folder, which this gives as ".".
+// The path without its last separator and what follows ("C:\a.doc" gives "C:"). A
+// path without a separator names a file in the current folder, which this gives as ".";
+// a file directly under the root ("/a.doc") gives the root, the separator alone.
 [[nodiscard]] std::string FolderPart(std::string_view path, char separator);
-// The name cut just before its last "."; unchanged without one.
+// The name cut just before its last "."; unchanged without one. The whole text is
+// searched, so pass a name without its folder.
 [[nodiscard]] std::string StripExtension(std::string_view name);
 
 }  // namespace zarn

@@ -1,0 +1,248 @@
+#include "text/text_routines.h"
+
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace zarn {
+namespace {
+
+// Holds item texts by id; everything else does nothing.
+class TextOnlyWindow final : public Window {
+public:
+    void setItemText(int id, std::string_view text) override { texts[id] = std::string(text); }
+    std::string itemText(int id) const override {
+        const auto it = texts.find(id);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    void enableItem(int, bool) override {}
+    void showItem(int, bool) override {}
+    void checkItem(int, bool) override {}
+    bool isItemChecked(int) const override { return false; }
+    void fillList(int, std::span<const std::string_view>) override {}
+    void selectListItem(int, int) override {}
+    int selectedListItem(int) const override { return -1; }
+    void setRange(int, std::uint32_t, std::uint32_t) override {}
+    void setPosition(int, std::uint32_t) override {}
+    std::uint32_t position(int) const override { return 0; }
+    void setTooltip(int, std::string_view) override {}
+    void setCaption(std::string_view) override {}
+    void setTopmost(bool) override {}
+    void startTimer(int, unsigned) override {}
+    void stopTimer(int) override {}
+    void hide() override {}
+    void show() override {}
+    void destroy() override {}
+
+    std::map<int, std::string> texts;
+};
+
+struct GroupedCase {
+    std::uint64_t value;
+    const char* text;
+};
+
+TEST(GroupedNumberText, GroupsDigitsInThrees) {
+    const GroupedCase cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1, 000"},
+        {99999, "99, 999"},
+        {100000, "100, 000"},
+        {1000000, "1, 000, 000"},
+        {1234567, "1, 234, 567"},
+        {4294967295u, "4, 294, 967, 295"},
+        {4294967296u, "4, 294, 967, 296"},
+        {5368709120u, "5, 368, 709, 120"},
+        {1000000000000u, "1, 000, 000, 000, 000"},
+        {UINT64_MAX, "18, 446, 744, 073, 709, 551, 615"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GroupedNumberText(c.value), c.text) << c.value;
+    }
+}
+
+TEST(SetGroupedNumber, WritesTheGroupedTextIntoTheControl) {
+    TextOnlyWindow window;
+    SetGroupedNumber(window, 1005, 5368709120u);
+    SetGroupedNumber(window, 1006, 12);
+    EXPECT_EQ(window.texts[1005], "5, 368, 709, 120");
+    EXPECT_EQ(window.texts[1006], "12");
+    EXPECT_EQ(window.texts.size(), 2u);
+}
+
+TEST(DecimalTexts, GiveEveryDigitWithoutLeadingZeros) {
+    EXPECT_EQ(UnsignedDecimalText(0), "0");
+    EXPECT_EQ(UnsignedDecimalText(1000), "1000");
+    EXPECT_EQ(UnsignedDecimalText(4294967295u), "4294967295");
+    EXPECT_EQ(DecimalText(0), "0");
+    EXPECT_EQ(DecimalText(10000), "10000");
+    EXPECT_EQ(DecimalText(-12), "-12");
+    EXPECT_EQ(DecimalText(INT32_MIN), "-2147483648");
+    EXPECT_EQ(DecimalText(INT32_MAX), "2147483647");
+}
+
+struct PaddedCase {
+    std::int32_t value;
+    std::size_t width;
+    const char* text;
+};
+
+TEST(PaddedDecimalText, FillsWithZerosUpToTheWidth) {
+    const PaddedCase cases[] = {
+        {7, 4, "0007"},      {1, 4, "0001"},    {42, 4, "0042"},  {9999, 4, "9999"},
+        {10000, 4, "10000"},  // more digits than the width: all of them stay
+        {0, 4, "0000"},      {5, 0, "5"},       {123, 2, "123"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PaddedDecimalText(c.value, c.width), c.text) << c.value << " " << c.width;
+    }
+}
+
+struct FindCase {
+    std::int32_t start;
+    const char* text;
+    const char* pattern;
+    std::int32_t result;
+};
+
+TEST(FindText, ChecksStartAndLengthBeforeSearching) {
+    const FindCase cases[] = {
+        {1, "x.y.z", ".", 2},
+        {2, "x.y.z", ".", 2},
+        {3, "x.y.z", ".", 4},
+        {5, "x.y.z", ".", 0},
+        {6, "x.y.z", ".", -2},
+        {0, "abc", "b", -2},
+        {-1, "abc", "b", -2},
+        {1, "abc", "abc", -1},   // as long as the text: never found
+        {1, "ab", "abc", -1},
+        {1, "", ".", -1},
+        {0, "abc", "abc", -2},   // the start is checked first
+        {1, "abcabc", "ca", 3},
+        {1, "aXb", "x", 0},      // case matters
+        {4, "abcabc", "bc", 5},
+        {5, "abcabc", "bc", 5},
+        {6, "abcabc", "bc", -2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindText(c.start, c.text, c.pattern), c.result)
+            << c.start << " '" << c.text << "' '" << c.pattern << "'";
+    }
+}
+
+TEST(ReplaceFirst, ReplacesOnlyTheFirstOccurrence) {
+    EXPECT_EQ(ReplaceFirst("my file.txtXXX", " ", "X"), "myXfile.txtXXX");
+    EXPECT_EQ(ReplaceFirst("a b c", " ", "_"), "a_b c");
+    EXPECT_EQ(ReplaceFirst("abc", " ", "X"), "abc");
+    EXPECT_EQ(ReplaceFirst("abcabc", "bc", ""), "aabc");
+    EXPECT_EQ(ReplaceFirst("abc", "abc", "xyz"), "xyz");
+    EXPECT_EQ(ReplaceFirst("abc", "", "X"), "abc");
+}
+
+TEST(PlainTextRoutines, CopyTheBytesTheyAreAskedFor) {
+    EXPECT_EQ(MidText("abcdef", 2, 3), "cde");
+    EXPECT_EQ(MidText("abcdef", 2, 0), "");
+    EXPECT_EQ(MidText("abcdef", 0, 6), "abcdef");
+    EXPECT_EQ(MidText("abcdef", 4, 10), "ef");
+    EXPECT_EQ(MidText("abc", 7, 2), "");
+    EXPECT_EQ(RightText("a.avi.ZRN", 4), ".ZRN");
+    EXPECT_EQ(RightText("abc", 0), "");
+    EXPECT_EQ(RightText("abc", 3), "abc");
+    EXPECT_EQ(RightText("ab", 4), "ab");
+    EXPECT_EQ(ReversedText(""), "");
+    EXPECT_EQ(ReversedText("a"), "a");
+    EXPECT_EQ(ReversedText("abc"), "cba");
+}
+
+TEST(LowerCaseAscii, ChangesOnlyAToZ) {
+    EXPECT_EQ(LowerCaseAscii("ABCD0001.ZRN"), "abcd0001.zrn");
+    EXPECT_EQ(LowerCaseAscii("@[`{az"), "@[`{az");
+    // Letters of the code page above 127 (here Latin-1 and UTF-8 bytes) stay.
+    EXPECT_EQ(LowerCaseAscii("\xC4\xD6X\xC3\x84"), "\xC4\xD6x\xC3\x84");
+}
+
+TEST(StripExtension, CutsBeforeTheLastDot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"report.final.pdf", "report.final"},
+        {"archive.tar.gz", "archive.tar"},
+        {"README", "README"},
+        {"name.", "name"},
+        {".profile", ""},
+        {"a.b", "a"},
+        {"", ""},
+        {".", "."},  // a lone dot is as long as the pattern, so it is never found
+        {"x..", "x."},
+    };
+    for (const auto& [name, stripped] : cases) {
+        EXPECT_EQ(StripExtension(name), stripped) << name;
+    }
+}
+
+// Path cases are written with backslashes and run once as they are and once with every
+// backslash turned into a slash: the Linux program has the same rules for '/'.
+struct PathCase {
+    const char* path;
+    const char* fileName;
+    const char* folderWithSeparator;
+    const char* folder;
+};
+
+const PathCase kPathCases[] = {
+    {"C:\\data\\report.doc", "report.doc", "C:\\data\\", "C:\\data"},
+    {"C:\\data\\x", "x", "C:\\data\\", "C:\\data"},
+    {"C:\\report.doc", "report.doc", "C:\\", "C:"},
+    {"report.doc", "report.doc", "report.doc", "."},
+    {"C:\\data\\", "C:\\data\\", "C:\\data\\", "C:\\data"},
+    {"\\\\server\\share\\f.txt", "f.txt", "\\\\server\\share\\", "\\\\server\\share"},
+    {"\\a", "\\a", "\\", "\\"},
+    {"\\abc", "abc", "\\", "\\"},
+    {"\\", "\\", "\\", "\\"},
+    {"ab", "ab", "ab", "."},
+    {"", "", "", "."},
+    {"a\\b\\c", "c", "a\\b\\", "a\\b"},
+};
+
+std::string withSeparator(const char* text, char separator) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c == '\\') c = separator;
+    }
+    return result;
+}
+
+class PathRoutines : public ::testing::TestWithParam<char> {};
+
+TEST_P(PathRoutines, SplitAtTheLastSeparator) {
+    const char separator = GetParam();
+    for (const auto& c : kPathCases) {
+        const std::string path = withSeparator(c.path, separator);
+        EXPECT_EQ(FileNamePart(path, separator), withSeparator(c.fileName, separator)) << path;
+        EXPECT_EQ(FolderWithBackslash(path, separator),
+                  withSeparator(c.folderWithSeparator, separator))
+            << path;
+        EXPECT_EQ(FolderPart(path, separator), withSeparator(c.folder, separator)) << path;
+    }
+}
+
+TEST_P(PathRoutines, IgnoreTheOtherSystemsSeparator) {
+    const char separator = GetParam();
+    const char other = separator == '\\' ? '/' : '\\';
+    const std::string path = std::string("dir") + other + "file.txt";
+    EXPECT_EQ(FileNamePart(path, separator), path);
+    EXPECT_EQ(FolderWithBackslash(path, separator), path);
+    EXPECT_EQ(FolderPart(path, separator), ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeparators, PathRoutines, ::testing::Values('\\', '/'),
+                         [](const auto& info) {
+                             return std::string(info.param == '\\' ? "Backslash" : "Slash");
+                         });
+
+}  // namespace
+}  // namespace zarn
