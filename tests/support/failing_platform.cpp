@@ -1,0 +1,457 @@
+#include "support/failing_platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace zarn::testing {
+
+namespace {
+
+enum class Effect { Fail, Short };
+
+struct Rule {
+    Operation operation;
+    Fault fault;
+    Effect effect = Effect::Fail;
+    std::size_t shortBytes = 0;
+    unsigned matched = 0;
+    unsigned hit = 0;
+};
+
+constexpr std::size_t kOperationCount = static_cast<std::size_t>(Operation::ClaimInstance) + 1;
+
+const char* reasonName(ExitReason reason) {
+    switch (reason) {
+        case ExitReason::Finished: return "Finished";
+        case ExitReason::ChecksumFailed: return "ChecksumFailed";
+        case ExitReason::DirectoryError: return "DirectoryError";
+        case ExitReason::MemoryError: return "MemoryError";
+        case ExitReason::Abandoned: return "Abandoned";
+        case ExitReason::TransferError: return "TransferError";
+        case ExitReason::AlreadyRunning: return "AlreadyRunning";
+    }
+    return "Unknown";
+}
+
+}  // namespace
+
+struct FailingPlatform::State {
+    mutable std::mutex mutex;
+    std::vector<Rule> rules;
+    std::optional<std::uint64_t> diskBytesLeft;
+    std::optional<std::size_t> allocationLimit;
+    std::optional<std::optional<std::uint64_t>> physicalMemory;
+    Places places;
+    bool skipSleeping = false;
+
+    std::array<unsigned, kOperationCount> calls{};
+    std::array<unsigned, kOperationCount> injected{};
+    std::uint64_t bytesWritten = 0;
+    int openFiles = 0;
+    std::vector<std::string> openedPaths;
+    std::vector<std::string> registeredFolders;
+    std::vector<std::string> openedDocuments;
+    unsigned threadsStarted = 0;
+    std::uint64_t millisecondsSlept = 0;
+
+    // Counts one call and tells whether a fault hits it. A short fault hands back how
+    // many bytes may move; a failing fault hands back 0.
+    struct Verdict {
+        bool hit = false;
+        std::size_t allowed = 0;
+    };
+    Verdict check(Operation operation, const std::string* path) {
+        const std::lock_guard lock(mutex);
+        const auto index = static_cast<std::size_t>(operation);
+        ++calls[index];
+        Verdict verdict;
+        for (Rule& rule : rules) {
+            if (rule.operation != operation) continue;
+            if (!rule.fault.pathContains.empty() &&
+                (path == nullptr || path->find(rule.fault.pathContains) == std::string::npos)) {
+                continue;
+            }
+            ++rule.matched;
+            if (rule.matched <= rule.fault.afterCalls || rule.hit >= rule.fault.times) continue;
+            ++rule.hit;
+            const std::size_t allowed = rule.effect == Effect::Short ? rule.shortBytes : 0;
+            // When two faults hit one call, the harsher one wins.
+            verdict.allowed = verdict.hit ? std::min(verdict.allowed, allowed) : allowed;
+            verdict.hit = true;
+        }
+        if (verdict.hit) ++injected[index];
+        return verdict;
+    }
+
+    void add(Rule rule) {
+        const std::lock_guard lock(mutex);
+        rules.push_back(std::move(rule));
+    }
+};
+
+namespace {
+
+class FaultyFile : public File {
+public:
+    FaultyFile(std::shared_ptr<FailingPlatform::State> state, std::unique_ptr<File> inner,
+               std::string path)
+        : state_(std::move(state)), inner_(std::move(inner)), path_(std::move(path)) {
+        const std::lock_guard lock(state_->mutex);
+        ++state_->openFiles;
+    }
+    ~FaultyFile() override {
+        const std::lock_guard lock(state_->mutex);
+        --state_->openFiles;
+    }
+    FaultyFile(const FaultyFile&) = delete;
+    FaultyFile& operator=(const FaultyFile&) = delete;
+
+    std::uint64_t length() override {
+        if (state_->check(Operation::Length, &path_).hit) return 0;
+        return inner_->length();
+    }
+
+    bool seekTo(std::uint64_t offset) override {
+        if (state_->check(Operation::Seek, &path_).hit) return false;
+        return inner_->seekTo(offset);
+    }
+
+    std::size_t readInto(std::span<std::uint8_t> buffer) override {
+        const auto verdict = state_->check(Operation::Read, &path_);
+        if (!verdict.hit) return inner_->readInto(buffer);
+        if (verdict.allowed == 0) return 0;
+        return inner_->readInto(buffer.first(std::min(buffer.size(), verdict.allowed)));
+    }
+
+    std::size_t writeFrom(std::span<const std::uint8_t> bytes) override {
+        const auto verdict = state_->check(Operation::Write, &path_);
+        std::size_t allowed = verdict.hit ? std::min(bytes.size(), verdict.allowed) : bytes.size();
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (state_->diskBytesLeft) {
+                allowed = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(allowed, *state_->diskBytesLeft));
+                if (allowed < bytes.size() && !verdict.hit) {
+                    ++state_->injected[static_cast<std::size_t>(Operation::Write)];
+                }
+            }
+        }
+        if (allowed == 0) return 0;
+        const std::size_t written = inner_->writeFrom(bytes.first(allowed));
+        const std::lock_guard lock(state_->mutex);
+        state_->bytesWritten += written;
+        if (state_->diskBytesLeft) *state_->diskBytesLeft -= std::min<std::uint64_t>(written, *state_->diskBytesLeft);
+        return written;
+    }
+
+    FileTimes times() override { return inner_->times(); }
+
+    bool setTimes(const FileTimes& times) override {
+        if (state_->check(Operation::SetTimes, &path_).hit) return false;
+        return inner_->setTimes(times);
+    }
+
+private:
+    std::shared_ptr<FailingPlatform::State> state_;
+    std::unique_ptr<File> inner_;
+    std::string path_;
+};
+
+}  // namespace
+
+FailingPlatform::FailingPlatform() : FailingPlatform(makeSystemPlatform()) {}
+
+FailingPlatform::FailingPlatform(std::unique_ptr<Platform> inner)
+    : inner_(std::move(inner)), state_(std::make_shared<State>()) {}
+
+FailingPlatform::~FailingPlatform() = default;
+
+// ---------------------------------------------------------------- faults
+
+void FailingPlatform::failNext(Operation operation, unsigned afterCalls) {
+    fail(operation, Fault{afterCalls, 1, {}});
+}
+
+void FailingPlatform::fail(Operation operation, Fault fault) {
+    state_->add(Rule{operation, std::move(fault), Effect::Fail, 0, 0, 0});
+}
+
+void FailingPlatform::shortReadNext(std::size_t bytes, Fault fault) {
+    state_->add(Rule{Operation::Read, std::move(fault), Effect::Short, bytes, 0, 0});
+}
+
+void FailingPlatform::shortWriteNext(std::size_t bytes, Fault fault) {
+    state_->add(Rule{Operation::Write, std::move(fault), Effect::Short, bytes, 0, 0});
+}
+
+void FailingPlatform::limitDiskBytes(std::uint64_t bytes) {
+    const std::lock_guard lock(state_->mutex);
+    state_->diskBytesLeft = bytes;
+}
+
+void FailingPlatform::limitAllocationSize(std::size_t bytes) {
+    const std::lock_guard lock(state_->mutex);
+    state_->allocationLimit = bytes;
+}
+
+void FailingPlatform::setPhysicalMemory(std::optional<std::uint64_t> bytes) {
+    const std::lock_guard lock(state_->mutex);
+    state_->physicalMemory = bytes;
+}
+
+void FailingPlatform::setPlaces(Places places) {
+    const std::lock_guard lock(state_->mutex);
+    state_->places = std::move(places);
+}
+
+void FailingPlatform::skipSleeping(bool skip) {
+    const std::lock_guard lock(state_->mutex);
+    state_->skipSleeping = skip;
+}
+
+void FailingPlatform::clearFaults() {
+    const std::lock_guard lock(state_->mutex);
+    state_->rules.clear();
+    state_->diskBytesLeft.reset();
+    state_->allocationLimit.reset();
+    state_->physicalMemory.reset();
+    state_->places = Places{};
+    state_->skipSleeping = false;
+}
+
+// ---------------------------------------------------------------- what happened
+
+unsigned FailingPlatform::calls(Operation operation) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->calls[static_cast<std::size_t>(operation)];
+}
+
+unsigned FailingPlatform::injected(Operation operation) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->injected[static_cast<std::size_t>(operation)];
+}
+
+std::uint64_t FailingPlatform::bytesWritten() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->bytesWritten;
+}
+
+int FailingPlatform::openFiles() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->openFiles;
+}
+
+std::vector<std::string> FailingPlatform::openedPaths() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->openedPaths;
+}
+
+std::vector<std::string> FailingPlatform::registeredFolders() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->registeredFolders;
+}
+
+std::vector<std::string> FailingPlatform::openedDocuments() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->openedDocuments;
+}
+
+unsigned FailingPlatform::threadsStarted() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->threadsStarted;
+}
+
+std::uint64_t FailingPlatform::millisecondsSlept() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->millisecondsSlept;
+}
+
+// ---------------------------------------------------------------- files and folders
+
+std::unique_ptr<File> FailingPlatform::wrap(std::unique_ptr<File> file, const std::string& path) {
+    if (!file) return nullptr;
+    return std::make_unique<FaultyFile>(state_, std::move(file), path);
+}
+
+std::unique_ptr<File> FailingPlatform::openForReading(const std::string& path, Sharing sharing) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->openedPaths.push_back(path);
+    }
+    if (state_->check(Operation::Open, &path).hit) return nullptr;
+    return wrap(inner_->openForReading(path, sharing), path);
+}
+
+std::unique_ptr<File> FailingPlatform::openForUpdate(const std::string& path) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->openedPaths.push_back(path);
+    }
+    if (state_->check(Operation::Open, &path).hit) return nullptr;
+    return wrap(inner_->openForUpdate(path), path);
+}
+
+std::unique_ptr<File> FailingPlatform::createFile(const std::string& path, CreateAccess access,
+                                                  std::uint32_t attributes) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->openedPaths.push_back(path);
+    }
+    if (state_->check(Operation::Open, &path).hit) return nullptr;
+    return wrap(inner_->createFile(path, access, attributes), path);
+}
+
+bool FailingPlatform::fileExists(const std::string& path) { return inner_->fileExists(path); }
+
+std::optional<std::uint32_t> FailingPlatform::attributesOf(const std::string& path) {
+    if (state_->check(Operation::Attributes, &path).hit) return std::nullopt;
+    return inner_->attributesOf(path);
+}
+
+std::optional<FileIdentity> FailingPlatform::identityOf(const std::string& path) {
+    return inner_->identityOf(path);
+}
+
+bool FailingPlatform::createFolder(const std::string& path) {
+    if (state_->check(Operation::CreateFolder, &path).hit) return false;
+    return inner_->createFolder(path);
+}
+
+bool FailingPlatform::removeFile(const std::string& path) {
+    if (state_->check(Operation::RemoveFile, &path).hit) return false;
+    return inner_->removeFile(path);
+}
+
+bool FailingPlatform::replaceFileContents(const std::string& path,
+                                          std::span<const std::uint8_t> bytes) {
+    if (state_->check(Operation::ReplaceContents, &path).hit) return false;
+    return inner_->replaceFileContents(path, bytes);
+}
+
+std::uint64_t FailingPlatform::moveData(File& from, File& to, std::uint64_t count,
+                                        std::span<std::uint8_t> scratch) {
+    // Through the wrapped files, so that their faults apply to the transfer as well.
+    return copyThroughBuffer(from, to, count, scratch);
+}
+
+// ---------------------------------------------------------------- memory
+
+std::optional<std::uint64_t> FailingPlatform::totalPhysicalMemory() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->physicalMemory) return *state_->physicalMemory;
+    }
+    return inner_->totalPhysicalMemory();
+}
+
+ZeroedMemory FailingPlatform::allocateZeroed(std::size_t bytes) {
+    if (state_->check(Operation::Allocate, nullptr).hit) return ZeroedMemory(nullptr, {});
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->allocationLimit && bytes > *state_->allocationLimit) {
+            ++state_->injected[static_cast<std::size_t>(Operation::Allocate)];
+            return ZeroedMemory(nullptr, {});
+        }
+    }
+    return inner_->allocateZeroed(bytes);
+}
+
+// ---------------------------------------------------------------- process
+
+void FailingPlatform::endProcess(ExitReason reason) {
+    std::fprintf(stderr, "endProcess: %s\n", reasonName(reason));
+    std::fflush(stderr);
+    inner_->endProcess(reason);
+    // Only an inner platform that broke its promise gets here.
+    std::_Exit(inner_->exitCode(reason));
+}
+
+int FailingPlatform::exitCode(ExitReason reason) const { return inner_->exitCode(reason); }
+
+void FailingPlatform::startThread(std::function<void()> routine) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        ++state_->threadsStarted;
+    }
+    inner_->startThread(std::move(routine));
+}
+
+void FailingPlatform::sleepMilliseconds(unsigned milliseconds) {
+    bool skip = false;
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->millisecondsSlept += milliseconds;
+        skip = state_->skipSleeping;
+    }
+    if (skip) {
+        std::this_thread::yield();
+    } else {
+        inner_->sleepMilliseconds(milliseconds);
+    }
+}
+
+bool FailingPlatform::claimSingleInstance() {
+    return !state_->check(Operation::ClaimInstance, nullptr).hit;
+}
+
+// ---------------------------------------------------------------- where things are
+
+std::string FailingPlatform::programFilePath() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->places.programFilePath) return *state_->places.programFilePath;
+    }
+    return inner_->programFilePath();
+}
+
+bool FailingPlatform::isOnRemovableMedia(const std::string& path) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->places.removableMedia) return *state_->places.removableMedia;
+    }
+    return inner_->isOnRemovableMedia(path);
+}
+
+std::string FailingPlatform::userDataRoot() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->places.userDataRoot) return *state_->places.userDataRoot;
+    }
+    return inner_->userDataRoot();
+}
+
+std::string FailingPlatform::desktopFolder() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->places.desktopFolder) return *state_->places.desktopFolder;
+    }
+    return inner_->desktopFolder();
+}
+
+std::string FailingPlatform::installedShareFolder() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->places.installedShareFolder) return *state_->places.installedShareFolder;
+    }
+    return inner_->installedShareFolder();
+}
+
+// ---------------------------------------------------------------- shell integration
+
+void FailingPlatform::registerFileAssociation(const std::string& programFolder) {
+    const std::lock_guard lock(state_->mutex);
+    state_->registeredFolders.push_back(programFolder);
+}
+
+void FailingPlatform::openDocument(const std::string& path) {
+    const std::lock_guard lock(state_->mutex);
+    state_->openedDocuments.push_back(path);
+}
+
+char FailingPlatform::pathSeparator() const { return inner_->pathSeparator(); }
+
+}  // namespace zarn::testing

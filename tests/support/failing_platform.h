@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zarn::testing {
+
+// The calls a test can make fail.
+enum class Operation {
+    Open,             // openForReading, openForUpdate and createFile: null file
+    Read,             // File::readInto: nothing read
+    Write,            // File::writeFrom: nothing written
+    Seek,             // File::seekTo: false
+    Length,           // File::length: 0
+    SetTimes,         // File::setTimes: false
+    CreateFolder,     // createFolder: false
+    RemoveFile,       // removeFile: false
+    ReplaceContents,  // replaceFileContents: false, the file untouched
+    Attributes,       // attributesOf: nothing
+    Allocate,         // allocateZeroed: null
+    ClaimInstance,    // claimSingleInstance: false, as if another copy held the lock
+};
+
+// Fail every matching call from the first affected one on.
+inline constexpr unsigned kEveryTime = ~0u;
+
+// Which calls of an operation a fault hits: after `afterCalls` matching calls have
+// gone through, the next `times` matching calls are hit. With pathContains set, only
+// calls on a path (the file's path for file operations) containing that text match;
+// calls without a path (Allocate, ClaimInstance) then never match.
+struct Fault {
+    unsigned afterCalls = 0;
+    unsigned times = 1;
+    std::string pathContains;
+};
+
+// Test overrides of where things are; an empty member asks the inner platform.
+struct Places {
+    std::optional<std::string> programFilePath;
+    std::optional<std::string> userDataRoot;
+    std::optional<std::string> desktopFolder;
+    std::optional<std::string> installedShareFolder;
+    std::optional<bool> removableMedia;
+};
+
+// A Platform that passes every call to an inner one (the real system platform unless
+// given another) and fails the calls a test picks, so failure paths run for real:
+//
+//     FailingPlatform platform;
+//     platform.failNext(Operation::Write, /*afterCalls=*/2);        // third write fails
+//     platform.fail(Operation::Open, {.times = 2, .pathContains = "0002.zrn"});
+//     platform.shortWriteNext(100);                                 // next write stops at 100
+//     platform.limitDiskBytes(4096);                                // the disk fills up
+//
+// Data moved by moveData goes through the wrapped files, so read and write faults hit
+// it too. Files opened here stay wrapped after faults are changed.
+//
+// What would reach outside the test is recorded instead of done: the single-instance
+// lock is not taken, no file association is written and no document is opened.
+// endProcess writes "endProcess: <reason>" to stderr and ends the process with the
+// inner platform's code, for death tests (EXPECT_EXIT).
+//
+// Thread-safe: the code under test may run on a worker thread.
+class FailingPlatform : public Platform {
+public:
+    FailingPlatform();
+    explicit FailingPlatform(std::unique_ptr<Platform> inner);
+    ~FailingPlatform() override;
+    FailingPlatform(const FailingPlatform&) = delete;
+    FailingPlatform& operator=(const FailingPlatform&) = delete;
+
+    // ---- faults
+    void failNext(Operation operation, unsigned afterCalls = 0);
+    void fail(Operation operation, Fault fault);
+    // The hit read or write moves at most `bytes` bytes and reports that count.
+    void shortReadNext(std::size_t bytes, Fault fault = {});
+    void shortWriteNext(std::size_t bytes, Fault fault = {});
+    // The disk is full once `bytes` bytes in all have been written through this
+    // platform from now on: writes stop short there.
+    void limitDiskBytes(std::uint64_t bytes);
+    // Allocations of more than `bytes` bytes fail.
+    void limitAllocationSize(std::size_t bytes);
+    // What totalPhysicalMemory reports; nothing means the system does not say.
+    void setPhysicalMemory(std::optional<std::uint64_t> bytes);
+    void setPlaces(Places places);
+    // Sleeps return at once (they are still counted), so polling loops run quickly.
+    void skipSleeping(bool skip = true);
+    // Removes every fault, limit and override.
+    void clearFaults();
+
+    // ---- what happened
+    // Calls attempted, whether or not they failed.
+    [[nodiscard]] unsigned calls(Operation operation) const;
+    // Calls that a fault made fail or cut short.
+    [[nodiscard]] unsigned injected(Operation operation) const;
+    [[nodiscard]] std::uint64_t bytesWritten() const;
+    // Files opened here and not yet closed, to show every path closes what it opens.
+    [[nodiscard]] int openFiles() const;
+    // Every path passed to an open call, in order, whether it succeeded or not.
+    [[nodiscard]] std::vector<std::string> openedPaths() const;
+    [[nodiscard]] std::vector<std::string> registeredFolders() const;
+    [[nodiscard]] std::vector<std::string> openedDocuments() const;
+    [[nodiscard]] unsigned threadsStarted() const;
+    [[nodiscard]] std::uint64_t millisecondsSlept() const;
+
+    // ---- Platform
+    [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
+                                                       Sharing sharing) override;
+    [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
+    [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
+                                                   std::uint32_t attributes) override;
+    [[nodiscard]] bool fileExists(const std::string& path) override;
+    [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
+    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
+    [[nodiscard]] bool createFolder(const std::string& path) override;
+    [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool replaceFileContents(const std::string& path,
+                                           std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
+                                         std::span<std::uint8_t> scratch) override;
+    [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
+    [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
+    [[noreturn]] void endProcess(ExitReason reason) override;
+    [[nodiscard]] int exitCode(ExitReason reason) const override;
+    void startThread(std::function<void()> routine) override;
+    void sleepMilliseconds(unsigned milliseconds) override;
+    [[nodiscard]] bool claimSingleInstance() override;
+    [[nodiscard]] std::string programFilePath() override;
+    [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
+    [[nodiscard]] std::string userDataRoot() override;
+    [[nodiscard]] std::string desktopFolder() override;
+    [[nodiscard]] std::string installedShareFolder() override;
+    void registerFileAssociation(const std::string& programFolder) override;
+    void openDocument(const std::string& path) override;
+    [[nodiscard]] char pathSeparator() const override;
+
+    // Shared with the files opened here, which may outlive a test's expectations.
+    struct State;
+
+private:
+    [[nodiscard]] std::unique_ptr<File> wrap(std::unique_ptr<File> file, const std::string& path);
+
+    std::unique_ptr<Platform> inner_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace zarn::testing
