@@ -21,7 +21,8 @@ struct PlanningFields {
 
 // With a window the request is read from its size field (countFromSize) or count field
 // (sizeFromCount) and results are written back as the planner rules say; with none the
-// fields alone are used.
+// fields alone are used. Both return the new segmentSizeKB, which never needs more than
+// kMaxSegments segments for the file unless even 0xFFFFFFFF KB would.
 std::uint32_t countFromSize(PlanningFields fields, Window* window);
 std::uint32_t sizeFromCount(PlanningFields fields, Window* window);
 // Segment size in KB for a preset index 0..18, or 0 for no size.
@@ -39,5 +40,9 @@ extern const std::array<Preset, kPresetCount> kPresets;
 inline constexpr std::uint32_t kMaxSegments = 9999;
 // Largest count a plan may show.
 inline constexpr std::uint32_t kMaxPlannedCount = 10000;
+
+// How many segments of segmentSizeKB KB the file really needs: ceil(fileSize / (size *
+// 1024)), 0 for an empty file. A size of 0 counts as 1 KB.
+[[nodiscard]] std::uint64_t segmentsNeeded(std::uint64_t fileSize, std::uint32_t segmentSizeKB);
 
 }  // namespace zarn
