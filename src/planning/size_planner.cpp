@@ -6,6 +6,7 @@
 
 namespace zarn {
 
+// clang-format off
 const std::array<Preset, kPresetCount> kPresets = {{
     {"Manual", 0},
     {"EMail", 900},
@@ -27,6 +28,7 @@ const std::array<Preset, kPresetCount> kPresets = {{
     {"Flash 1024", 972800},
     {"DVD", 4928000},
 }};
+// clang-format on
 
 namespace {
 
@@ -50,9 +52,8 @@ std::uint64_t estimatedCount(std::uint64_t fileSize, std::uint32_t sizeKB) {
     const Division division = divide64By32(fileSize, sizeKB);
     // The whole quotient, not its low 32 bits, so that files of 4 TiB and more get a
     // real estimate; below that the two are the same.
-    std::uint64_t count = division.quotient >> 10;
-    for (std::uint32_t step = 0; step < division.prescaleSteps; ++step) count >>= 2;
-    return count;
+    // Each prescale step divided the divisor by 4; the count is divided back by as much.
+    return (division.quotient >> 10) >> (2 * division.prescaleSteps);
 }
 
 }  // namespace
@@ -76,8 +77,8 @@ std::uint32_t countFromSize(PlanningFields fields, Window* window) {
             // large even for it keeps the largest count a plan can show.
             size = static_cast<std::uint32_t>(kLargestSizeKB);
             fields.segmentSizeKB = size;
-            count = std::min<std::uint64_t>(estimatedCount(fields.fileSize, size),
-                                            kMaxPlannedCount);
+            count =
+                std::min<std::uint64_t>(estimatedCount(fields.fileSize, size), kMaxPlannedCount);
             break;
         }
         size *= 2;

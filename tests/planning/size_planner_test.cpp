@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,9 +45,7 @@ public:
     void destroy() override {}
 
     int writesTo(int id) const {
-        int n = 0;
-        for (int written : writes) n += written == id ? 1 : 0;
-        return n;
+        return static_cast<int>(std::count(writes.begin(), writes.end(), id));
     }
 
     std::map<int, std::string> texts;
@@ -84,16 +83,16 @@ const SizeCase kSizeCases[] = {
     {10'000'000, 900, 11, 888, 11},
     {5'368'709'120, 1400, 3745, 1400, 3745},
     {5'000'000'000, 1400, 3488, 1400, 3488},
-    {9'300'000'000, 900, 5046, 1800, 5046},     // doubled once
-    {3'000'000'000, 100001, 30, 97657, 30},     // prescaled divisor
+    {9'300'000'000, 900, 5046, 1800, 5046},  // doubled once
+    {3'000'000'000, 100001, 30, 97657, 30},  // prescaled divisor
     {500'000, 512, 1, 489, 1},
     {1'000, 900, 1, 1, 1},
     {0, 512, 1, 1, 0},
     {0, 0, 1, 1, 0},
-    {20'480'000, 2, 5001, 4, 5000},             // exactly 10000 at first: doubled
-    {70'314'547'226, 76127, 903, 76043, 903},   // prescaled estimate 902, exact 901
-    {10'240, 2, 6, 2, 5},                       // exact multiple: one more than needed
-    {10'000'000, 0, 4883, 2, 4883},             // 0 KB is raised to 2
+    {20'480'000, 2, 5001, 4, 5000},            // exactly 10000 at first: doubled
+    {70'314'547'226, 76127, 903, 76043, 903},  // prescaled estimate 902, exact 901
+    {10'240, 2, 6, 2, 5},                      // exact multiple: one more than needed
+    {10'000'000, 0, 4883, 2, 4883},            // 0 KB is raised to 2
     {10'000'000, 1, 4883, 2, 4883},
     // 9999 segments of 2 KB plus one more: the plan's 10000 segments of 2 KB would
     // name a segment 10000, so the size is raised.
@@ -136,7 +135,7 @@ TEST(CountFromSize, RewritesARaisedSizeOnlyWhenItDiffersFromTheOldOne) {
         int sizeWrites;
     };
     const Case cases[] = {
-        {"", 900, 1}, {"abc", 900, 1}, {"1", 900, 1}, {"0", 2, 0},
+        {"", 900, 1}, {"abc", 900, 1}, {"1", 900, 1},   {"0", 2, 0},
         {"", 2, 0},   {"900", 900, 0}, {"900", 512, 1},
     };
     for (const auto& c : cases) {
@@ -159,7 +158,7 @@ struct CountCase {
 };
 
 const CountCase kCountCases[] = {
-    {602'711, 327, 327, 2},              // 295 of the 327 segments are needed
+    {602'711, 327, 327, 2},  // 295 of the 327 segments are needed
     {10'000'000, 0, 2, 4883},
     {10'000'000, 1, 1, 9766},
     {1'000, 1, 1, 1},
@@ -170,7 +169,7 @@ const CountCase kCountCases[] = {
     // 19999 KB in 10000 segments would give 2 KB, which needs 10000 segments.
     {20'478'976, 10000, 10000, 3},
     {20'479'999, 10000, 10000, 3},
-    {20'477'952, 10000, 10000, 2},       // exactly 9999 segments of 2 KB: fits
+    {20'477'952, 10000, 10000, 2},  // exactly 9999 segments of 2 KB: fits
     {1'000'000'000, 10000, 10000, 98},
     // Just below 4 TiB in one segment: 2^32 KB does not fit 32 bits, and the largest
     // size is 1023 bytes short, so the count shows the two segments the file needs.
@@ -273,17 +272,17 @@ struct PresetCase {
 TEST(PresetSize, GivesThePresetOrTheFileSizeForSmallFiles) {
     const PresetCase cases[] = {
         {2'000'000, 1, 899, false},
-        {920'576, 1, 899, false},          // exactly 899 KB: still the preset
+        {920'576, 1, 899, false},  // exactly 899 KB: still the preset
         {920'575, 1, 898, true},
         {500'000, 1, 488, true},
-        {700, 1, 0, true},                 // below 1 KB: no size
+        {700, 1, 0, true},  // below 1 KB: no size
         {0, 2, 0, true},
         {10'000'000'000, 18, 4'927'999, false},
         {10'000'000'000, 2, 1399, false},
         {10'000'000'000, 3, 121'999, false},
         {10'000'000'000, 17, 972'799, false},
-        {10'000'000'000, 0, 0, false},     // Manual
-        {10'000'000'000, 19, 0, false},    // past the table
+        {10'000'000'000, 0, 0, false},   // Manual
+        {10'000'000'000, 19, 0, false},  // past the table
     };
     for (const auto& c : cases) {
         Plan plan{c.fileSize, 900, 2};

@@ -95,9 +95,9 @@ struct PaddedCase {
 
 TEST(PaddedDecimalText, FillsWithZerosUpToTheWidth) {
     const PaddedCase cases[] = {
-        {7, 4, "0007"},      {1, 4, "0001"},    {42, 4, "0042"},  {9999, 4, "9999"},
-        {10000, 4, "10000"},  // more digits than the width: all of them stay
-        {0, 4, "0000"},      {5, 0, "5"},       {123, 2, "123"},
+        {7, 4, "0007"},    {1, 4, "0001"},      {42, 4, "0042"},
+        {9999, 4, "9999"}, {10000, 4, "10000"},  // more digits than the width: all of them stay
+        {0, 4, "0000"},    {5, 0, "5"},         {123, 2, "123"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PaddedDecimalText(c.value, c.width), c.text) << c.value << " " << c.width;
@@ -113,21 +113,14 @@ struct FindCase {
 
 TEST(FindText, ChecksStartAndLengthBeforeSearching) {
     const FindCase cases[] = {
-        {1, "x.y.z", ".", 2},
-        {2, "x.y.z", ".", 2},
-        {3, "x.y.z", ".", 4},
-        {5, "x.y.z", ".", 0},
-        {6, "x.y.z", ".", -2},
-        {0, "abc", "b", -2},
-        {-1, "abc", "b", -2},
-        {1, "abc", "abc", -1},   // as long as the text: never found
-        {1, "ab", "abc", -1},
-        {1, "", ".", -1},
-        {0, "abc", "abc", -2},   // the start is checked first
-        {1, "abcabc", "ca", 3},
-        {1, "aXb", "x", 0},      // case matters
-        {4, "abcabc", "bc", 5},
-        {5, "abcabc", "bc", 5},
+        {1, "x.y.z", ".", 2},    {2, "x.y.z", ".", 2},
+        {3, "x.y.z", ".", 4},    {5, "x.y.z", ".", 0},
+        {6, "x.y.z", ".", -2},   {0, "abc", "b", -2},
+        {-1, "abc", "b", -2},    {1, "abc", "abc", -1},  // as long as the text: never found
+        {1, "ab", "abc", -1},    {1, "", ".", -1},
+        {0, "abc", "abc", -2},                        // the start is checked first
+        {1, "abcabc", "ca", 3},  {1, "aXb", "x", 0},  // case matters
+        {4, "abcabc", "bc", 5},  {5, "abcabc", "bc", 5},
         {6, "abcabc", "bc", -2},
     };
     for (const auto& c : cases) {
