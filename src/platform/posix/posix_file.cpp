@@ -1,0 +1,241 @@
+#include "platform/posix/posix_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "platform/posix/file_time_conversion.h"
+
+namespace zarn::posix {
+
+namespace {
+
+// Large transfers go in pieces the kernel takes whole (it stops short of 2 GiB anyway).
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+UnixTime unixTime(const struct statx_timestamp& stamp) {
+    return UnixTime{stamp.tv_sec, stamp.tv_nsec};
+}
+
+UnixTime unixTime(const struct timespec& stamp) {
+    return UnixTime{stamp.tv_sec, static_cast<std::uint32_t>(stamp.tv_nsec)};
+}
+
+struct timespec timespecFor(FileTime time) {
+    // A zero FileTime means "leave this time as it is", as it does for SetFileTime.
+    if (time == 0) return {0, UTIME_OMIT};
+    const UnixTime unix = unixFromFileTime(time);
+    return {static_cast<time_t>(unix.seconds), static_cast<long>(unix.nanoseconds)};
+}
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int descriptor = -1;
+    do {
+        descriptor = ::open(path, flags, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+// True unless another opener holds a lock that rules this one out. A file system
+// without locks does not keep a file from opening.
+bool lockFor(int descriptor, int operation) {
+    int status = 0;
+    do {
+        status = ::flock(descriptor, operation | LOCK_NB);
+    } while (status != 0 && errno == EINTR);
+    return status == 0 || errno != EWOULDBLOCK;
+}
+
+bool isReadOnly(const struct stat& status) {
+    return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
+std::string lastNameOf(const std::string& path) {
+    std::size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return {};
+    const std::size_t slash = path.rfind('/', end);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(begin, end + 1 - begin);
+}
+
+}  // namespace
+
+PosixFile::~PosixFile() {
+    // The descriptor is gone whatever close reports; retrying on EINTR could close a
+    // descriptor another thread has just been given.
+    ::close(descriptor_);
+}
+
+std::uint64_t PosixFile::length() {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || status.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool PosixFile::seekTo(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    return ::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) != -1;
+}
+
+std::size_t PosixFile::readInto(std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const std::size_t piece = std::min(buffer.size() - done, kLargestTransfer);
+        const ssize_t got = ::read(descriptor_, buffer.data() + done, piece);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t PosixFile::writeFrom(std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        const ssize_t put = ::write(descriptor_, bytes.data() + done, piece);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
+// Not every file system keeps a creation time. Where there is none, the last-write
+// time stands in for it, so that a join on Windows gives the rebuilt file a real date
+// rather than 1601.
+FileTimes PosixFile::times() {
+    struct statx extended {};
+    if (::statx(descriptor_, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
+                STATX_ATIME | STATX_MTIME | STATX_BTIME, &extended) == 0) {
+        FileTimes times;
+        if ((extended.stx_mask & STATX_ATIME) != 0) {
+            times.lastAccess = fileTimeFromUnix(unixTime(extended.stx_atime));
+        }
+        if ((extended.stx_mask & STATX_MTIME) != 0) {
+            times.lastWrite = fileTimeFromUnix(unixTime(extended.stx_mtime));
+        }
+        times.creation = (extended.stx_mask & STATX_BTIME) != 0
+                             ? fileTimeFromUnix(unixTime(extended.stx_btime))
+                             : times.lastWrite;
+        return times;
+    }
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) return {};
+    FileTimes times;
+    times.lastAccess = fileTimeFromUnix(unixTime(status.st_atim));
+    times.lastWrite = fileTimeFromUnix(unixTime(status.st_mtim));
+    times.creation = times.lastWrite;
+    return times;
+}
+
+// A creation time cannot be set on Linux; the other two are what a restored file needs.
+bool PosixFile::setTimes(const FileTimes& times) {
+    const struct timespec stamps[2] = {timespecFor(times.lastAccess), timespecFor(times.lastWrite)};
+    return ::futimens(descriptor_, stamps) == 0;
+}
+
+std::unique_ptr<PosixFile> openExisting(const std::string& path, OpenKind kind) {
+    const int access = kind == OpenKind::Update ? O_RDWR : O_RDONLY;
+    // Not blocking while opening, so a FIFO without a writer cannot hang the caller.
+    const int descriptor = openRetrying(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return nullptr;
+    auto file = std::make_unique<PosixFile>(descriptor);
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
+
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) return nullptr;
+    // A read-only file refuses writers, even the superuser, as it does on Windows.
+    if (kind == OpenKind::Update && isReadOnly(status)) return nullptr;
+    if (!lockFor(descriptor, kind == OpenKind::ReadShared ? LOCK_SH : LOCK_EX)) return nullptr;
+    return file;
+}
+
+std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess access,
+                                           std::uint32_t attributes) {
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    if (existed && (S_ISDIR(before.st_mode) || isReadOnly(before))) return nullptr;
+
+    const bool readOnly = (attributes & kAttributeReadOnly) != 0;
+    const int flags = (access == CreateAccess::Write ? O_WRONLY : O_RDWR) | O_CREAT | O_CLOEXEC |
+                      O_NOCTTY;
+    // A new read-only file is made so at once; the descriptor still writes, since it
+    // created the file.
+    const int descriptor = openRetrying(path.c_str(), flags, readOnly ? 0444 : 0666);
+    if (descriptor < 0) return nullptr;
+    auto file = std::make_unique<PosixFile>(descriptor);
+
+    // Locked before truncating, so a file another opener holds keeps its contents.
+    if (!lockFor(descriptor, LOCK_EX)) return nullptr;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return nullptr;
+    if (S_ISREG(status.st_mode)) {
+        if (::ftruncate(descriptor, 0) != 0) return nullptr;
+        if (existed && readOnly &&
+            ::fchmod(descriptor, status.st_mode & 07777 & ~mode_t{0222}) != 0) {
+            return nullptr;
+        }
+    }
+    return file;
+}
+
+std::optional<std::uint32_t> attributesOfPath(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    std::uint32_t attributes = 0;
+    if (S_ISDIR(status.st_mode)) {
+        attributes = kAttributeDirectory;
+    } else {
+        // What Windows gives a file that was just written.
+        attributes = kAttributeArchive;
+        if (isReadOnly(status)) attributes |= kAttributeReadOnly;
+    }
+    const std::string name = lastNameOf(path);
+    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= kAttributeHidden;
+    return attributes;
+}
+
+std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
+                          std::span<std::uint8_t> scratch) {
+    std::uint64_t moved = 0;
+    while (moved < count) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count - moved, kLargestTransfer));
+        const ssize_t copied =
+            ::copy_file_range(from.descriptor(), nullptr, to.descriptor(), nullptr, piece, 0);
+        if (copied > 0) {
+            moved += static_cast<std::uint64_t>(copied);
+            continue;
+        }
+        if (copied < 0) {
+            if (errno == EINTR) continue;
+            // The errors that mean "not between these two files", as coreutils lists
+            // them; anything else (EIO, ENOSPC, EFBIG) is a real failure.
+            const bool unsupported = errno == EINVAL || errno == EXDEV || errno == ENOSYS ||
+                                     errno == EOPNOTSUPP || errno == ETXTBSY ||
+                                     errno == EPERM || errno == EBADF;
+            if (!unsupported) return moved;
+        }
+        // Either the kernel cannot copy here, or it found nothing to copy: some
+        // synthetic files report no data to it that read() still gives. The
+        // descriptors' positions stand where the copied bytes ended, so the plain
+        // copy carries on from there.
+        return moved + copyThroughBuffer(from, to, count - moved, scratch);
+    }
+    return moved;
+}
+
+}  // namespace zarn::posix

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zarn::posix {
+
+// An open file descriptor. Reads and writes are sequential from the descriptor's own
+// position, which moveData shares, so both ways of moving data keep it right.
+class PosixFile final : public File {
+public:
+    explicit PosixFile(int descriptor) : descriptor_(descriptor) {}
+    ~PosixFile() override;
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    [[nodiscard]] std::uint64_t length() override;
+    [[nodiscard]] bool seekTo(std::uint64_t offset) override;
+    [[nodiscard]] std::size_t readInto(std::span<std::uint8_t> buffer) override;
+    [[nodiscard]] std::size_t writeFrom(std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] FileTimes times() override;
+    [[nodiscard]] bool setTimes(const FileTimes& times) override;
+
+    [[nodiscard]] int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// How a file is opened; the share mode becomes an advisory lock that other openers
+// through this port respect, as Windows enforces it between its openers.
+enum class OpenKind { ReadShared, ReadExclusive, Update };
+
+[[nodiscard]] std::unique_ptr<PosixFile> openExisting(const std::string& path, OpenKind kind);
+[[nodiscard]] std::unique_ptr<PosixFile> createReplacing(const std::string& path,
+                                                         CreateAccess access,
+                                                         std::uint32_t attributes);
+
+// The attribute word Windows would give this file or folder.
+[[nodiscard]] std::optional<std::uint32_t> attributesOfPath(const std::string& path);
+
+// Moves count bytes between the descriptors' positions inside the kernel where it can,
+// through scratch where it cannot.
+[[nodiscard]] std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
+                                        std::span<std::uint8_t> scratch);
+
+}  // namespace zarn::posix

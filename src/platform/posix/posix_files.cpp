@@ -1,0 +1,138 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+#include "platform/posix/posix_file.h"
+#include "platform/posix/posix_platform.h"
+
+namespace zarn::posix {
+
+namespace {
+
+// The file a path finally names, so that replacing a symbolic link's contents keeps
+// the link.
+std::string resolvedTarget(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    // Only makes the rename durable sooner; the contents are already safe either way.
+    (void)::fsync(descriptor);
+    ::close(descriptor);
+}
+
+}  // namespace
+
+std::unique_ptr<File> PosixPlatform::openForReading(const std::string& path, Sharing sharing) {
+    return openExisting(path, sharing == Sharing::OthersMayRead ? OpenKind::ReadShared
+                                                                : OpenKind::ReadExclusive);
+}
+
+std::unique_ptr<File> PosixPlatform::openForUpdate(const std::string& path) {
+    return openExisting(path, OpenKind::Update);
+}
+
+std::unique_ptr<File> PosixPlatform::createFile(const std::string& path, CreateAccess access,
+                                                std::uint32_t attributes) {
+    return createReplacing(path, access, attributes);
+}
+
+// Folders are not files here; attributesOf tells them apart.
+bool PosixPlatform::fileExists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+std::optional<std::uint32_t> PosixPlatform::attributesOf(const std::string& path) {
+    return attributesOfPath(path);
+}
+
+std::optional<FileIdentity> PosixPlatform::identityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool PosixPlatform::createFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool PosixPlatform::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool PosixPlatform::replaceFileContents(const std::string& path,
+                                        std::span<const std::uint8_t> bytes) {
+    const std::string target = resolvedTarget(path);
+    const std::string folder = folderOf(target);
+    struct stat existing {};
+    const bool existed = ::stat(target.c_str(), &existing) == 0;
+    if (existed && S_ISDIR(existing.st_mode)) return false;
+
+    // A hidden name beside the target, so that the rename stays on one file system.
+    std::random_device entropy;
+    std::string temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = folder + "/." + nameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(entropy());
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST && errno != EINTR) return false;
+    }
+    if (descriptor < 0) return false;
+
+    bool written = writeAll(descriptor, bytes);
+    // The new file keeps the permissions the user gave the old one.
+    if (written && existed) written = ::fchmod(descriptor, existing.st_mode & 07777) == 0;
+    if (written) written = ::fsync(descriptor) == 0;
+    written = (::close(descriptor) == 0) && written;
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+std::uint64_t PosixPlatform::moveData(File& from, File& to, std::uint64_t count,
+                                      std::span<std::uint8_t> scratch) {
+    auto* source = dynamic_cast<PosixFile*>(&from);
+    auto* target = dynamic_cast<PosixFile*>(&to);
+    if (source == nullptr || target == nullptr) return copyThroughBuffer(from, to, count, scratch);
+    return moveBetween(*source, *target, count, scratch);
+}
+
+}  // namespace zarn::posix

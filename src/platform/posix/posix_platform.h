@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zarn::posix {
+
+// The Linux platform. Its operations live in files by area: files, memory and
+// process, folders, shell integration.
+class PosixPlatform final : public Platform {
+public:
+    PosixPlatform() = default;
+    ~PosixPlatform() override;
+    PosixPlatform(const PosixPlatform&) = delete;
+    PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+    // ---- files and folders
+    [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
+                                                       Sharing sharing) override;
+    [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
+    [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
+                                                   std::uint32_t attributes) override;
+    [[nodiscard]] bool fileExists(const std::string& path) override;
+    [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
+    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
+    [[nodiscard]] bool createFolder(const std::string& path) override;
+    [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool replaceFileContents(const std::string& path,
+                                           std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
+                                         std::span<std::uint8_t> scratch) override;
+
+    // ---- memory
+    [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
+    [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
+
+    // ---- process
+    [[noreturn]] void endProcess(ExitReason reason) override;
+    [[nodiscard]] int exitCode(ExitReason reason) const override;
+    void startThread(std::function<void()> routine) override;
+    void sleepMilliseconds(unsigned milliseconds) override;
+    [[nodiscard]] bool claimSingleInstance() override;
+
+    // ---- where things are
+    [[nodiscard]] std::string programFilePath() override;
+    [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
+    [[nodiscard]] std::string userDataRoot() override;
+    [[nodiscard]] std::string desktopFolder() override;
+    [[nodiscard]] std::string installedShareFolder() override;
+
+    // ---- shell integration
+    void registerFileAssociation(const std::string& programFolder) override;
+    void openDocument(const std::string& path) override;
+
+    [[nodiscard]] char pathSeparator() const override { return '/'; }
+
+private:
+    // The descriptor of the held single-instance lock file, or -1.
+    int instanceLock_ = -1;
+};
+
+}  // namespace zarn::posix
