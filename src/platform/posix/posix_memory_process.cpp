@@ -1,0 +1,152 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/xdg_folders.h"
+
+namespace zarn::posix {
+
+namespace {
+
+constexpr std::size_t kBlockAlignment = 4096;
+
+// The block is carved out of a larger calloc'd one; the word just before it keeps the
+// address to free. calloc hands large requests fresh pages from the kernel, which are
+// zero already, so a big buffer is not touched before it is used.
+void releaseAligned(std::uint8_t* block) {
+    void* original = nullptr;
+    std::memcpy(&original, block - sizeof(void*), sizeof(void*));
+    std::free(original);
+}
+
+void* runRoutine(void* parameter) {
+    std::unique_ptr<std::function<void()>> routine(static_cast<std::function<void()>*>(parameter));
+    (*routine)();
+    return nullptr;
+}
+
+// Where the single-instance lock lives: the per-user runtime folder, which the system
+// empties at log-out, or else a folder of the program's own under the config home.
+std::string lockFolder() {
+    std::string runtime = absoluteFolderFromEnvironment("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && isFolder(runtime)) return runtime;
+    const std::string config = configHome();
+    if (config.empty()) return {};
+    const std::string own = config + "/Orvane/Zarn";
+    return makeFolders(own, 0700) ? own : std::string();
+}
+
+}  // namespace
+
+PosixPlatform::~PosixPlatform() {
+    if (instanceLock_ >= 0) ::close(instanceLock_);
+}
+
+std::optional<std::uint64_t> PosixPlatform::totalPhysicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::nullopt;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
+    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max() - 2 * kBlockAlignment;
+    if (bytes > kLargest) return ZeroedMemory(nullptr, {});
+    // Whole blocks, so that a transfer of the rounded size stays inside the allocation.
+    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + kBlockAlignment - 1) /
+                                kBlockAlignment * kBlockAlignment;
+    void* original = std::calloc(1, rounded + kBlockAlignment);
+    if (original == nullptr) return ZeroedMemory(nullptr, {});
+    const auto address = reinterpret_cast<std::uintptr_t>(original);
+    // Strictly above the original address, which leaves room for the word before it.
+    const std::uintptr_t aligned = (address + kBlockAlignment) & ~(kBlockAlignment - 1);
+    auto* block = reinterpret_cast<std::uint8_t*>(aligned);
+    std::memcpy(block - sizeof(void*), &original, sizeof(void*));
+    return ZeroedMemory(block, ZeroedMemoryDeleter{&releaseAligned});
+}
+
+// _exit rather than exit: a worker thread may still be running, and static destructors
+// must not run under it. Buffered output is flushed first, as exit would.
+void PosixPlatform::endProcess(ExitReason reason) {
+    std::fflush(nullptr);
+    ::_exit(exitCode(reason));
+}
+
+int PosixPlatform::exitCode(ExitReason reason) const {
+    switch (reason) {
+        case ExitReason::Finished: return 0;
+        case ExitReason::ChecksumFailed: return 1;
+        case ExitReason::DirectoryError: return 3;
+        case ExitReason::MemoryError: return 5;
+        case ExitReason::Abandoned: return 99;
+        case ExitReason::TransferError: return 74;  // EX_IOERR
+        case ExitReason::AlreadyRunning: return 75;  // EX_TEMPFAIL
+    }
+    return 1;
+}
+
+void PosixPlatform::startThread(std::function<void()> routine) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(routine));
+    pthread_attr_t attributes;
+    bool started = false;
+    if (::pthread_attr_init(&attributes) == 0) {
+        pthread_t thread;
+        if (::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+            ::pthread_create(&thread, &attributes, &runRoutine, owned.get()) == 0) {
+            (void)owned.release();
+            started = true;
+        }
+        ::pthread_attr_destroy(&attributes);
+    }
+    // Without a thread the work still has to happen, or the caller would wait for an
+    // end that never comes; so it runs here instead, as a quiet batch run does anyway.
+    if (!started) (*owned)();
+}
+
+void PosixPlatform::sleepMilliseconds(unsigned milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// A lock that cannot be set up at all (no runtime or config folder, a read-only home)
+// lets the program run: refusing to start would be worse than a second copy.
+bool PosixPlatform::claimSingleInstance() {
+    if (instanceLock_ >= 0) return true;
+    const std::string folder = lockFolder();
+    if (folder.empty()) return true;
+    const std::string path = folder + "/zarn.lock";
+    int descriptor = -1;
+    do {
+        descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return true;
+    int status = 0;
+    do {
+        status = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (status != 0 && errno == EINTR);
+    if (status != 0) {
+        const bool heldByAnother = errno == EWOULDBLOCK;
+        ::close(descriptor);
+        return !heldByAnother;
+    }
+    // The holder's process id, for whoever wonders which copy holds the lock.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(descriptor, 0) == 0) {
+        (void)::pwrite(descriptor, pid.data(), pid.size(), 0);
+    }
+    instanceLock_ = descriptor;
+    return true;
+}
+
+}  // namespace zarn::posix
