@@ -1,0 +1,78 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/removable_media.h"
+#include "platform/posix/xdg_folders.h"
+
+namespace zarn::posix {
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+    const std::string trimmed = withoutTrailingSeparators(path);
+    const std::size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return trimmed.substr(0, slash);
+}
+
+}  // namespace
+
+std::string PosixPlatform::programFilePath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return {};
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        }
+        if (buffer.size() >= (1u << 20)) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// A path that does not exist yet (an output folder still to be made) is judged by the
+// nearest folder above it that does.
+bool PosixPlatform::isOnRemovableMedia(const std::string& path) {
+    std::string probe = path.empty() ? std::string(".") : path;
+    struct stat status {};
+    while (::stat(probe.c_str(), &status) != 0) {
+        std::string parent = parentOf(probe);
+        if (parent.empty()) parent = ".";
+        if (parent == probe) return false;
+        probe = std::move(parent);
+    }
+    return isRemovableBlockDevice("/sys", ::major(status.st_dev), ::minor(status.st_dev));
+}
+
+std::string PosixPlatform::userDataRoot() { return configHome(); }
+
+std::string PosixPlatform::desktopFolder() {
+    const std::string home = homeFolder();
+    const std::string config = configHome();
+    if (!config.empty()) {
+        if (const auto contents = readSmallFile(config + "/user-dirs.dirs")) {
+            // A configured folder that has gone away is no place to put output.
+            const auto desktop = desktopFromUserDirs(*contents, home);
+            if (desktop && isFolder(*desktop)) return *desktop;
+        }
+    }
+    if (home.empty()) return {};
+    if (isFolder(home + "/Desktop")) return home + "/Desktop";
+    return home;
+}
+
+std::string PosixPlatform::installedShareFolder() {
+    const std::string program = programFilePath();
+    if (program.empty()) return {};
+    const std::string prefix = parentOf(parentOf(program));
+    if (prefix.empty()) return {};
+    const std::string share = (prefix == "/" ? std::string() : prefix) + "/share/zarn";
+    return isFolder(share) ? share : std::string();
+}
+
+}  // namespace zarn::posix
