@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarn::posix {
+
+inline constexpr std::string_view kSegmentMimeType = "application/x-zarn-segment";
+inline constexpr std::string_view kDesktopFileName = "zarn.desktop";
+
+// One argument of a desktop entry's Exec key, quoted so that any path reaches the
+// program unchanged: the quoting of the Exec key, then the escapes of a string value.
+[[nodiscard]] std::string quotedExecArgument(std::string_view argument);
+// The desktop entry that opens segment files with the program at programPath.
+[[nodiscard]] std::string desktopEntryText(std::string_view programPath);
+// The shared-mime-info package that names segment files.
+[[nodiscard]] std::string mimePackageText();
+// The mimeapps.list text with the program as the default for segment files, keeping
+// every other line as it was. Nothing when no change is wanted: the program is the
+// default already, or the user chose another program for segment files.
+[[nodiscard]] std::optional<std::string> withDefaultApplication(std::string_view mimeApps);
+
+}  // namespace zarn::posix
