@@ -1,0 +1,73 @@
+#include "ui/notice_dialog.h"
+
+#include "ui/notice_table.h"
+
+namespace zarn::ui {
+
+void NoticeDialog::onInit(DialogWindow& dialog) {
+    state_.answer = NoticeAnswer::NoAnswer;
+    dialog.setTopmost(true);
+    if (state_.mode == NoticeMode::Confirm) {
+        dialog.showItem(kNoticeCancel, true);
+    } else if (state_.mode == NoticeMode::TextView) {
+        for (int id : {kNoticeLine1, kNoticeLine2, kNoticeLine3, kNoticeLine4}) {
+            dialog.showItem(id, false);
+        }
+        dialog.showItem(kNoticeTextView, true);
+    }
+    dialog.setItemText(kNoticeLine1, state_.line1);
+    dialog.setItemText(kNoticeLine2, state_.line2);
+    dialog.setItemText(kNoticeLine3, state_.line3);
+    dialog.setItemText(kNoticeLine4, state_.line4);
+    dialog.setItemText(kNoticeTextView, state_.line1);
+    if (state_.autoCloseSeconds > 0) {
+        dialog.startTimer(kNoticeAutoCloseTimer, state_.autoCloseSeconds * 1000u);
+    }
+    // The dialog manager puts the focus on the first tab stop, which in TextView is the
+    // text view; the button should have it so that Enter answers at once.
+    dialog.startTimer(kNoticeFocusTimer, kNoticeFocusDelayMilliseconds);
+}
+
+void NoticeDialog::onCommand(DialogWindow& dialog, int id) {
+    if (ended_) return;
+    if (id == kNoticeContinue) {
+        state_.answer = NoticeAnswer::Continue;
+    } else if (id == kNoticeCancel) {
+        state_.answer = NoticeAnswer::Cancel;
+    } else {
+        return;
+    }
+    close(dialog);
+}
+
+void NoticeDialog::onTimer(DialogWindow& dialog, int timerId) {
+    if (ended_) return;
+    if (timerId == kNoticeFocusTimer) {
+        dialog.stopTimer(kNoticeFocusTimer);
+        dialog.focusItem(kNoticeContinue);
+    } else if (timerId == kNoticeAutoCloseTimer) {
+        dialog.stopTimer(kNoticeAutoCloseTimer);
+        close(dialog);
+    }
+}
+
+void NoticeDialog::close(DialogWindow& dialog) {
+    dialog.stopTimer(kNoticeAutoCloseTimer);
+    dialog.stopTimer(kNoticeFocusTimer);
+    state_.reset();
+    ended_ = true;
+    dialog.endDialog();
+}
+
+void DialogNotices::run(NoticeState& state, Window* owner) {
+    NoticeDialog dialog(state);
+    dialogs_.runModal(noticeDialogTable(), dialog, owner);
+    // A renderer that lost its dialog (it could not be created) leaves the notice
+    // unanswered; the state must still be back at its defaults for the next caller.
+    if (!dialog.ended()) {
+        state.answer = NoticeAnswer::Cancel;
+        state.reset();
+    }
+}
+
+}  // namespace zarn::ui

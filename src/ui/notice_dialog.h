@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/notices.h"
+#include "ui/dialog_window.h"
+
+namespace zarn::ui {
+
+inline constexpr int kNoticeAutoCloseTimer = 1;
+inline constexpr int kNoticeFocusTimer = 2;
+inline constexpr unsigned kNoticeFocusDelayMilliseconds = 100;
+
+// The logic of the one dialog through which every message and question passes. It shows
+// the state's lines in the state's mode, records how it closed in state.answer and puts
+// every other field of the state back to its default as it closes.
+class NoticeDialog final : public DialogHandler {
+public:
+    explicit NoticeDialog(NoticeState& state) : state_(state) {}
+
+    void onInit(DialogWindow& dialog) override;
+    void onCommand(DialogWindow& dialog, int id) override;
+    void onTimer(DialogWindow& dialog, int timerId) override;
+
+    [[nodiscard]] bool ended() const { return ended_; }
+
+private:
+    void close(DialogWindow& dialog);
+
+    NoticeState& state_;
+    bool ended_ = false;
+};
+
+// Notices shown through a renderer's modal dialogs.
+class DialogNotices final : public Notices {
+public:
+    explicit DialogNotices(ModalDialogs& dialogs) : dialogs_(dialogs) {}
+    void run(NoticeState& state, Window* owner) override;
+
+private:
+    ModalDialogs& dialogs_;
+};
+
+}  // namespace zarn::ui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace zarn::ui {
+
+// The events a top-level window's logic receives from its renderer, already translated
+// from the toolkit's messages.
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    virtual void onCreate() {}
+    // Every notification of a control, keyed on its id alone.
+    virtual void onCommand(int id) = 0;
+    virtual void onTimer(int timerId) = 0;
+    virtual void onFilesDropped(std::span<const std::string> paths) { (void)paths; }
+    // The trackbar moved; true when the logic handled it.
+    virtual bool onHorizontalScroll() { return false; }
+    // A system-menu command; false leaves it to the default processing.
+    virtual bool onSystemCommand(int command) {
+        (void)command;
+        return false;
+    }
+    virtual void onDestroy() {}
+};
+
+}  // namespace zarn::ui

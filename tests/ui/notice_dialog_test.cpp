@@ -1,0 +1,210 @@
+#include "ui/notice_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/headless/headless_dialogs.h"
+#include "ui/main_window_table.h"
+#include "ui/notice_table.h"
+
+namespace zarn::ui {
+namespace {
+
+using headless::HeadlessDialogs;
+using headless::HeadlessWindow;
+using headless::NoticeResponse;
+
+class NoticeDialogTest : public ::testing::Test {
+protected:
+    NoticeAnswer raise(NoticeMode mode, std::uint32_t autoClose, NoticeResponse response) {
+        state.mode = mode;
+        state.autoCloseSeconds = autoClose;
+        state.line1 = "one";
+        state.line2 = "two";
+        dialogs.queueNoticeResponse(response);
+        notices.run(state, nullptr);
+        return state.answer;
+    }
+
+    HeadlessDialogs dialogs;
+    DialogNotices notices{dialogs};
+    NoticeState state;
+};
+
+struct AnswerCase {
+    const char* name;
+    NoticeMode mode;
+    std::uint32_t autoClose;
+    NoticeResponse response;
+    NoticeAnswer expected;
+};
+
+class NoticeAnswers : public NoticeDialogTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(NoticeAnswers, EndWithTheAnswerOfHowTheyClosed) {
+    const AnswerCase& c = GetParam();
+    state.answer = NoticeAnswer::Continue;  // left from an earlier notice
+    EXPECT_EQ(raise(c.mode, c.autoClose, c.response), c.expected);
+    EXPECT_EQ(dialogs.unansweredCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoticeAnswers,
+    ::testing::Values(
+        AnswerCase{"PlainContinue", NoticeMode::Plain, 0, NoticeResponse::ClickContinue,
+                   NoticeAnswer::Continue},
+        AnswerCase{"PlainEnter", NoticeMode::Plain, 0, NoticeResponse::PressEnter,
+                   NoticeAnswer::Continue},
+        // Escape cancels although a plain notice shows no Cancel button.
+        AnswerCase{"PlainEscape", NoticeMode::Plain, 0, NoticeResponse::PressEscape,
+                   NoticeAnswer::Cancel},
+        AnswerCase{"ConfirmCancel", NoticeMode::Confirm, 0, NoticeResponse::ClickCancel,
+                   NoticeAnswer::Cancel},
+        AnswerCase{"ConfirmEnter", NoticeMode::Confirm, 0, NoticeResponse::PressEnter,
+                   NoticeAnswer::Continue},
+        AnswerCase{"TextViewEnter", NoticeMode::TextView, 0, NoticeResponse::PressEnter,
+                   NoticeAnswer::Continue},
+        AnswerCase{"TextViewEscape", NoticeMode::TextView, 0, NoticeResponse::PressEscape,
+                   NoticeAnswer::Cancel},
+        AnswerCase{"LeftAloneUntilItClosesItself", NoticeMode::Plain, 10,
+                   NoticeResponse::WaitForTimeout, NoticeAnswer::NoAnswer},
+        AnswerCase{"AnsweredBeforeItsTimeRunsOut", NoticeMode::Confirm, 10,
+                   NoticeResponse::ClickCancel, NoticeAnswer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LayoutCase {
+    const char* name;
+    NoticeMode mode;
+    bool cancelShown;
+    bool linesShown;
+    bool viewShown;
+};
+
+class NoticeLayouts : public NoticeDialogTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(NoticeLayouts, ShowTheControlsOfTheirMode) {
+    const LayoutCase& c = GetParam();
+    raise(c.mode, 0, NoticeResponse::PressEscape);
+    const headless::ShownDialog shown = dialogs.last();
+    EXPECT_EQ(shown.resourceId, kNoticeTemplateId);
+    EXPECT_TRUE(shown.isVisible(kNoticeContinue));
+    EXPECT_EQ(shown.isVisible(kNoticeCancel), c.cancelShown);
+    for (int id : {kNoticeLine1, kNoticeLine2, kNoticeLine3, kNoticeLine4}) {
+        EXPECT_EQ(shown.isVisible(id), c.linesShown) << id;
+    }
+    EXPECT_EQ(shown.isVisible(kNoticeTextView), c.viewShown);
+    // The view holds the first line in every mode, seen or not.
+    EXPECT_EQ(shown.text(kNoticeTextView), "one");
+    EXPECT_EQ(shown.text(kNoticeLine1), "one");
+    EXPECT_EQ(shown.text(kNoticeLine2), "two");
+    EXPECT_TRUE(shown.topmost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NoticeLayouts,
+    ::testing::Values(LayoutCase{"Plain", NoticeMode::Plain, false, true, false},
+                      LayoutCase{"Confirm", NoticeMode::Confirm, true, true, false},
+                      LayoutCase{"TextView", NoticeMode::TextView, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NoticeDialogTest, ClosingResetsEverythingButTheAnswer) {
+    state.line3 = "three";
+    state.line4 = "four";
+    raise(NoticeMode::Confirm, 7, NoticeResponse::ClickCancel);
+    EXPECT_EQ(state.answer, NoticeAnswer::Cancel);
+    EXPECT_EQ(state.mode, NoticeMode::Plain);
+    EXPECT_EQ(state.autoCloseSeconds, 0u);
+    EXPECT_TRUE(state.line1.empty() && state.line2.empty() && state.line3.empty() &&
+                state.line4.empty());
+
+    // The next caller sets only line 2 and sees the other lines empty.
+    state.line2 = "Finished";
+    dialogs.queueNoticeResponse(NoticeResponse::ClickContinue);
+    notices.run(state, nullptr);
+    const headless::ShownDialog shown = dialogs.last();
+    EXPECT_EQ(shown.text(kNoticeLine1), "");
+    EXPECT_EQ(shown.text(kNoticeLine2), "Finished");
+    EXPECT_EQ(shown.text(kNoticeLine3), "");
+    EXPECT_EQ(shown.text(kNoticeLine4), "");
+    EXPECT_FALSE(shown.isVisible(kNoticeCancel));
+}
+
+TEST_F(NoticeDialogTest, TimersAreTheAutoCloseTimeAndTheFocusDelay) {
+    state.autoCloseSeconds = 10;
+    notices.run(state, nullptr);
+    EXPECT_EQ(dialogs.last().timers, (std::map<int, unsigned>{{kNoticeAutoCloseTimer, 10000u},
+                                                              {kNoticeFocusTimer, 100u}}));
+    notices.run(state, nullptr);
+    EXPECT_EQ(dialogs.last().timers,
+              (std::map<int, unsigned>{{kNoticeFocusTimer, kNoticeFocusDelayMilliseconds}}));
+}
+
+TEST_F(NoticeDialogTest, FocusTimerPutsTheFocusOnContinueOnce) {
+    state.mode = NoticeMode::TextView;
+    state.line1 = "A long description";
+    dialogs.queueResponder([](HeadlessWindow& dialog) {
+        dialog.focus(kNoticeTextView);
+        ASSERT_TRUE(dialog.fireTimer(kNoticeFocusTimer));
+        EXPECT_EQ(dialog.focusedItem(), kNoticeContinue);
+        EXPECT_FALSE(dialog.timerPeriod(kNoticeFocusTimer).has_value());
+        // Enter now presses the focused button.
+        dialog.pressEnter();
+    });
+    notices.run(state, nullptr);
+    EXPECT_EQ(state.answer, NoticeAnswer::Continue);
+}
+
+TEST_F(NoticeDialogTest, NotificationsOfTheTextFieldsLeaveItOpen) {
+    dialogs.queueResponder([](HeadlessWindow& dialog) {
+        dialog.focus(kNoticeLine1);
+        dialog.focus(kNoticeLine4);
+        EXPECT_GT(dialog.commandCount(kNoticeLine1), 2u);
+        EXPECT_FALSE(dialog.dialogEnded());
+        dialog.click(kNoticeContinue);
+    });
+    notices.run(state, nullptr);
+    EXPECT_EQ(state.answer, NoticeAnswer::Continue);
+}
+
+TEST_F(NoticeDialogTest, AutoCloseLeavesNoAnswerEvenAfterAnEarlierAnswer) {
+    state.answer = NoticeAnswer::Cancel;
+    state.line2 = "Finished";
+    state.autoCloseSeconds = 10;
+    dialogs.queueResponder([this](HeadlessWindow& dialog) {
+        // Opening cleared the answer left from before.
+        EXPECT_EQ(state.answer, NoticeAnswer::NoAnswer);
+        dialog.fireTimer(kNoticeAutoCloseTimer);
+    });
+    notices.run(state, nullptr);
+    EXPECT_EQ(state.answer, NoticeAnswer::NoAnswer);
+    EXPECT_TRUE(state.line2.empty());
+}
+
+TEST_F(NoticeDialogTest, DisablesItsOwnerWhileOpen) {
+    HeadlessWindow owner(mainDialogTable());
+    owner.show();
+    dialogs.queueResponder([&owner](HeadlessWindow& dialog) {
+        EXPECT_FALSE(owner.pressEscape());
+        dialog.click(kNoticeContinue);
+    });
+    notices.run(state, &owner);
+    EXPECT_TRUE(dialogs.last().ownerDisabled);
+    EXPECT_EQ(dialogs.last().owner, &owner);
+    EXPECT_FALSE(owner.isModalDisabled());
+}
+
+TEST_F(NoticeDialogTest, TableHoldsTheTemplate) {
+    const DialogTable& table = noticeDialogTable();
+    EXPECT_EQ(table.caption, "Zarn 1.5");
+    EXPECT_EQ(table.width, 190);
+    EXPECT_EQ(table.height, 72);
+    EXPECT_EQ(table.style & kDialogSystemMenu, 0u);
+    ASSERT_NE(table.find(kNoticeCancel), nullptr);
+    EXPECT_FALSE(table.find(kNoticeCancel)->visible);
+    EXPECT_EQ(table.find(kNoticeContinue)->kind, ControlKind::DefaultPushButton);
+    // The lines sit in two overlapping pairs.
+    EXPECT_EQ(table.find(kNoticeLine2)->y - table.find(kNoticeLine1)->y, 8);
+    EXPECT_EQ(table.find(kNoticeLine3)->y - table.find(kNoticeLine2)->y, 12);
+}
+
+}  // namespace
+}  // namespace zarn::ui
