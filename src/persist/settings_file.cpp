@@ -1,0 +1,110 @@
+#include "persist/settings_file.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+namespace zarn {
+
+namespace {
+
+constexpr std::string_view kSettingsMagic = "ZARN1500";
+constexpr std::size_t kFieldCount = 7;
+
+std::uint32_t wordAt(std::span<const std::uint8_t> block, std::size_t offset) {
+    return static_cast<std::uint32_t>(block[offset]) |
+           static_cast<std::uint32_t>(block[offset + 1]) << 8 |
+           static_cast<std::uint32_t>(block[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(block[offset + 3]) << 24;
+}
+
+void putWord(std::span<std::uint8_t> block, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        block[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The record's fields in their stored order.
+std::array<std::uint32_t*, kFieldCount> fieldsOf(SettingsRecord& settings) {
+    return {&settings.wizardAtStart, &settings.rebuildMethod,  &settings.destinationKind,
+            &settings.useChecksum,   &settings.useDescription, &settings.stayOnTop,
+            &settings.memoryMode};
+}
+
+}  // namespace
+
+SettingsRecord defaultSettings() {
+    SettingsRecord settings;
+    settings.wizardAtStart = 0;
+    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::Program);
+    settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::NamedFolder);
+    settings.useChecksum = 1;
+    settings.useDescription = 0;
+    settings.stayOnTop = 0;
+    settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Half);
+    return settings;
+}
+
+void validateSettings(SettingsRecord& settings) {
+    if (settings.destinationKind > static_cast<std::uint32_t>(DestinationKind::SameAsSource)) {
+        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::NamedFolder);
+    }
+    if (settings.memoryMode > static_cast<std::uint32_t>(MemoryMode::Half)) {
+        settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Half);
+    }
+    if (settings.rebuildMethod > static_cast<std::uint32_t>(RebuildMethod::BatchFile)) {
+        settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::Program);
+    }
+}
+
+SettingsRecord settingsFromFileBytes(std::span<const std::uint8_t> bytes) {
+    // The block is read as far as the file goes over a record of zeros, so a short file
+    // leaves the rest at 0, not at the defaults of a first start.
+    std::array<std::uint8_t, kSettingsBlockSize> block{};
+    if (bytes.size() > kSettingsMagicSize) {
+        const std::size_t present = std::min(bytes.size() - kSettingsMagicSize, block.size());
+        std::copy_n(bytes.begin() + kSettingsMagicSize, present, block.begin());
+    }
+    SettingsRecord settings;
+    auto fields = fieldsOf(settings);
+    for (std::size_t i = 0; i < kFieldCount; ++i) *fields[i] = wordAt(block, 4 * i);
+    validateSettings(settings);
+    return settings;
+}
+
+std::array<std::uint8_t, kSettingsFileSize> settingsFileBytes(const SettingsRecord& settings) {
+    std::array<std::uint8_t, kSettingsFileSize> bytes{};
+    std::copy(kSettingsMagic.begin(), kSettingsMagic.end(), bytes.begin());
+    SettingsRecord copy = settings;
+    auto fields = fieldsOf(copy);
+    const std::span<std::uint8_t> block = std::span(bytes).subspan(kSettingsMagicSize);
+    for (std::size_t i = 0; i < kFieldCount; ++i) putWord(block, 4 * i, *fields[i]);
+    return bytes;
+}
+
+void loadSettings(Platform& platform, const std::string& dataFolder, SettingsRecord& settings) {
+    const std::string path = dataFolder + kSettingsFileName;
+    // A folder of that name is no settings file, though some systems let it be opened.
+    const auto attributes = platform.attributesOf(path);
+    std::unique_ptr<File> file;
+    if (attributes && (*attributes & kAttributeDirectory) == 0) {
+        file = platform.openForReading(path, Sharing::Exclusive);
+    }
+    if (file == nullptr) {
+        settings = defaultSettings();
+        return;
+    }
+    std::array<std::uint8_t, kSettingsFileSize> bytes{};
+    const std::size_t got = file->readInto(bytes);
+    settings = settingsFromFileBytes(std::span(bytes).first(got));
+}
+
+void saveSettings(Platform& platform, const std::string& dataFolder,
+                  const SettingsRecord& settings) {
+    const auto bytes = settingsFileBytes(settings);
+    // Written whole under a temporary name and renamed, so a crash never leaves a
+    // half-written file where the next start reads.
+    (void)platform.replaceFileContents(dataFolder + kSettingsFileName, bytes);
+}
+
+}  // namespace zarn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/settings_record.h"
+#include "platform/platform.h"
+
+namespace zarn {
+
+inline constexpr const char* kSettingsFileName = "dZarn.dat";
+// An 8-byte magic, then a 50-byte block: the seven fields and 22 reserved zero bytes.
+inline constexpr std::size_t kSettingsMagicSize = 8;
+inline constexpr std::size_t kSettingsBlockSize = 50;
+inline constexpr std::size_t kSettingsFileSize = kSettingsMagicSize + kSettingsBlockSize;
+
+// The choices of a first start, when there is no settings file.
+[[nodiscard]] SettingsRecord defaultSettings();
+
+// Replaces out-of-range list choices by their defaults; the on/off fields stay as they are.
+void validateSettings(SettingsRecord& settings);
+
+// The settings a file with these bytes holds, validated. The magic is not compared;
+// fields the file does not supply, wholly or in part, are 0 where it stops.
+[[nodiscard]] SettingsRecord settingsFromFileBytes(std::span<const std::uint8_t> bytes);
+
+[[nodiscard]] std::array<std::uint8_t, kSettingsFileSize> settingsFileBytes(
+    const SettingsRecord& settings);
+
+// Fills settings from dataFolder's settings file, or with the defaults when there is
+// none, then validates them.
+void loadSettings(Platform& platform, const std::string& dataFolder, SettingsRecord& settings);
+
+// Writes the settings file; a file that cannot be written is not reported.
+void saveSettings(Platform& platform, const std::string& dataFolder,
+                  const SettingsRecord& settings);
+
+}  // namespace zarn
