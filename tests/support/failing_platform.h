@@ -37,16 +37,16 @@ inline constexpr unsigned kEveryTime = ~0u;
 struct Fault {
     unsigned afterCalls = 0;
     unsigned times = 1;
-    std::string pathContains;
+    std::string pathContains{};
 };
 
 // Test overrides of where things are; an empty member asks the inner platform.
 struct Places {
-    std::optional<std::string> programFilePath;
-    std::optional<std::string> userDataRoot;
-    std::optional<std::string> desktopFolder;
-    std::optional<std::string> installedShareFolder;
-    std::optional<bool> removableMedia;
+    std::optional<std::string> programFilePath{};
+    std::optional<std::string> userDataRoot{};
+    std::optional<std::string> desktopFolder{};
+    std::optional<std::string> installedShareFolder{};
+    std::optional<bool> removableMedia{};
 };
 
 // A Platform that passes every call to an inner one (the real system platform unless
