@@ -1,0 +1,350 @@
+#!/usr/bin/env bash
+# Times zarn's split and join against the system's own split(1) and cat(1) on one large
+# file of random data, with zarn's checksum option off and on, and prints the median wall
+# time of each side, the ratio zarn/system and the peak memory of each side.
+#
+# Environment:
+#   ZARN_BIN            zarn to measure (default: a Release build made in build-bench/)
+#   ZARN_BENCH_DIR      folder for the data (default: a new temporary folder); it needs
+#                       free space for about five copies of the test file
+#   ZARN_BENCH_ROUNDS   timed runs of each side (default 5)
+#   ZARN_BENCH_SIZE_MB  size of the test file in MiB (default 2048)
+#   ZARN_BENCH_SEGMENTS segment sizes in KB (default "512 100000")
+#
+# Method: every configuration first runs once untimed (warm-up; it also fills the page
+# cache with the input, so every timed run reads a cached input, and checks the result).
+# The timed runs then alternate the sides, in reverse order every other round. Before each
+# timed run the previous output is deleted and `sync` has returned, so no writeback of an
+# earlier run lands in the next one's time; writeback that a run starts itself counts.
+set -euo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+rounds="${ZARN_BENCH_ROUNDS:-5}"
+size_mb="${ZARN_BENCH_SIZE_MB:-2048}"
+segments_kb="${ZARN_BENCH_SEGMENTS:-512 100000}"
+
+# Targets: zarn/system at most this on a segment size of at least 100 MB, and on smaller
+# ones; checksum on at most this times checksum off; peak memory below this (KiB).
+target_large_ratio="0.80"
+target_small_ratio="1.00"
+target_checksum_ratio="1.15"
+target_rss_kib=$((64 * 1024))
+large_segment_kb=100000
+
+fail() {
+    echo "run-bench: $*" >&2
+    exit 1
+}
+
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || fail "ZARN_BENCH_ROUNDS must be a positive number"
+[[ "$size_mb" =~ ^[1-9][0-9]*$ ]] || fail "ZARN_BENCH_SIZE_MB must be a positive number"
+for kb in $segments_kb; do
+    [[ "$kb" =~ ^[1-9][0-9]*$ ]] || fail "segment size '$kb' is not a number of KB"
+    # zarn takes /s= up to 100000 KB and quietly caps anything larger, which would
+    # compare unequal work.
+    ((kb <= 100000)) || fail "segment size $kb KB is above zarn's limit of 100000 KB"
+done
+
+# --- tools --------------------------------------------------------------------------
+
+if [ ! -x /usr/bin/time ]; then
+    # shellcheck source=/dev/null
+    source "$repo/scripts/packages.sh"
+    ensure_packages time
+fi
+
+if [ -n "${ZARN_BIN:-}" ]; then
+    zarn_bin="$ZARN_BIN"
+else
+    build="$repo/build-bench"
+    log="$build/bench-build.log"
+    echo "Building zarn (Release) in $build ..."
+    mkdir -p "$build"
+    if ! { cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DZARN_BUILD_TESTS=OFF && cmake --build "$build" --target zarn; } >"$log" 2>&1; then
+        fail "building zarn failed; see $log"
+    fi
+    zarn_bin="$build/src/app/zarn"
+fi
+[ -x "$zarn_bin" ] || fail "no zarn program at $zarn_bin"
+
+# --- work folder and free space -------------------------------------------------------
+
+if [ -n "${ZARN_BENCH_DIR:-}" ]; then
+    mkdir -p "$ZARN_BENCH_DIR"
+    work="$(mktemp -d "$ZARN_BENCH_DIR/zarn-bench.XXXXXX")"
+else
+    work="$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench.XXXXXX")"
+fi
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+
+# At the peak the folder holds the test file, the three kept sets that the joins read
+# (system pieces, zarn's sets with the checksum off and on) and one output.
+size_kib=$((size_mb * 1024))
+need_kib=$((5 * size_kib + 256 * 1024))
+free_kib="$(df -Pk "$work" | awk 'NR == 2 { print $4 }')"
+if ((free_kib < need_kib)); then
+    echo "run-bench: not enough free space in $(dirname "$work"):" \
+        "$((free_kib / 1024)) MiB free, $((need_kib / 1024)) MiB needed." \
+        "Set ZARN_BENCH_DIR to a folder with more room. Nothing was measured."
+    exit 0
+fi
+
+# --- zarn in a sandbox ------------------------------------------------------------------
+
+# zarn keeps its settings beside its program file when no marker file is there, so each
+# checksum setting gets its own copy of the program with its own settings file; the home
+# and runtime folders point into the work folder so the real ones are never touched.
+for folder in home config data runtime; do mkdir -p "$work/$folder"; done
+chmod 700 "$work/runtime"
+
+# 58 bytes: "ZARN1500", then wizardAtStart, rebuildMethod, destinationKind, useChecksum,
+# useDescription, stayOnTop, memoryMode as 32-bit little-endian words, then 22 zero bytes.
+write_settings() {
+    local file=$1 use_checksum=$2
+    {
+        printf 'ZARN1500'
+        local word
+        for word in 0 0 2 "$use_checksum" 0 0 0; do
+            printf '%b' "\\x$(printf '%02x' "$word")\\x00\\x00\\x00"
+        done
+        head -c 22 /dev/zero
+    } >"$file"
+    [ "$(stat -c %s "$file")" -eq 58 ] || fail "settings file $file is not 58 bytes"
+}
+
+for checksum in off on; do
+    mkdir -p "$work/bin-$checksum"
+    cp "$zarn_bin" "$work/bin-$checksum/zarn"
+    write_settings "$work/bin-$checksum/dZarn.dat" "$([ "$checksum" = on ] && echo 1 || echo 0)"
+done
+
+zarn_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+    XDG_RUNTIME_DIR="$work/runtime")
+
+# --- the test file ------------------------------------------------------------------------
+
+source_name="bench.bin"
+set_name="bench"
+source_file="$work/$source_name"
+echo "Writing $size_mb MiB of random data to $source_file ..."
+head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$source_file"
+sync
+
+# --- measuring ----------------------------------------------------------------------------
+
+results="$work/results.txt"
+: >"$results"
+
+# run_measured KEY COMMAND...: runs COMMAND once under GNU time and appends
+# "KEY wall_microseconds peak_rss_kib user_seconds system_seconds" to the results.
+# With KEY "-" the run is a warm-up and nothing is recorded.
+run_measured() {
+    local key=$1
+    shift
+    local start end status=0
+    start=${EPOCHREALTIME/./}
+    /usr/bin/time -f '%M %U %S' -o "$work/time.out" "$@" >"$work/command.out" 2>&1 || status=$?
+    end=${EPOCHREALTIME/./}
+    if ((status != 0)); then
+        echo "run-bench: command failed with exit status $status: $*" >&2
+        cat "$work/command.out" >&2
+        exit 1
+    fi
+    local rss user system
+    read -r rss user system <"$work/time.out"
+    [ "$key" = - ] || echo "$key $((end - start)) $rss $user $system" >>"$results"
+}
+
+settle() {
+    sync
+}
+
+# split_side SIDE SEGMENT_KB DESTINATION [KEY]: one split into a fresh DESTINATION.
+split_side() {
+    local side=$1 kb=$2 destination=$3 key=${4:--}
+    rm -rf "$destination"
+    mkdir -p "$destination"
+    settle
+    case "$side" in
+    system) run_measured "$key" split -b "${kb}K" -a 4 -d "$source_file" "$destination/x" ;;
+    off | on) run_measured "$key" "${zarn_env[@]}" "$work/bin-$side/zarn" "/o=$destination" "/i=$source_file" "/s=$kb" /q ;;
+    esac
+}
+
+# join_side SIDE INPUT_SET DESTINATION [KEY]: one join of INPUT_SET into a fresh folder.
+join_side() {
+    local side=$1 input=$2 destination=$3 key=${4:--}
+    rm -rf "$destination"
+    mkdir -p "$destination"
+    settle
+    case "$side" in
+    system)
+        local pieces=("$input"/x*)
+        # shellcheck disable=SC2016 # the inner shell expands them
+        run_measured "$key" sh -c 'out=$1; shift; exec cat -- "$@" >"$out"' sh \
+            "$destination/$source_name" "${pieces[@]}"
+        ;;
+    off | on)
+        local first=("$input"/*0001.zrn)
+        run_measured "$key" "${zarn_env[@]}" "$work/bin-$side/zarn" "/i=${first[0]}" "/o=$destination" /q
+        ;;
+    esac
+}
+
+expected_count() {
+    local kb=$1
+    echo $(((size_kib + kb - 1) / kb))
+}
+
+check_set() {
+    local folder=$1 count=$2 what=$3
+    local found
+    found="$(find "$folder" -type f | wc -l)"
+    ((found == count)) || fail "$what made $found files where $count were expected"
+}
+
+check_join() {
+    local output=$1 what=$2
+    cmp -s "$source_file" "$output" || fail "$what: the joined file differs from the source"
+}
+
+sides_in_order() {
+    local round=$1
+    if ((round % 2)); then echo system off on; else echo on off system; fi
+}
+
+for kb in $segments_kb; do
+    count="$(expected_count "$kb")"
+    echo "Segment size $kb KB ($count segment files): warming up and checking ..."
+    out="$work/out"
+    kept="$work/kept-$kb"
+    mkdir -p "$kept"
+
+    # Warm-up splits; their outputs stay as the joins' inputs.
+    split_side system "$kb" "$kept/system"
+    check_set "$kept/system" "$count" "split -b ${kb}K"
+    for side in off on; do
+        split_side "$side" "$kb" "$kept/$side"
+        [ -d "$kept/$side/$set_name" ] || fail "zarn made no folder $kept/$side/$set_name"
+        check_set "$kept/$side/$set_name" "$count" "zarn split (checksum $side)"
+    done
+
+    # Warm-up joins, each compared with the source.
+    join_side system "$kept/system" "$out"
+    check_join "$out/$source_name" "cat of the split pieces"
+    for side in off on; do
+        join_side "$side" "$kept/$side/$set_name" "$out"
+        check_join "$out/$source_name" "zarn join (checksum $side)"
+    done
+    rm -rf "$out"
+
+    echo "Segment size $kb KB: $rounds timed rounds of split ..."
+    for ((round = 1; round <= rounds; round++)); do
+        for side in $(sides_in_order "$round"); do
+            split_side "$side" "$kb" "$out" "split.$kb.$side"
+        done
+    done
+    rm -rf "$out"
+    settle
+
+    echo "Segment size $kb KB: $rounds timed rounds of join ..."
+    for ((round = 1; round <= rounds; round++)); do
+        for side in $(sides_in_order "$round"); do
+            case "$side" in
+            system) input="$kept/system" ;;
+            *) input="$kept/$side/$set_name" ;;
+            esac
+            join_side "$side" "$input" "$out" "join.$kb.$side"
+        done
+    done
+    rm -rf "$out" "$kept"
+    settle
+done
+
+# --- report ---------------------------------------------------------------------------------
+
+# field KEY COLUMN STATISTIC: the median or the maximum of one column of KEY's runs.
+field() {
+    local key=$1 column=$2 statistic=$3
+    awk -v key="$key" -v column="$column" '$1 == key { print $column }' "$results" |
+        sort -g |
+        awk -v statistic="$statistic" '
+            { value[NR] = $1 }
+            END {
+                if (NR == 0) { print "nan"; exit }
+                if (statistic == "max") { print value[NR]; exit }
+                if (NR % 2) print value[(NR + 1) / 2]
+                else print (value[NR / 2] + value[NR / 2 + 1]) / 2
+            }'
+}
+
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+
+le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+verdict() {
+    if le "$1" "$2"; then echo ok; else echo MISS; fi
+}
+
+echo
+echo "zarn: $zarn_bin"
+echo "file: $size_mb MiB of random data in $(dirname "$work") ($(df -PT "$work" | awk 'NR == 2 { print $2 }')), $rounds timed rounds per side, page cache warm"
+echo "zarn s, system s: median wall seconds; ratio: zarn/system (split -b, cat);" \
+    "MiB: largest peak resident memory of any run; on/off: zarn checksum on/off"
+echo
+table="$work/table.txt"
+{
+printf '%-5s %9s %8s | %8s %8s | %6s %6s %-4s | %8s %7s %-4s | %6s %6s %-4s\n' \
+    op segment checksum "zarn s" "system s" ratio target "" "zarn MiB" "sys MiB" "" on/off target ""
+printf '%s\n' "$(printf '%.0s-' {1..118})"
+for op in split join; do
+    for kb in $segments_kb; do
+        if ((kb >= large_segment_kb)); then target="$target_large_ratio"; else target="$target_small_ratio"; fi
+        system_wall="$(field "$op.$kb.system" 2 median)"
+        system_rss="$(field "$op.$kb.system" 3 max)"
+        off_wall="$(field "$op.$kb.off" 2 median)"
+        for side in off on; do
+            wall="$(field "$op.$kb.$side" 2 median)"
+            rss="$(field "$op.$kb.$side" 3 max)"
+            ratio="$(calc '%.3f' "$wall / $system_wall")"
+            if [ "$side" = on ]; then
+                on_off="$(calc '%.3f' "$wall / $off_wall")"
+                on_off_target="$target_checksum_ratio"
+                on_off_verdict="$(verdict "$on_off" "$on_off_target")"
+            else
+                on_off="" on_off_target="" on_off_verdict=""
+            fi
+            printf '%-5s %6s KB %8s | %8.3f %8.3f | %6.3f %6s %-4s | %8.1f %7.1f %-4s | %6s %6s %-4s\n' \
+                "$op" "$kb" "$side" "$(calc '%.6f' "$wall / 1000000")" \
+                "$(calc '%.6f' "$system_wall / 1000000")" "$ratio" "<=$target" \
+                "$(verdict "$ratio" "$target")" \
+                "$(calc '%.3f' "$rss / 1024")" "$(calc '%.3f' "$system_rss / 1024")" \
+                "$(verdict "$rss" "$target_rss_kib")" \
+                "$on_off" "${on_off_target:+<=$on_off_target}" "$on_off_verdict"
+        done
+    done
+done
+} >"$table"
+cat "$table"
+echo
+echo "CPU seconds (median user / system):"
+for op in split join; do
+    for kb in $segments_kb; do
+        line="$(printf '%-5s %6s KB' "$op" "$kb")"
+        for side in system off on; do
+            case "$side" in system) label=system ;; *) label="zarn-$side" ;; esac
+            line+="$(printf '   %s %.2f / %.2f' "$label" \
+                "$(field "$op.$kb.$side" 4 median)" "$(field "$op.$kb.$side" 5 median)")"
+        done
+        echo "$line"
+    done
+done
+echo
+echo "targets: zarn/system <= $target_large_ratio on segments of $large_segment_kb KB or more," \
+    "<= $target_small_ratio on smaller ones; checksum on/off <= $target_checksum_ratio;" \
+    "peak memory below $((target_rss_kib / 1024)) MiB"
+met="$(grep -o -w ok "$table" | wc -l)"
+missed="$(grep -o -w MISS "$table" | wc -l)"
+echo "$met of $((met + missed)) targets met"
