@@ -16,10 +16,12 @@ FileTime fileTimeFromUnix(UnixTime time) {
     if (time.nanoseconds >= 1'000'000'000u) return 0;
     if (time.seconds < -kEpochGapSeconds) return 0;
     const auto secondsSince1601 = static_cast<std::uint64_t>(time.seconds + kEpochGapSeconds);
-    constexpr std::uint64_t kLastWholeSecond =
-        std::numeric_limits<std::uint64_t>::max() / kTicksPerSecond - 1;
-    if (secondsSince1601 > kLastWholeSecond) return 0;
-    return secondsSince1601 * kTicksPerSecond + time.nanoseconds / 100;
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    if (secondsSince1601 > kLargest / kTicksPerSecond) return 0;
+    const std::uint64_t whole = secondsSince1601 * kTicksPerSecond;
+    const std::uint64_t ticks = time.nanoseconds / 100;
+    if (kLargest - whole < ticks) return 0;
+    return whole + ticks;
 }
 
 UnixTime unixFromFileTime(FileTime time) {

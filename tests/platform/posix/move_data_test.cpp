@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+#include "support/temp_folder.h"
+
+namespace zarn::testing {
+namespace {
+
+class MoveData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source = patternBytes(300'000, 11);
+        writeBytes(temp.file("in.bin"), source);
+    }
+    std::unique_ptr<File> openSource() {
+        return platform->openForReading(temp.file("in.bin"), Sharing::OthersMayRead);
+    }
+
+    TempFolder temp;
+    std::unique_ptr<Platform> platform = makeSystemPlatform();
+    std::vector<std::uint8_t> source;
+};
+
+// Whichever way the bytes went, both files' positions must stand right after them.
+TEST_F(MoveData, BetweenFilesKeepsBothPositions) {
+    auto from = openSource();
+    auto to = platform->createFile(temp.file("out.bin"), CreateAccess::Write, kAttributeNormal);
+    ASSERT_TRUE(from && to);
+    ASSERT_TRUE(from->seekTo(1000));
+    const std::vector<std::uint8_t> header{'Z', 'A', 'R', 'N'};
+    ASSERT_EQ(to->writeFrom(header), header.size());
+
+    std::vector<std::uint8_t> scratch(4096);
+    EXPECT_EQ(platform->moveData(*from, *to, 200'000, scratch), 200'000u);
+    std::vector<std::uint8_t> next(10);
+    ASSERT_EQ(from->readInto(next), 10u);
+    EXPECT_TRUE(std::equal(next.begin(), next.end(), source.begin() + 201'000));
+    ASSERT_EQ(to->writeFrom(header), header.size());
+    to.reset();
+
+    std::vector<std::uint8_t> expected(header);
+    expected.insert(expected.end(), source.begin() + 1000, source.begin() + 201'000);
+    expected.insert(expected.end(), header.begin(), header.end());
+    EXPECT_EQ(readBytes(temp.file("out.bin")), expected);
+}
+
+TEST_F(MoveData, StopsShortAtTheEndOfTheSource) {
+    auto from = openSource();
+    auto to = platform->createFile(temp.file("out.bin"), CreateAccess::Write, kAttributeNormal);
+    ASSERT_TRUE(from && to);
+    ASSERT_TRUE(from->seekTo(source.size() - 100));
+    std::vector<std::uint8_t> scratch(4096);
+    EXPECT_EQ(platform->moveData(*from, *to, 1000, scratch), 100u);
+    EXPECT_EQ(platform->moveData(*from, *to, 1000, scratch), 0u);
+}
+
+// The kernel copies only between regular files; to a pipe the move falls back to
+// reads and writes through the caller's buffer, however small.
+TEST_F(MoveData, FallsBackToTheBufferWhereTheKernelCannotCopy) {
+    const std::string fifo = temp.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto pipe = platform->openForUpdate(fifo);
+    ASSERT_NE(pipe, nullptr);
+    auto from = openSource();
+    ASSERT_NE(from, nullptr);
+    ASSERT_TRUE(from->seekTo(5));
+
+    std::vector<std::uint8_t> scratch(7);
+    EXPECT_EQ(platform->moveData(*from, *pipe, 1000, scratch), 1000u);
+    std::vector<std::uint8_t> back(1000);
+    ASSERT_EQ(pipe->readInto(back), 1000u);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), source.begin() + 5));
+
+    std::vector<std::uint8_t> next(3);
+    ASSERT_EQ(from->readInto(next), 3u);
+    EXPECT_TRUE(std::equal(next.begin(), next.end(), source.begin() + 1005));
+}
+
+// Synthetic files such as those under /proc tell the kernel they are empty; their
+// bytes still arrive.
+TEST_F(MoveData, CopiesFromFilesThatClaimNoLength) {
+    auto from = platform->openForReading("/proc/self/stat", Sharing::OthersMayRead);
+    ASSERT_NE(from, nullptr);
+    EXPECT_EQ(from->length(), 0u);
+    auto to = platform->createFile(temp.file("out.bin"), CreateAccess::Write, kAttributeNormal);
+    ASSERT_NE(to, nullptr);
+    std::vector<std::uint8_t> scratch(16);
+    EXPECT_EQ(platform->moveData(*from, *to, 20, scratch), 20u);
+    EXPECT_EQ(to->length(), 20u);
+}
+
+TEST_F(MoveData, FailsWhenTheTargetCannotTakeTheBytes) {
+    auto from = openSource();
+    auto to = platform->openForReading(temp.file("in.bin"), Sharing::OthersMayRead);
+    ASSERT_TRUE(from && to);
+    std::vector<std::uint8_t> scratch(4096);
+    EXPECT_EQ(platform->moveData(*from, *to, 1000, scratch), 0u);
+}
+
+}  // namespace
+}  // namespace zarn::testing
