@@ -1,0 +1,143 @@
+#include "engine/input_inspection.h"
+
+#include <memory>
+#include <optional>
+
+#include "engine/output_resolution.h"
+#include "engine/segment_format.h"
+#include "platform/window.h"
+#include "text/text_routines.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* kFirstFileMissing = "Cannot find first file!";
+constexpr const char* kOtherVersionLine1 = "These files were Zarned by a different version.";
+constexpr const char* kOtherVersionLine3 = "Do you wish to attempt to UnZarn them anyway?";
+constexpr const char* kNoUsableName = "No usable file name in first file!";
+
+Window* ownerOf(InputDisplay* display) { return display != nullptr ? &display->window() : nullptr; }
+
+// A folder is no input, though some systems let it be opened for reading.
+std::unique_ptr<File> openInput(Platform& platform, const std::string& path) {
+    const auto attributes = platform.attributesOf(path);
+    if (attributes && (*attributes & kAttributeDirectory) != 0) return nullptr;
+    return platform.openForReading(path, Sharing::OthersMayRead);
+}
+
+void showPlain(JobContext& context, InputDisplay* display, const char* line2) {
+    context.notice.reset();
+    context.notice.mode = NoticeMode::Plain;
+    context.notice.line2 = line2;
+    context.notices.run(context.notice, ownerOf(display));
+}
+
+bool userWantsOtherVersion(JobContext& context, InputDisplay* display) {
+    context.notice.reset();
+    context.notice.mode = NoticeMode::Confirm;
+    context.notice.line1 = kOtherVersionLine1;
+    context.notice.line3 = kOtherVersionLine3;
+    context.notices.run(context.notice, ownerOf(display));
+    return context.notice.answer == NoticeAnswer::Continue;
+}
+
+void inspectSplit(JobContext& context, InputDisplay* display) {
+    JobRecord& job = context.job;
+    std::unique_ptr<File> file = openInput(context.platform, job.inputPath);
+    if (file == nullptr) return;
+    job.fileSize = file->length();
+    file.reset();
+    if (job.fileSize == 0) return;
+
+    if (display != nullptr) {
+        display->showSplitFile(job.fileSize, job.inputPath);
+    }
+    job.splitMode = true;
+    if (display != nullptr) display->showDesktopOutput(DesktopFolder(context.platform));
+    job.inputReady = true;
+    if (display != nullptr) display->showSplitDisplay();
+    job.sourceName = FileNamePart(job.inputPath, context.platform.pathSeparator());
+    OutputResolution(context, ownerOf(display));
+}
+
+void inspectJoin(JobContext& context, InputDisplay* display) {
+    JobRecord& job = context.job;
+    const std::string base = segmentBasePathOf(job.inputPath);
+    std::unique_ptr<File> file = openInput(context.platform, segmentPath(base, 1));
+    if (file == nullptr) {
+        showPlain(context, display, kFirstFileMissing);
+        return;
+    }
+    job.segmentBasePath = base;
+
+    // The fields the header does not reach keep what the record held; the counts, the
+    // flag, the size and the attributes start from 0, the checksum already is 0.
+    SegmentHeader header;
+    header.segmentCount = 0;
+    header.descriptionFlag = 0;
+    header.description = job.description;
+    header.sourceName = job.sourceName;
+    header.fileSize = 0;
+    header.checksum = job.checksum;
+    header.times = job.times;
+    header.fileAttributes = 0;
+    (void)readSegmentHeader(*file, header);
+    const std::uint64_t firstLength = file->length();
+    file.reset();
+
+    if (!magicMatches(header.magic) && !userWantsOtherVersion(context, display)) return;
+
+    // The stored name becomes a path in the output folder: it must name a file there.
+    const std::optional<std::string> name = safeSourceName(header.sourceName);
+    if (!name) {
+        showPlain(context, display, kNoUsableName);
+        return;
+    }
+
+    job.segmentCount = header.segmentCount;
+    context.settings.useDescription = header.descriptionFlag;
+    job.description = header.description;
+    job.sourceName = *name;
+    job.fileSize = header.fileSize;
+    job.checksum = header.checksum;
+    job.times = header.times;
+    job.fileAttributes = header.fileAttributes;
+    job.segmentSizeKB = derivedSegmentSizeKB(firstLength);
+
+    if (display != nullptr) display->showJoinDisplay();
+    job.splitMode = false;
+    job.inputReady = true;
+    OutputResolution(context, ownerOf(display));
+    if (display != nullptr) display->applyEnablingRules();
+}
+
+}  // namespace
+
+void InputInspection(JobContext& context, InputDisplay* display) {
+    JobRecord& job = context.job;
+    if (job.currentPhase() != JobPhase::Idle || job.inputReady) return;
+
+    job.setPhase(JobPhase::Loading);
+    job.checksum = 0;
+    if (display != nullptr) display->showLoading();
+
+    if (job.inputPath.size() < 4) {
+        job.setPhase(JobPhase::Idle);
+        return;
+    }
+
+    if (isSegmentPath(job.inputPath)) {
+        inspectJoin(context, display);
+    } else {
+        inspectSplit(context, display);
+    }
+
+    if (display != nullptr) {
+        if (job.inputReady) display->showName(job.sourceName);
+        display->showChecksum(job.checksum);
+    }
+    job.setPhase(JobPhase::Idle);
+}
+
+}  // namespace zarn

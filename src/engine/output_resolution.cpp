@@ -1,0 +1,69 @@
+#include "engine/output_resolution.h"
+
+#include "platform/window.h"
+#include "text/text_routines.h"
+
+namespace zarn {
+
+namespace {
+
+// Whether a folder text takes the bare name without a separator in between: an empty
+// text, and the roots. On Windows any text of up to three characters counts, the
+// forms of a drive ("C:" and "C:\"); on Linux only the root "/" itself, since a short
+// name such as "/ab" is an ordinary folder.
+bool takesNameDirectly(const std::string& folder, char separator) {
+    if (separator == '\\') return folder.size() <= 3;
+    return folder.empty() || folder == std::string(1, separator);
+}
+
+// The output field names the folder, and the job writes into a folder named after the
+// source inside it, unless the field already ends in that name.
+void resolveNamedFolder(JobContext& context, Window& window, char separator) {
+    JobRecord& job = context.job;
+    if (job.splitMode) job.sourceName = FileNamePart(job.inputPath, separator);
+    const std::string bareName = StripExtension(job.sourceName);
+
+    job.outputFolder = window.itemText(kOutputField);
+    const std::string ending = std::string(1, separator) + bareName;
+    if (job.outputFolder.size() >= ending.size() &&
+        job.outputFolder.compare(job.outputFolder.size() - ending.size(), ending.size(),
+                                 ending) == 0) {
+        return;
+    }
+    if (!takesNameDirectly(job.outputFolder, separator)) job.outputFolder += separator;
+    job.outputFolder += bareName;
+    window.setItemText(kOutputField, job.outputFolder);
+}
+
+}  // namespace
+
+void OutputResolution(JobContext& context, Window* window) {
+    JobRecord& job = context.job;
+    const char separator = context.platform.pathSeparator();
+
+    if (window == nullptr) {
+        // A batch job always goes into a folder named after its source; a given folder
+        // that already ends in a separator gets a second one, which names the same place.
+        job.outputFolder += separator;
+        job.outputFolder += StripExtension(job.sourceName);
+        return;
+    }
+
+    switch (static_cast<DestinationKind>(context.settings.destinationKind)) {
+        case DestinationKind::NamedFolder:
+            resolveNamedFolder(context, *window, separator);
+            return;
+        case DestinationKind::SameAsSource:
+            job.outputFolder = FolderPart(job.inputPath, separator);
+            window->setItemText(kOutputField, job.outputFolder);
+            return;
+        case DestinationKind::Folder:
+        case DestinationKind::Floppy:
+            break;
+    }
+    // Folder, Floppy and any other value: the output field is read when the job starts.
+}
+
+std::string DesktopFolder(Platform& platform) { return platform.desktopFolder(); }
+
+}  // namespace zarn

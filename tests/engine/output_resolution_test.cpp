@@ -1,0 +1,201 @@
+#include "engine/output_resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/failing_platform.h"
+#include "support/fake_ports.h"
+
+namespace zarn {
+namespace {
+
+using testing::FailingPlatform;
+using testing::FakeWindow;
+using testing::ScriptedNotices;
+
+// The Windows program's separator, so its documented examples run here as they are.
+class BackslashPlatform : public FailingPlatform {
+public:
+    [[nodiscard]] char pathSeparator() const override { return '\\'; }
+};
+
+struct Records {
+    explicit Records(Platform& platform)
+        : context{platform, notices, notice, job, settings, options} {}
+    ScriptedNotices notices;
+    NoticeState notice;
+    JobRecord job;
+    SettingsRecord settings;
+    EngineOptions options;
+    JobContext context;
+};
+
+struct WindowCase {
+    const char* name;
+    char separator;
+    DestinationKind kind;
+    bool splitMode;
+    const char* inputPath;
+    const char* sourceName;  // what a join read from the header; a split takes it anew
+    const char* field;
+    const char* expectedFolder;
+    bool fieldRewritten;
+};
+
+class OutputResolutionWithWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(OutputResolutionWithWindow, ResolvesByDestinationKind) {
+    const WindowCase& c = GetParam();
+    FailingPlatform slashPlatform;
+    BackslashPlatform backslashPlatform;
+    Platform& platform = c.separator == '\\' ? static_cast<Platform&>(backslashPlatform)
+                                             : static_cast<Platform&>(slashPlatform);
+    Records r(platform);
+    r.settings.destinationKind = static_cast<std::uint32_t>(c.kind);
+    r.job.splitMode = c.splitMode;
+    r.job.inputPath = c.inputPath;
+    r.job.sourceName = c.sourceName;
+    r.job.outputFolder = "untouched";
+    FakeWindow window;
+    window.setItemText(kOutputField, c.field);
+
+    OutputResolution(r.context, &window);
+
+    EXPECT_EQ(r.job.outputFolder, c.expectedFolder);
+    const auto history = window.textHistory(kOutputField);
+    if (c.fieldRewritten) {
+        ASSERT_EQ(history.size(), 2u);
+        EXPECT_EQ(history.back(), c.expectedFolder);
+    } else {
+        EXPECT_EQ(history.size(), 1u);
+    }
+}
+
+constexpr auto kNamed = DestinationKind::NamedFolder;
+constexpr auto kSame = DestinationKind::SameAsSource;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputResolutionWithWindow,
+    ::testing::Values(
+        WindowCase{"NamedInField", '\\', kNamed, true, "E:\\v\\holiday.avi", "", "C:\\Data",
+                   "C:\\Data\\holiday", true},
+        WindowCase{"NamedAlreadyThere", '\\', kNamed, true, "E:\\v\\holiday.avi", "",
+                   "C:\\Data\\holiday", "C:\\Data\\holiday", false},
+        WindowCase{"NamedDriveRoot", '\\', kNamed, true, "E:\\holiday.avi", "", "C:\\",
+                   "C:\\holiday", true},
+        WindowCase{"NamedDriveOnly", '\\', kNamed, true, "E:\\holiday.avi", "", "C:",
+                   "C:holiday", true},
+        WindowCase{"NamedTrailingSeparator", '\\', kNamed, true, "E:\\holiday.avi", "",
+                   "C:\\Data\\", "C:\\Data\\\\holiday", true},
+        WindowCase{"NamedLastExtensionOnly", '\\', kNamed, true, "E:\\archive.tar.gz", "",
+                   "C:\\Data", "C:\\Data\\archive.tar", true},
+        WindowCase{"NamedNoExtension", '\\', kNamed, true, "E:\\README", "", "C:\\Data",
+                   "C:\\Data\\README", true},
+        WindowCase{"NamedCaseSensitive", '\\', kNamed, true, "E:\\holiday.avi", "",
+                   "C:\\Data\\Holiday", "C:\\Data\\Holiday\\holiday", true},
+        WindowCase{"NamedJoinUsesHeaderName", '\\', kNamed, false, "E:\\sets\\repo0003.zrn",
+                   "report.doc", "C:\\Data", "C:\\Data\\report", true},
+        WindowCase{"SameFolder", '\\', kSame, true, "D:\\video\\clip.avi", "", "C:\\x",
+                   "D:\\video", true},
+        WindowCase{"SameDriveRoot", '\\', kSame, true, "C:\\clip.avi", "", "C:\\x", "C:", true},
+        WindowCase{"SameJoinUsesSegmentFolder", '\\', kSame, false, "D:\\sets\\repo0002.zrn",
+                   "report.doc", "C:\\x", "D:\\sets", true},
+        WindowCase{"FolderLeavesAll", '\\', DestinationKind::Folder, true, "D:\\a.avi", "",
+                   "C:\\x", "untouched", false},
+        WindowCase{"FloppyLeavesAll", '\\', DestinationKind::Floppy, true, "D:\\a.avi", "",
+                   "A:\\", "untouched", false},
+        WindowCase{"UnknownKindLeavesAll", '\\', static_cast<DestinationKind>(7), true,
+                   "D:\\a.avi", "", "C:\\x", "untouched", false},
+        // The same on Linux, where only "/" itself is a root.
+        WindowCase{"LinuxNamed", '/', kNamed, true, "/v/holiday.avi", "", "/data",
+                   "/data/holiday", true},
+        WindowCase{"LinuxNamedRoot", '/', kNamed, true, "/v/holiday.avi", "", "/", "/holiday",
+                   true},
+        WindowCase{"LinuxNamedShortFolder", '/', kNamed, true, "/v/holiday.avi", "", "/ab",
+                   "/ab/holiday", true},
+        WindowCase{"LinuxNamedEmptyField", '/', kNamed, true, "/v/holiday.avi", "", "",
+                   "holiday", true},
+        WindowCase{"LinuxNamedAlreadyThere", '/', kNamed, true, "/v/holiday.avi", "",
+                   "/data/holiday", "/data/holiday", false},
+        WindowCase{"LinuxSameFolder", '/', kSame, true, "/video/clip.avi", "", "/x", "/video",
+                   true},
+        WindowCase{"LinuxSameRoot", '/', kSame, true, "/clip.avi", "", "/x", "/", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputResolution, NamedFolderInASplitTakesTheNameFromTheInputPath) {
+    FailingPlatform platform;
+    Records r(platform);
+    r.job.splitMode = true;
+    r.job.inputPath = "/videos/holiday.avi";
+    r.job.sourceName = "stale.bin";
+    FakeWindow window;
+    window.setItemText(kOutputField, "/data");
+
+    OutputResolution(r.context, &window);
+
+    EXPECT_EQ(r.job.sourceName, "holiday.avi");
+    EXPECT_EQ(r.job.outputFolder, "/data/holiday");
+}
+
+TEST(OutputResolution, TheFieldsChangeHandlerFindsTheNameInPlace) {
+    // Writing the field runs its change handler, which resolves again while an input is
+    // ready; the second run must find the name there and stop.
+    FailingPlatform platform;
+    Records r(platform);
+    r.job.inputPath = "/videos/holiday.avi";
+    FakeWindow window;
+    int runs = 0;
+    window.onTextSet(kOutputField, [&](std::string_view) {
+        if (++runs < 5) OutputResolution(r.context, &window);
+    });
+    window.setItemText(kOutputField, "/data/holida");
+
+    EXPECT_EQ(r.job.outputFolder, "/data/holida/holiday");
+    EXPECT_EQ(window.itemText(kOutputField), "/data/holida/holiday");
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(OutputResolution, AWindowWithoutAnOutputFieldGivesTheBareName) {
+    FailingPlatform platform;
+    Records r(platform);
+    r.job.inputPath = "/videos/holiday.avi";
+    FakeWindow window(std::set<int>{kFileField});
+
+    OutputResolution(r.context, &window);
+
+    EXPECT_EQ(r.job.outputFolder, "holiday");
+}
+
+TEST(OutputResolution, WithoutAWindowTheNameIsAppendedWhateverTheKind) {
+    for (std::uint32_t kind : {0u, 1u, 2u, 3u, 9u}) {
+        BackslashPlatform platform;
+        Records r(platform);
+        r.settings.destinationKind = kind;
+        r.job.inputPath = "D:\\docs\\report.doc";
+        r.job.sourceName = "report.doc";
+        r.job.outputFolder = "C:\\out";
+        OutputResolution(r.context, nullptr);
+        EXPECT_EQ(r.job.outputFolder, "C:\\out\\report") << "kind " << kind;
+    }
+}
+
+TEST(OutputResolution, WithoutAWindowAFolderEndingInTheSeparatorGetsASecond) {
+    FailingPlatform platform;
+    Records r(platform);
+    r.job.sourceName = "report.doc";
+    r.job.outputFolder = "/out/";
+    OutputResolution(r.context, nullptr);
+    EXPECT_EQ(r.job.outputFolder, "/out//report");
+}
+
+TEST(DesktopFolder, IsWhatThePlatformSaysOrEmpty) {
+    FailingPlatform platform;
+    platform.setPlaces({.desktopFolder = "/home/u/Desktop"});
+    EXPECT_EQ(DesktopFolder(platform), "/home/u/Desktop");
+    platform.setPlaces({.desktopFolder = ""});
+    EXPECT_EQ(DesktopFolder(platform), "");
+}
+
+}  // namespace
+}  // namespace zarn
