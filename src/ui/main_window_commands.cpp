@@ -1,0 +1,267 @@
+#include <array>
+
+#include "engine/checksum.h"
+#include "engine/output_resolution.h"
+#include "persist/settings_file.h"
+#include "planning/size_planner.h"
+#include "text/text_routines.h"
+#include "ui/choose_output_folder.h"
+#include "ui/main_window.h"
+#include "ui/main_window_table.h"
+
+namespace zarn::ui {
+
+namespace {
+
+bool isIdle(const JobRecord& job) { return job.currentPhase() == JobPhase::Idle; }
+
+bool belowArmed(const JobRecord& job) {
+    return job.phase.load() < static_cast<std::uint32_t>(JobPhase::Armed);
+}
+
+std::string clipped(std::string text) {
+    if (text.size() > kMaxFieldText) text.resize(kMaxFieldText);
+    return text;
+}
+
+constexpr std::array<FileFilter, 2> kOpenFilters{{{"All Files", "*.*"}, {"Zarn Files", "*.Zrn"}}};
+
+// A list's selection as a settings value; a list without one keeps the stored value.
+void storeSelection(const Window& window, int id, std::uint32_t& field) {
+    const int selected = window.selectedListItem(id);
+    if (selected >= 0) field = static_cast<std::uint32_t>(selected);
+}
+
+}  // namespace
+
+void MainWindow::onCommand(int id) {
+    JobRecord& job = context_.job;
+    switch (id) {
+        case kStartButton:
+            if (isIdle(job) && job.inputReady) startCommand();
+            break;
+        case kCancelButton:
+            cancelCommand();
+            break;
+        case kHelpButton:
+            context_.platform.openDocument(folders_.programFolder + std::string(kReadMeName));
+            break;
+        case kAboutButton:
+            host_.showAbout(window_);
+            break;
+        case kInputChooseButton:
+            if (isIdle(job)) chooseInputFile();
+            break;
+        case kFileField:
+            if (isIdle(job)) fileFieldCommand();
+            break;
+        case kOutputChooseButton:
+            if (isIdle(job)) ChooseOutputFolder(context_, host_, window_);
+            break;
+        case kOutputField:
+            if (isIdle(job) && job.inputReady) OutputResolution(context_, &window_);
+            break;
+        case kPresetList:
+            if (isIdle(job) && job.inputReady) presetCommand();
+            break;
+        case kSizeField:
+            if (belowArmed(job) && job.inputReady) sizeFieldCommand();
+            break;
+        case kRebuildMethodList:
+            ApplyEnablingRules();
+            break;
+        case kWizardButton:
+            if (isIdle(job)) wizardCommand();
+            break;
+        case kCountField:
+            if (belowArmed(job) && job.inputReady) countFieldCommand();
+            break;
+        case kEncryptBox:
+            if (isIdle(job)) {
+                job.encrypt = window_.isItemChecked(kEncryptBox);
+                window_.enableItem(kKeyField, job.encrypt);
+            }
+            break;
+        case kUseDescriptionBox:
+            if (isIdle(job)) {
+                const bool checked = window_.isItemChecked(kUseDescriptionBox);
+                context_.settings.useDescription = checked ? 1 : 0;
+                window_.enableItem(kDescriptionField, checked);
+            }
+            break;
+        case kDestinationList:
+            if (isIdle(job)) destinationCommand();
+            break;
+        case kCheckChecksumButton:
+            // The checksum uses the job's work buffer, so never while a job holds it.
+            if (isIdle(job) && job.inputReady && job.splitMode) checkChecksumCommand();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::startCommand() {
+    JobRecord& job = context_.job;
+    if (job.segmentCount < 2) {
+        showNotice(kTooFewSegmentsText);
+        return;
+    }
+    job.setPhase(JobPhase::Armed);
+    readOut();
+    StartJob();
+}
+
+void MainWindow::cancelCommand() {
+    // Leaving abandons a running job where it stands; the process ends with the window.
+    workerEnded_.reset();
+    saveSettingsNow();
+    window_.destroy();
+}
+
+void MainWindow::chooseInputFile() {
+    JobRecord& job = context_.job;
+    std::optional<std::string> path = host_.chooseFileToOpen(window_, job.inputPath, kOpenFilters);
+    if (!path) return;
+    job.inputPath = clipped(std::move(*path));
+    job.inputReady = false;
+    InputInspection(context_, this);
+}
+
+void MainWindow::fileFieldCommand() {
+    JobRecord& job = context_.job;
+    job.inputReady = false;
+    job.inputPath = clipped(window_.itemText(kFileField));
+    InputInspection(context_, this);
+    ApplyEnablingRules();
+}
+
+void MainWindow::presetCommand() {
+    JobRecord& job = context_.job;
+    const int preset = window_.selectedListItem(kPresetList);
+    job.inputReady = false;
+    PlanningFields fields{job.fileSize, job.segmentSizeKB, job.segmentCount};
+    const std::uint32_t size =
+        preset < 0 ? 0 : presetSize(fields, &window_, static_cast<std::uint32_t>(preset));
+    job.inputReady = true;
+    if (size != 0) setFieldNumber(window_, kSizeField, size);
+}
+
+// The three planning handlers clear the ready flag while they write the partner field, so
+// that its handler leaves the write alone.
+void MainWindow::sizeFieldCommand() {
+    JobRecord& job = context_.job;
+    job.inputReady = false;
+    countFromSize({job.fileSize, job.segmentSizeKB, job.segmentCount}, &window_);
+    setFieldNumber(window_, kCountField, job.segmentCount);
+    job.inputReady = true;
+}
+
+void MainWindow::countFieldCommand() {
+    JobRecord& job = context_.job;
+    job.inputReady = false;
+    sizeFromCount({job.fileSize, job.segmentSizeKB, job.segmentCount}, &window_);
+    setFieldNumber(window_, kSizeField, job.segmentSizeKB);
+    job.inputReady = true;
+}
+
+bool MainWindow::onHorizontalScroll() {
+    JobRecord& job = context_.job;
+    if (!belowArmed(job) || !job.inputReady) return false;
+    job.inputReady = false;
+    job.segmentCount = window_.position(kCountSlider);
+    setFieldNumber(window_, kCountField, job.segmentCount);
+    sizeFromCount({job.fileSize, job.segmentSizeKB, job.segmentCount}, &window_);
+    setFieldNumber(window_, kSizeField, job.segmentSizeKB);
+    job.inputReady = true;
+    return true;
+}
+
+void MainWindow::wizardCommand() {
+    context_.settings.wizardAtStart = 1;
+    readOut();
+    saveSettings(context_.platform, folders_.dataFolder, context_.settings);
+    window_.hide();
+    if (wizard_ != nullptr) wizard_->runWizard(*this);
+    window_.show();
+}
+
+void MainWindow::destinationCommand() {
+    const int selected = window_.selectedListItem(kDestinationList);
+    storeSelection(window_, kDestinationList, context_.settings.destinationKind);
+    context_.job.promptPerSegment = selected == static_cast<int>(DestinationKind::Floppy);
+    ApplyEnablingRules();
+    OutputResolution(context_, &window_);
+}
+
+void MainWindow::checkChecksumCommand() {
+    readOut();
+    const std::uint32_t checksum = ComputeChecksum(context_, &window_, context_.job.inputPath);
+    window_.setItemText(kChecksumField, UnsignedDecimalText(checksum));
+}
+
+void MainWindow::onFilesDropped(std::span<const std::string> paths) {
+    if (paths.empty()) return;
+    const std::string path = clipped(paths.front());
+    JobRecord& job = context_.job;
+    if (!isIdle(job)) return;
+    if (path.find('.') != std::string::npos) {
+        job.inputReady = false;
+        job.inputPath = path;
+        InputInspection(context_, this);
+    } else if (job.inputReady) {
+        job.outputFolder = path;
+        window_.setItemText(kOutputField, path);
+        OutputResolution(context_, &window_);
+    }
+}
+
+bool MainWindow::onSystemCommand(int command) {
+    if (command != kOnTopToggleCommand) return false;
+    toggleOnTop();
+    return true;
+}
+
+void MainWindow::toggleOnTop() {
+    SettingsRecord& settings = context_.settings;
+    settings.stayOnTop = settings.stayOnTop != 0 ? 0 : 1;
+    window_.setTopmost(settings.stayOnTop != 0);
+}
+
+void MainWindow::onDestroy() { host_.quit(); }
+
+void MainWindow::readOut() {
+    JobRecord& job = context_.job;
+    SettingsRecord& settings = context_.settings;
+    job.outputFolder = clipped(window_.itemText(kOutputField));
+    job.description = clipped(window_.itemText(kDescriptionField));
+    job.keyText = clipped(window_.itemText(kKeyField));
+    job.inputPath = clipped(window_.itemText(kFileField));
+    storeSelection(window_, kRebuildMethodList, settings.rebuildMethod);
+    storeSelection(window_, kDestinationList, settings.destinationKind);
+    settings.useChecksum = window_.isItemChecked(kUseChecksumBox) ? 1 : 0;
+    storeSelection(window_, kMemoryList, settings.memoryMode);
+}
+
+void MainWindow::saveSettingsNow() {
+    if (belowArmed(context_.job)) {
+        readOut();
+        saveSettings(context_.platform, folders_.dataFolder, context_.settings);
+        return;
+    }
+    // A running worker owns the job record and reads the settings: the window's choices
+    // go to the file from a copy, and the records are left to the worker.
+    SettingsRecord settings = context_.settings;
+    storeSelection(window_, kRebuildMethodList, settings.rebuildMethod);
+    storeSelection(window_, kDestinationList, settings.destinationKind);
+    settings.useChecksum = window_.isItemChecked(kUseChecksumBox) ? 1 : 0;
+    storeSelection(window_, kMemoryList, settings.memoryMode);
+    saveSettings(context_.platform, folders_.dataFolder, settings);
+}
+
+void MainWindow::showNotice(std::string_view line2) {
+    context_.notice.line2 = std::string(line2);
+    context_.notices.run(context_.notice, &window_);
+}
+
+}  // namespace zarn::ui

@@ -1,0 +1,68 @@
+#include <algorithm>
+
+#include "engine/worker.h"
+#include "ui/main_window.h"
+#include "ui/main_window_table.h"
+
+namespace zarn::ui {
+
+void MainWindow::StartJob() {
+    window_.showItem(kHelpButton, false);
+    window_.setRange(kProgressBar, 0, 100);
+    window_.setPosition(kProgressBar, 0);
+    window_.showItem(kProgressBar, true);
+
+    // With the flag clear the rules switch off everything they govern for the job's time.
+    JobRecord& job = context_.job;
+    job.inputReady = false;
+    ApplyEnablingRules();
+    job.inputReady = true;
+
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    workerEnded_ = ended;
+    JobContext context = context_;
+    Window* owner = &window_;
+    context_.platform.startThread([context, owner, ended]() mutable {
+        runJob(context, owner);
+        ended->store(true);
+    });
+    window_.startTimer(kJobTimer, kJobTimerMilliseconds);
+}
+
+bool MainWindow::workerRunning() const { return workerEnded_ && !workerEnded_->load(); }
+
+void MainWindow::jobTick() {
+    JobRecord& job = context_.job;
+    // Read before phase and result: once the worker is seen to have ended, everything it
+    // wrote is in view.
+    const bool workerEnded = !workerEnded_ || workerEnded_->load();
+    const std::uint32_t phase = job.phase.load();
+
+    const std::uint32_t progressBase = static_cast<std::uint32_t>(JobPhase::Progress);
+    window_.setPosition(kProgressBar, phase < progressBase ? 0 : std::min(phase - progressBase, 100u));
+
+    // The end counts only once the worker has returned: it records a checksum failure
+    // before its last writes. A worker that returned without reporting an end ends the
+    // job too (without a notice), or the window would stay locked for good.
+    if (workerEnded) endJob();
+}
+
+void MainWindow::endJob() {
+    JobRecord& job = context_.job;
+    window_.stopTimer(kJobTimer);
+    workerEnded_.reset();
+
+    const bool done = job.currentPhase() == JobPhase::Done || job.result.load() != 0;
+    const ResultCode result = job.currentResult();
+    if (done && result == ResultCode::Finished) {
+        showNotice(kFinishedText);
+    } else if (result == ResultCode::ChecksumFailed) {
+        showNotice(kChecksumFailedText);
+    }
+    window_.setCaption(kIdleCaption);
+    window_.showItem(kProgressBar, false);
+    window_.showItem(kHelpButton, true);
+    job.setPhase(JobPhase::Idle);
+}
+
+}  // namespace zarn::ui
