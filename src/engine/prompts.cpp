@@ -1,0 +1,86 @@
+#include "engine/prompts.h"
+
+#include <cstdlib>
+
+namespace zarn {
+
+namespace {
+
+struct Lines {
+    std::string_view line1 = {};
+    std::string_view line2 = {};
+    std::string_view line3 = {};
+    std::string_view line4 = {};
+};
+
+NoticeAnswer raise(JobContext& context, Window* owner, NoticeMode mode, Lines lines) {
+    NoticeState& notice = context.notice;
+    notice.reset();
+    notice.mode = mode;
+    notice.line1 = lines.line1;
+    notice.line2 = lines.line2;
+    notice.line3 = lines.line3;
+    notice.line4 = lines.line4;
+    context.notices.run(notice, owner);
+    return notice.answer;
+}
+
+// Ends the process. The platform's endProcess never returns, but the compiler cannot see
+// that through a virtual call; should one ever come back, going on would be worse.
+[[noreturn]] void endWith(JobContext& context, ExitReason reason) {
+    context.platform.endProcess(reason);
+    std::abort();
+}
+
+void askToGoOn(JobContext& context, Window* owner, Lines lines) {
+    // Only an explicit "Continue" lets the job go on: a notice that closed any other
+    // way must not replace a file or skip a medium.
+    if (raise(context, owner, NoticeMode::Confirm, lines) != NoticeAnswer::Continue) {
+        context.job.setResult(ResultCode::Abandoned);
+    }
+}
+
+}  // namespace
+
+void AskMediaReady(JobContext& context, Window* owner, std::string_view firstLine) {
+    if (context.job.quiet) {
+        context.job.setResult(ResultCode::Abandoned);
+        return;
+    }
+    askToGoOn(context, owner, {.line1 = firstLine, .line2 = kMediaReadyText});
+}
+
+void AskOverwrite(JobContext& context, Window* owner, const std::string& path) {
+    if (!context.platform.fileExists(path)) return;
+    askToGoOn(context, owner, {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});
+}
+
+void ShowDescription(JobContext& context, Window* owner, std::string_view text) {
+    if (context.job.quiet) return;
+    raise(context, owner, NoticeMode::TextView, {.line1 = text});
+}
+
+void RefuseJob(JobContext& context, Window* owner, std::string_view reason) {
+    if (!context.job.quiet) raise(context, owner, NoticeMode::Plain, {.line2 = reason});
+    context.job.setResult(ResultCode::Abandoned);
+}
+
+void ReportDirectoryError(JobContext& context, Window* owner) {
+    if (!context.job.quiet) {
+        raise(context, owner, NoticeMode::Plain, {.line2 = kDirectoryErrorText});
+    }
+    // Not the code of a finished job: a script must be able to tell that nothing was made.
+    endWith(context, ExitReason::DirectoryError);
+}
+
+void ReportMemoryError(JobContext& context, Window* owner) {
+    raise(context, owner, NoticeMode::Plain, {.line2 = kMemoryErrorText});
+    endWith(context, ExitReason::MemoryError);
+}
+
+void ReportWriteError(JobContext& context, Window* owner) {
+    raise(context, owner, NoticeMode::Plain, {.line2 = kWriteErrorText});
+    endWith(context, ExitReason::TransferError);
+}
+
+}  // namespace zarn

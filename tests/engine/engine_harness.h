@@ -1,0 +1,131 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/job_context.h"
+#include "engine/segment_format.h"
+#include "engine/worker.h"
+#include "support/fake_ports.h"
+#include "support/failing_platform.h"
+#include "support/temp_folder.h"
+
+namespace zarn::testing {
+
+// A failing platform that also notes the job's phase each time data starts to move,
+// which is right after the transfer loop has set it for a chunk.
+class PhaseRecordingPlatform : public FailingPlatform {
+public:
+    std::uint64_t moveData(File& from, File& to, std::uint64_t count,
+                           std::span<std::uint8_t> scratch) override {
+        if (job != nullptr) phases.push_back(job->phase.load());
+        return FailingPlatform::moveData(from, to, count, scratch);
+    }
+
+    const JobRecord* job = nullptr;
+    std::vector<std::uint32_t> phases;
+};
+
+// Everything a worker runs against: real files in a fresh folder, a platform that fails
+// on request, scripted answers and a window that remembers.
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() {
+        platform.job = &job;
+        // Sizes that do not depend on the machine running the tests.
+        settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Maximum);
+        settings.useChecksum = 1;
+    }
+
+    // A source file of pseudo-random bytes.
+    std::string makeSource(const std::string& name, std::size_t size, std::uint32_t seed = 1) {
+        const std::string path = folder.file(name);
+        writeBytes(path, patternBytes(size, seed));
+        return path;
+    }
+
+    std::string outputFolder() const { return folder.file("out"); }
+
+    void armSplit(const std::string& sourcePath, std::uint32_t segmentSizeKB) {
+        job.inputPath = sourcePath;
+        job.fileSize = readBytes(sourcePath).size();
+        job.segmentSizeKB = segmentSizeKB;
+        job.outputFolder = outputFolder();
+        job.splitMode = true;
+        job.setPhase(JobPhase::Armed);
+    }
+
+    // Fills the job record from segment 1 of a set the way the input inspection does,
+    // for a join into rebuiltFolder.
+    void armJoin(const std::string& firstSegmentPath, const std::string& rebuiltFolder) {
+        std::unique_ptr<File> first = platform.openForReading(firstSegmentPath, Sharing::OthersMayRead);
+        ASSERT_TRUE(first);
+        SegmentHeader header;
+        (void)readSegmentHeader(*first, header);
+        job.segmentCount = header.segmentCount;
+        job.description = header.description;
+        job.sourceName = header.sourceName;
+        job.fileSize = header.fileSize;
+        job.checksum = header.checksum;
+        job.times = header.times;
+        job.fileAttributes = header.fileAttributes;
+        job.segmentBasePath = segmentBasePathOf(firstSegmentPath);
+        job.segmentSizeKB = derivedSegmentSizeKB(first->length());
+        job.outputFolder = rebuiltFolder;
+        job.splitMode = false;
+        job.setPhase(JobPhase::Armed);
+    }
+
+    void run() { runJob(context, &window); }
+
+    // Splits a source and joins the set back into a folder of its own; the rebuilt
+    // file's path.
+    std::string splitAndJoin(const std::string& sourcePath, std::uint32_t segmentSizeKB,
+                             const std::string& key = {}) {
+        armSplit(sourcePath, segmentSizeKB);
+        job.encrypt = !key.empty();
+        job.keyText = key;
+        run();
+        EXPECT_EQ(job.phase.load(), 200u);
+        const std::string prefix = job.segmentPrefix;
+        armJoin(outputFolder() + "/" + segmentFileName(prefix, 1), folder.file("rebuilt"));
+        job.encrypt = !key.empty();
+        job.keyText = key;
+        run();
+        EXPECT_EQ(job.phase.load(), 200u);
+        return job.inputPath;
+    }
+
+    std::string segmentOf(const std::string& prefix, std::uint32_t number) const {
+        return outputFolder() + "/" + segmentFileName(prefix, number);
+    }
+
+    TempFolder folder;
+    PhaseRecordingPlatform platform;
+    ScriptedNotices notices;
+    NoticeState notice;
+    JobRecord job;
+    SettingsRecord settings;
+    EngineOptions options;
+    JobContext context{platform, notices, notice, job, settings, options};
+    FakeWindow window;
+};
+
+inline std::vector<std::uint8_t> concatenated(const std::vector<std::vector<std::uint8_t>>& parts) {
+    std::vector<std::uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+inline std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& bytes, std::size_t from,
+                                       std::size_t count = std::string::npos) {
+    const std::size_t end = count == std::string::npos ? bytes.size() : from + count;
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+            bytes.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+}  // namespace zarn::testing
