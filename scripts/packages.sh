@@ -19,4 +19,4 @@ ensure_packages() {
 }
 
 # What every build of the Linux program needs.
-ZARN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libxxhash-dev)
+ZARN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libxxhash-dev zlib1g-dev xxhash)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/integrity_record.h"
+#include "platform/platform.h"
+
+namespace zarn {
+
+// Reads for hashing go in pieces of this size: small enough that a piece is still in the
+// processor's cache when it is hashed, large enough that the calls cost nothing.
+inline constexpr std::size_t kHashReadSize = std::size_t{1} << 20;
+
+// XXH3-128 of a byte stream fed in pieces of any size; the digest equals that of the
+// whole stream at once.
+class WholeFileHash {
+public:
+    WholeFileHash();
+    ~WholeFileHash();
+    WholeFileHash(WholeFileHash&&) noexcept;
+    WholeFileHash& operator=(WholeFileHash&&) noexcept;
+    WholeFileHash(const WholeFileHash&) = delete;
+    WholeFileHash& operator=(const WholeFileHash&) = delete;
+
+    void update(std::span<const std::uint8_t> bytes);
+    // The hash of everything fed so far, in canonical byte order; feeding may go on.
+    [[nodiscard]] WholeFileDigest digest() const;
+    [[nodiscard]] std::uint64_t bytesHashed() const { return bytesHashed_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::uint64_t bytesHashed_ = 0;
+};
+
+// The digest of the whole file at path, read from its start in large sequential pieces.
+// scratch is the caller's memory for the reads; when it is smaller than kHashReadSize a
+// buffer of that size is taken from the platform if it can be had. Nothing when the file
+// cannot be opened or read to its end.
+[[nodiscard]] std::optional<WholeFileDigest> hashFile(Platform& platform, const std::string& path,
+                                                      std::span<std::uint8_t> scratch);
+
+// Moves count bytes from one file's position to the other's through scratch, as
+// copyThroughBuffer does, feeding every byte that gets through to hash. Returns the bytes
+// moved; fewer than count means the move failed there.
+[[nodiscard]] std::uint64_t copyThroughHash(File& from, File& to, std::uint64_t count,
+                                            std::span<std::uint8_t> scratch, WholeFileHash& hash);
+
+}  // namespace zarn
