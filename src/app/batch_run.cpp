@@ -1,0 +1,128 @@
+#include "app/batch_run.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "app/metered_platform.h"
+#include "app/terminal_progress.h"
+#include "engine/worker.h"
+#include "planning/size_planner.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr unsigned kProgressRedrawMilliseconds = 500;
+constexpr std::uint32_t kFinishedNoticeSeconds = 10;
+// How long the end of a job may wait for its worker routine to return.
+constexpr unsigned kWorkerReturnMilliseconds = 1000;
+
+bool jobHasEnded(const JobRecord& job) {
+    return job.result.load() != 0 || job.currentPhase() == JobPhase::Done;
+}
+
+// What a worker thread shares with the thread that watches it. Held by both, so it
+// stays valid however the two end.
+struct WatchedJob {
+    explicit WatchedJob(Program& program) : meter(program.platform) {}
+    MeteredPlatform meter;
+    std::atomic<bool> workerReturned{false};
+};
+
+// Segments the job will have: the worker recomputes a split's count from its size, a
+// join's comes from the header.
+std::uint32_t jobSegmentCount(const JobRecord& job) {
+    if (!job.splitMode) return job.segmentCount;
+    const std::uint64_t segmentBytes = static_cast<std::uint64_t>(job.segmentSizeKB) * 1024;
+    if (segmentBytes == 0) return job.segmentCount;
+    return static_cast<std::uint32_t>((job.fileSize + segmentBytes - 1) / segmentBytes);
+}
+
+void watchJob(Program& program, const WatchedJob& watched) {
+    JobRecord& job = program.job;
+    const bool showProgress = program.screen.errorIsTerminal();
+    const std::uint32_t segmentCount = jobSegmentCount(job);
+    const auto started = std::chrono::steady_clock::now();
+    unsigned sinceRedraw = kProgressRedrawMilliseconds;
+
+    while (!jobHasEnded(job)) {
+        if (showProgress && sinceRedraw >= kProgressRedrawMilliseconds) {
+            const auto elapsed = std::chrono::steady_clock::now() - started;
+            ProgressReading reading;
+            reading.phase = job.phase.load();
+            reading.segment = watched.meter.segmentNumber();
+            reading.segmentCount = segmentCount;
+            reading.bytesWritten = watched.meter.bytesWritten();
+            reading.elapsedMilliseconds = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+            program.screen.showProgressLine(progressLineText(reading));
+            sinceRedraw = 0;
+        }
+        program.platform.sleepMilliseconds(kBatchPollMilliseconds);
+        sinceRedraw += kBatchPollMilliseconds;
+    }
+    program.screen.clearProgressLine();
+
+    // The worker takes its end as seen once phase or result says so, and its last steps
+    // (releasing memory, closing files) follow. Let it finish them, briefly, so the
+    // records it still touches are not torn down under it.
+    for (unsigned waited = 0; !watched.workerReturned.load() && waited < kWorkerReturnMilliseconds;
+         waited += 10) {
+        program.platform.sleepMilliseconds(10);
+    }
+}
+
+void reportEnd(Program& program) {
+    const std::uint32_t result = program.job.result.load();
+    if (result >= 10) return;
+    const char* text = nullptr;
+    if (result == static_cast<std::uint32_t>(ResultCode::Finished)) text = "Finished";
+    if (result == static_cast<std::uint32_t>(ResultCode::ChecksumFailed)) text = "CRC Failed";
+    if (text == nullptr) return;
+    program.notice.reset();
+    program.notice.mode = NoticeMode::Plain;
+    program.notice.line2 = text;
+    program.notice.autoCloseSeconds = kFinishedNoticeSeconds;
+    program.notices.run(program.notice, nullptr);
+}
+
+}  // namespace
+
+ExitReason exitReasonForResult(std::uint32_t result) {
+    switch (static_cast<ResultCode>(result)) {
+        case ResultCode::Finished: return ExitReason::Finished;
+        case ResultCode::ChecksumFailed: return ExitReason::ChecksumFailed;
+        case ResultCode::MemoryError: return ExitReason::MemoryError;
+        case ResultCode::Abandoned: return ExitReason::Abandoned;
+    }
+    // The worker leaves no other result; should one appear, the job did not finish.
+    return ExitReason::Abandoned;
+}
+
+ExitReason runBatch(Program& program) {
+    JobRecord& job = program.job;
+    if (job.splitMode) {
+        (void)countFromSize(PlanningFields{job.fileSize, job.segmentSizeKB, job.segmentCount},
+                            nullptr);
+    }
+    job.setPhase(JobPhase::Armed);
+
+    if (job.quiet) {
+        JobContext context = program.jobContext();
+        runJob(context, nullptr);
+        return exitReasonForResult(job.result.load());
+    }
+
+    auto watched = std::make_shared<WatchedJob>(program);
+    program.platform.startThread([&program, watched] {
+        JobContext context = program.jobContextThrough(watched->meter);
+        runJob(context, nullptr);
+        watched->workerReturned = true;
+    });
+    watchJob(program, *watched);
+    reportEnd(program);
+    return exitReasonForResult(job.result.load());
+}
+
+}  // namespace zarn

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/program.h"
+#include "platform/platform.h"
+
+namespace zarn {
+
+// How often the batch run looks at a job running on its worker thread, and how often
+// it redraws the progress line meanwhile.
+inline constexpr unsigned kBatchPollMilliseconds = 100;
+
+// Runs the job the options left ready, without a window, and tells how the process is
+// to end. With quiet on the worker runs on this thread and nothing more is shown;
+// otherwise it runs on its own thread while this one shows the progress on a terminal,
+// and the end is reported ("Finished" or "CRC Failed").
+[[nodiscard]] ExitReason runBatch(Program& program);
+
+// The way the process ends after a job that left this result.
+[[nodiscard]] ExitReason exitReasonForResult(std::uint32_t result);
+
+}  // namespace zarn

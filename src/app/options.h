@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/command_line.h"
+#include "engine/job_context.h"
+
+namespace zarn {
+
+// Largest segment size an option may ask for, in KB.
+inline constexpr std::uint32_t kMaxOptionSegmentKB = 100000;
+
+// Applies the command-line options /i=, /o=, /q and /s= in the order they appear, from
+// argument 1 on, up to the first argument that is missing, empty or unreadable. An /i=
+// is inspected as soon as it is met, so its place among the others matters.
+void readOptions(JobContext& context, const ArgumentSource& arguments);
+
+// The segment size an /s= value asks for, bounded to 1 ... 100000 KB.
+[[nodiscard]] std::uint32_t segmentSizeFromOption(std::string_view value);
+
+}  // namespace zarn

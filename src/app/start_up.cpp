@@ -1,0 +1,34 @@
+#include "app/start_up.h"
+
+#include "app/batch_run.h"
+#include "app/options.h"
+#include "engine/output_resolution.h"
+#include "persist/file_association.h"
+#include "persist/settings_file.h"
+
+namespace zarn {
+
+StartUpOutcome startUp(Program& program) {
+    // A second copy leaves before it touches anything.
+    if (!program.platform.claimSingleInstance()) {
+        return {AfterStartUp::EndProcess, ExitReason::AlreadyRunning};
+    }
+
+    program.folders = selectFolders(program.platform);
+    loadSettings(program.platform, program.folders.dataFolder, program.settings);
+    registerFileAssociation(program.platform, program.folders.programFolder);
+
+    program.job.outputFolder = DesktopFolder(program.platform);
+    program.job.segmentSizeKB = kDefaultSegmentSizeKB;
+
+    JobContext context = program.jobContext();
+    readOptions(context, program.arguments);
+
+    if (program.job.inputReady) return {AfterStartUp::EndProcess, runBatch(program)};
+
+    // Without a ready input /q has done nothing.
+    program.job.quiet = false;
+    return {AfterStartUp::OpenMainWindow, ExitReason::Finished};
+}
+
+}  // namespace zarn

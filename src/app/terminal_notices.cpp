@@ -1,0 +1,40 @@
+#include "app/terminal_notices.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::string_view kFirstLinePrefix = "zarn: ";
+constexpr std::string_view kNextLinePrefix = "      ";
+
+}  // namespace
+
+std::string noticeText(const NoticeState& state) {
+    if (state.mode == NoticeMode::TextView) {
+        return printableText(state.line1, true);
+    }
+    std::string text;
+    for (const std::string* line : {&state.line1, &state.line2, &state.line3, &state.line4}) {
+        if (line->empty()) continue;
+        text += text.empty() ? kFirstLinePrefix : kNextLinePrefix;
+        text += printableText(*line, false);
+        text += '\n';
+    }
+    return text;
+}
+
+void TerminalNotices::run(NoticeState& state, Window* /*owner*/) {
+    const std::string text = noticeText(state);
+    NoticeAnswer answer = NoticeAnswer::Continue;
+    if (state.mode == NoticeMode::Confirm) {
+        answer = screen_.ask(text);
+    } else {
+        if (!text.empty()) screen_.printMessage(text);
+        // What closes itself in a window is simply printed here; nobody answered it.
+        if (state.autoCloseSeconds > 0) answer = NoticeAnswer::NoAnswer;
+    }
+    state.answer = answer;
+    state.reset();
+}
+
+}  // namespace zarn

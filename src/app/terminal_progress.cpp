@@ -1,0 +1,49 @@
+#include "app/terminal_progress.h"
+
+#include <array>
+#include <cstdio>
+
+#include "engine/job_record.h"
+
+namespace zarn {
+
+std::uint32_t percentDone(std::uint32_t phase) {
+    const auto progress = static_cast<std::uint32_t>(JobPhase::Progress);
+    const auto done = static_cast<std::uint32_t>(JobPhase::Done);
+    if (phase >= done) return 100;
+    if (phase >= progress) return phase - progress;
+    return 0;
+}
+
+std::string rateText(std::uint64_t bytes, std::uint64_t milliseconds) {
+    if (milliseconds == 0) return "0 B/s";
+    double rate = static_cast<double>(bytes) * 1000.0 / static_cast<double>(milliseconds);
+    constexpr std::array<const char*, 5> kUnits = {"B/s", "KB/s", "MB/s", "GB/s", "TB/s"};
+    std::size_t unit = 0;
+    while (rate >= 1024.0 && unit + 1 < kUnits.size()) {
+        rate /= 1024.0;
+        ++unit;
+    }
+    std::array<char, 32> text{};
+    if (unit == 0) {
+        std::snprintf(text.data(), text.size(), "%.0f %s", rate, kUnits[unit]);
+    } else {
+        std::snprintf(text.data(), text.size(), "%.1f %s", rate, kUnits[unit]);
+    }
+    return text.data();
+}
+
+std::string progressLineText(const ProgressReading& reading) {
+    std::array<char, 32> percent{};
+    std::snprintf(percent.data(), percent.size(), "%3u%%",
+                  static_cast<unsigned>(percentDone(reading.phase)));
+    std::string line = percent.data();
+    if (reading.segment != 0) {
+        line += "  segment " + std::to_string(reading.segment) + " of " +
+                std::to_string(reading.segmentCount);
+    }
+    line += "  " + rateText(reading.bytesWritten, reading.elapsedMilliseconds);
+    return line;
+}
+
+}  // namespace zarn

@@ -1,0 +1,88 @@
+#include "app/terminal_screen.h"
+
+#include <optional>
+
+#include "text/text_routines.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::string_view kAnswerPrompt = "      Continue or Cancel? [continue/cancel] ";
+
+std::optional<NoticeAnswer> answerFrom(std::string_view typed) {
+    const std::size_t begin = typed.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) return std::nullopt;
+    const std::size_t end = typed.find_last_not_of(" \t\r") + 1;
+    const std::string word = LowerCaseAscii(typed.substr(begin, end - begin));
+    if (word == "continue" || word == "y" || word == "yes") return NoticeAnswer::Continue;
+    if (word == "cancel" || word == "n" || word == "no") return NoticeAnswer::Cancel;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string printableText(std::string_view text, bool keepLineEnds) {
+    std::string printable(text);
+    for (char& c : printable) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keepLineEnds && (c == '\n' || c == '\t')) continue;
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return printable;
+}
+
+void TerminalScreen::showProgressLine(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    if (!terminal_.errorIsTerminal()) return;
+    std::string line = "\r";
+    line += text;
+    // Blanks over what is left of a longer previous line.
+    if (text.size() < progressWidth_) line.append(progressWidth_ - text.size(), ' ');
+    terminal_.writeError(line);
+    progressWidth_ = text.size();
+}
+
+void TerminalScreen::clearProgressLine() {
+    const std::lock_guard lock(mutex_);
+    clearLocked();
+}
+
+void TerminalScreen::clearLocked() {
+    if (progressWidth_ == 0) return;
+    terminal_.writeError("\r" + std::string(progressWidth_, ' ') + "\r");
+    progressWidth_ = 0;
+}
+
+void TerminalScreen::printMessage(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    clearLocked();
+    std::string out(text);
+    if (out.empty() || out.back() != '\n') out.push_back('\n');
+    terminal_.writeError(out);
+}
+
+NoticeAnswer TerminalScreen::ask(std::string_view question) {
+    // The lock is held until the answer is in, so no progress line is drawn over the
+    // question while the user reads it.
+    const std::lock_guard lock(mutex_);
+    clearLocked();
+    std::string out(question);
+    if (out.empty() || out.back() != '\n') out.push_back('\n');
+    if (!terminal_.canAsk()) {
+        terminal_.writeError(out + "      (no terminal to answer on: Cancel)\n");
+        return NoticeAnswer::Cancel;
+    }
+    terminal_.writeError(out);
+    for (;;) {
+        terminal_.writeError(kAnswerPrompt);
+        const std::optional<std::string> typed = terminal_.readLine();
+        if (!typed) {
+            terminal_.writeError("\n");
+            return NoticeAnswer::Cancel;
+        }
+        if (const auto answer = answerFrom(*typed)) return *answer;
+    }
+}
+
+}  // namespace zarn

@@ -1,0 +1,86 @@
+#include "app/usage_text.h"
+
+#include <cstdint>
+
+namespace zarn {
+
+namespace {
+
+#ifndef ZARN_VERSION
+#define ZARN_VERSION "1.5"
+#endif
+
+constexpr const char* kHelpText =
+    R"(Usage: zarn /i=FILE [/o=FOLDER] [/s=KB] [/q]
+Split a file into a numbered set of segments, or join a segment set back into
+the file it came from.
+
+  /i=PATH    the input. A file whose name ends in .zrn is a segment: the set
+             it belongs to is joined, whichever of its segments is named. Any
+             other file is split.
+  /o=FOLDER  the output folder; the default is the Desktop folder. Written
+             before /i=, or left out, the job goes into a folder inside it
+             named after the source file without its extension; written after
+             /i=, straight into FOLDER.
+  /s=KB      the segment size of a split in KB of 1024 bytes, 1 to 100000;
+             the default is 512. A join takes the size from its set.
+  /q         quiet: no progress line and no closing message. Questions are
+             still asked.
+  --help     print this text and exit
+  --version  print the version and exit
+
+Options are applied in the order given. /I= works as /i=; /o=, /s= and /q
+are written in lower case, and any argument that begins with /q counts as
+/q. A value with blanks goes in quotes as one argument: "/o=My Parts".
+
+An existing file is never replaced without asking. On a terminal zarn asks
+"Continue or Cancel?"; without a terminal (a script, a pipe) the answer is
+Cancel and the job ends with status 99.
+
+The settings (checksum, rebuild method, memory use) are read from dZarn.dat:
+beside the program, or, for an installed copy, in
+$XDG_CONFIG_HOME/Orvane/Zarn/ (by default ~/.config/Orvane/Zarn/).
+
+Exit status:
+   0  finished
+   1  joined, but the checksum (CRC) of the rebuilt file differs
+   2  no input could be used
+   3  the output folder cannot be created
+   5  not enough memory
+  74  a segment or file could not be read or written (the disk may be full)
+  75  another copy of zarn is running
+  99  abandoned: a question was answered Cancel, or could not be asked
+
+Examples:
+  zarn /o=/tmp/parts /i=film.mkv /s=102400 /q
+      splits film.mkv into /tmp/parts/film/film0001.zrn, film0002.zrn, ...
+  zarn /i=/tmp/parts/film/film0003.zrn /o=/home/me/restored /q
+      joins that set into /home/me/restored/film.mkv
+)";
+
+constexpr const char* kUsageText =
+    "Usage: zarn /i=FILE [/o=FOLDER] [/s=KB] [/q]\n"
+    "Try 'zarn --help' for more information.\n";
+
+}  // namespace
+
+InformationRequest informationRequest(const ArgumentSource& arguments) {
+    std::string argument;
+    for (std::uint32_t n = 1;; ++n) {
+        const ArgumentStatus status = arguments.argument(n, argument);
+        if (status == ArgumentStatus::NoSuchArgument ||
+            status == ArgumentStatus::UnbalancedQuotes) {
+            return InformationRequest::None;
+        }
+        if (argument == "--help") return InformationRequest::Help;
+        if (argument == "--version") return InformationRequest::Version;
+    }
+}
+
+std::string helpText() { return kHelpText; }
+
+std::string versionText() { return std::string("zarn ") + ZARN_VERSION + "\n"; }
+
+std::string usageText() { return kUsageText; }
+
+}  // namespace zarn

@@ -1,0 +1,53 @@
+#include "platform/terminal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zarn {
+
+namespace {
+
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = ::write(fd, text.data(), text.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+class PosixTerminal final : public Terminal {
+public:
+    bool errorIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
+    bool canAsk() override {
+        return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+    }
+    void writeOutput(std::string_view text) override { writeAll(STDOUT_FILENO, text); }
+    void writeError(std::string_view text) override { writeAll(STDERR_FILENO, text); }
+
+    std::optional<std::string> readLine() override {
+        // Read byte by byte so nothing typed after the line is taken from the terminal.
+        std::string line;
+        for (;;) {
+            char c = 0;
+            const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                if (line.empty()) return std::nullopt;
+                return line;
+            }
+            if (c == '\n') return line;
+            line.push_back(c);
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> makeSystemTerminal() { return std::make_unique<PosixTerminal>(); }
+
+}  // namespace zarn
