@@ -55,6 +55,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Terminal> makeSystemTerminal() { return std::make_unique<Win32Terminal>(); }
+std::unique_ptr<Terminal> makeSystemTerminal() {
+    return std::make_unique<Win32Terminal>();
+}
 
 }  // namespace zarn

@@ -1,0 +1,158 @@
+#include "platform/win32/win32_file.h"
+
+#include <algorithm>
+
+namespace zarn::win32 {
+
+namespace {
+
+// ReadFile and WriteFile count in 32 bits; larger transfers go in pieces of this size.
+constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
+
+FileTime fromFiletime(const FILETIME& time) {
+    return (static_cast<FileTime>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME toFiletime(FileTime time) {
+    FILETIME result;
+    result.dwLowDateTime = static_cast<DWORD>(time & 0xFFFFFFFFu);
+    result.dwHighDateTime = static_cast<DWORD>(time >> 32);
+    return result;
+}
+
+std::unique_ptr<Win32File> wrap(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32File>(handle);
+}
+
+HANDLE createHandle(const std::string& path, DWORD access, DWORD attributes) {
+    return CreateFileA(path.c_str(), access, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+}
+
+}  // namespace
+
+Win32File::~Win32File() {
+    CloseHandle(handle_);
+}
+
+std::uint64_t Win32File::length() {
+    DWORD high = 0;
+    const DWORD low = GetFileSize(handle_, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+bool Win32File::seekTo(std::uint64_t offset) {
+    LONG high = static_cast<LONG>(offset >> 32);
+    SetLastError(NO_ERROR);
+    const DWORD low =
+        SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+    return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+std::size_t Win32File::readInto(std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const auto piece = static_cast<DWORD>(std::min(buffer.size() - done, kLargestPiece));
+        DWORD got = 0;
+        if (!ReadFile(handle_, buffer.data() + done, piece, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::size_t Win32File::writeFrom(std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kLargestPiece));
+        DWORD put = 0;
+        if (!WriteFile(handle_, bytes.data() + done, piece, &put, nullptr) || put == 0) break;
+        done += put;
+    }
+    return done;
+}
+
+FileTimes Win32File::times() {
+    FILETIME creation{};
+    FILETIME lastAccess{};
+    FILETIME lastWrite{};
+    if (!GetFileTime(handle_, &creation, &lastAccess, &lastWrite)) return {};
+    return {fromFiletime(creation), fromFiletime(lastAccess), fromFiletime(lastWrite)};
+}
+
+bool Win32File::setTimes(const FileTimes& times) {
+    // A time of 0 leaves that time of the file as it is, which is what a set made where
+    // the creation time was unknown needs.
+    const FILETIME creation = toFiletime(times.creation);
+    const FILETIME lastAccess = toFiletime(times.lastAccess);
+    const FILETIME lastWrite = toFiletime(times.lastWrite);
+    return SetFileTime(handle_, &creation, &lastAccess, &lastWrite) != FALSE;
+}
+
+std::unique_ptr<Win32File> openExisting(const std::string& path, OpenKind kind) {
+    DWORD access = GENERIC_READ;
+    DWORD share = 0;
+    switch (kind) {
+        case OpenKind::ReadShared:
+            share = FILE_SHARE_READ;
+            break;
+        case OpenKind::ReadExclusive:
+            break;
+        case OpenKind::Update: {
+            // As for replacing: a read-only file is not opened for writing, even where
+            // the system would let an administrator do it.
+            const DWORD existing = GetFileAttributesA(path.c_str());
+            if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return nullptr;
+            }
+            access |= GENERIC_WRITE;
+            break;
+        }
+    }
+    return wrap(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+DWORD creatableAttributes(std::uint32_t attributes) {
+    // The bits a plain file can be created with. Directory, device, sparse, reparse,
+    // compression, encryption and offline bits describe how a file was stored where it
+    // came from, not something a new file can honestly claim.
+    constexpr DWORD kCreatable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                 FILE_ATTRIBUTE_TEMPORARY;
+    const DWORD kept = attributes & kCreatable;
+    return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+}
+
+std::unique_ptr<Win32File> createReplacing(const std::string& path, CreateAccess access,
+                                           std::uint32_t attributes) {
+    const DWORD rights =
+        access == CreateAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+    const DWORD wanted = creatableAttributes(attributes);
+    const DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        // A read-only file is never replaced. Windows refuses it by itself, Wine run by
+        // an administrator does not, and the program must behave the same on both.
+        if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        // Windows replaces a hidden or system file only with one that keeps those
+        // bits, while the caller asked for a file with attributes of its own.
+        if ((existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+    auto file = wrap(createHandle(path, rights, wanted));
+    if (file != nullptr && existing != INVALID_FILE_ATTRIBUTES) {
+        // A replaced file does not take the new attributes everywhere (Wine keeps the
+        // old ones), so they are set through the handle; zero times stay as they are.
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = wanted;
+        SetFileInformationByHandle(file->handle(), FileBasicInfo, &basic, sizeof(basic));
+    }
+    return file;
+}
+
+}  // namespace zarn::win32

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/win32_platform.h"
+#include "win32_test_support.h"
+
+namespace zarn::testing {
+namespace {
+
+using win32::Win32Platform;
+
+struct ExitCase {
+    const char* name;
+    ExitReason reason;
+    int code;
+};
+
+class Win32ExitCodes : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(Win32ExitCodes, EachReasonHasTheWindowsValue) {
+    Win32Platform platform;
+    EXPECT_EQ(platform.exitCode(GetParam().reason), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, Win32ExitCodes,
+    ::testing::Values(ExitCase{"Finished", ExitReason::Finished, 0},
+                      ExitCase{"ChecksumFailed", ExitReason::ChecksumFailed, 1},
+                      ExitCase{"DirectoryError", ExitReason::DirectoryError, 3},
+                      ExitCase{"MemoryError", ExitReason::MemoryError, 5},
+                      ExitCase{"Abandoned", ExitReason::Abandoned, 99},
+                      ExitCase{"TransferError", ExitReason::TransferError, 4194304},
+                      ExitCase{"AlreadyRunning", ExitReason::AlreadyRunning, 4194304}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Win32Process, EndProcessEndsWithTheCodeOfTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Win32Platform().endProcess(ExitReason::DirectoryError),
+                ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(Win32Platform().endProcess(ExitReason::TransferError),
+                ::testing::ExitedWithCode(4194304), "");
+}
+
+TEST(Win32Process, OnlyOneHolderOfTheInstanceLock) {
+    auto first = std::make_unique<Win32Platform>();
+    ASSERT_TRUE(first->claimSingleInstance());
+    EXPECT_TRUE(first->claimSingleInstance()) << "claiming again keeps what it holds";
+    {
+        Win32Platform second;
+        EXPECT_FALSE(second.claimSingleInstance());
+    }
+    HANDLE byName = OpenMutexA(SYNCHRONIZE, FALSE, "Zarn.exe");
+    EXPECT_NE(byName, nullptr) << "the lock is the mutex named after the program";
+    if (byName != nullptr) CloseHandle(byName);
+    first.reset();
+    Win32Platform third;
+    EXPECT_TRUE(third.claimSingleInstance()) << "free once its holder is gone";
+}
+
+TEST(Win32Process, StartedRoutineRunsOnAnotherThread) {
+    Win32Platform platform;
+    std::atomic<DWORD> ranOn{0};
+    platform.startThread([&ranOn] { ranOn = GetCurrentThreadId(); });
+    for (int waited = 0; ranOn == 0 && waited < 5000; waited += 10)
+        platform.sleepMilliseconds(10);
+    EXPECT_NE(ranOn.load(), 0u);
+    EXPECT_NE(ranOn.load(), GetCurrentThreadId());
+}
+
+TEST(Win32Memory, ZeroedBlocksAreZeroAlignedAndWritable) {
+    Win32Platform platform;
+    constexpr std::size_t kSize = 524'800 + 64;
+    auto block = platform.allocateZeroed(kSize);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 4096, 0u);
+    std::size_t nonZero = 0;
+    for (std::size_t i = 0; i < kSize; ++i)
+        nonZero += block[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    std::memset(block.get(), 0x5A, kSize);
+}
+
+TEST(Win32Memory, ImpossibleBlockIsRefusedNotThrown) {
+    Win32Platform platform;
+    EXPECT_EQ(platform.allocateZeroed(std::size_t{1} << 62), nullptr);
+}
+
+TEST(Win32Memory, PhysicalMemoryIsReported) {
+    Win32Platform platform;
+    const auto total = platform.totalPhysicalMemory();
+    ASSERT_TRUE(total.has_value());
+    EXPECT_GT(*total, std::uint64_t{64} << 20);
+}
+
+TEST(Win32Places, ProgramFileIsTheRunningProgram) {
+    Win32Platform platform;
+    const std::string path = platform.programFilePath();
+    ASSERT_GT(path.size(), 4u);
+    EXPECT_EQ(path.substr(path.size() - 4), ".exe");
+    EXPECT_NE(path.find("platform_tests"), std::string::npos) << path;
+    EXPECT_TRUE(platform.fileExists(path));
+}
+
+TEST(Win32Places, UserDataRootIsAnExistingFolderWithoutTrailingSeparator) {
+    Win32Platform platform;
+    const std::string root = platform.userDataRoot();
+    ASSERT_FALSE(root.empty());
+    EXPECT_NE(root.back(), '\\');
+    const auto attributes = platform.attributesOf(root);
+    ASSERT_TRUE(attributes.has_value()) << root;
+    EXPECT_NE(*attributes & kAttributeDirectory, 0u);
+}
+
+TEST(Win32Places, FixedDrivesAreNotRemovable) {
+    Win32Platform platform;
+    char windows[MAX_PATH] = {};
+    ASSERT_NE(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    EXPECT_FALSE(platform.isOnRemovableMedia(std::string(windows) + "\\Zarn.exe"));
+    EXPECT_FALSE(platform.isOnRemovableMedia(""));
+}
+
+TEST(Win32Places, WindowsConventions) {
+    Win32Platform platform;
+    EXPECT_EQ(platform.pathSeparator(), '\\');
+    EXPECT_EQ(platform.installedShareFolder(), "");
+}
+
+TEST(Win32Places, CommandLineIsTheProcessOwn) {
+    const std::string line = win32::processCommandLine();
+    EXPECT_NE(line.find("platform_tests"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace zarn::testing
