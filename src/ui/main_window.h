@@ -87,6 +87,7 @@ private:
     void cancelCommand();
     void chooseInputFile();
     void fileFieldCommand();
+    void outputFieldCommand();
     void presetCommand();
     void sizeFieldCommand();
     void countFieldCommand();
@@ -109,6 +110,8 @@ private:
     WizardRunner* wizard_;
     // Set by the worker thread as its last act; null while no worker was started.
     std::shared_ptr<std::atomic<bool>> workerEnded_;
+    // Set while the output field's handler resolves the output folder.
+    bool resolvingOutput_ = false;
 };
 
 }  // namespace zarn::ui

@@ -59,7 +59,7 @@ void MainWindow::onCommand(int id) {
             if (isIdle(job)) ChooseOutputFolder(context_, host_, window_);
             break;
         case kOutputField:
-            if (isIdle(job) && job.inputReady) OutputResolution(context_, &window_);
+            if (isIdle(job) && job.inputReady) outputFieldCommand();
             break;
         case kPresetList:
             if (isIdle(job) && job.inputReady) presetCommand();
@@ -134,6 +134,17 @@ void MainWindow::fileFieldCommand() {
     job.inputPath = clipped(window_.itemText(kFileField));
     InputInspection(context_, this);
     ApplyEnablingRules();
+}
+
+// The resolution writes the field it reads, and every write of an edit field is a change
+// of it, also when the text stays the same: for "Same as Source" each run would set off the
+// next without end. A write made by the resolution itself is therefore not resolved again;
+// the second run would find the folder already in place.
+void MainWindow::outputFieldCommand() {
+    if (resolvingOutput_) return;
+    resolvingOutput_ = true;
+    OutputResolution(context_, &window_);
+    resolvingOutput_ = false;
 }
 
 void MainWindow::presetCommand() {

@@ -1,0 +1,376 @@
+#include "main_window_fixture.h"
+
+namespace zarn::ui::testing {
+namespace {
+
+TEST_F(MainWindowTest, TypingAPathTriesALoadAfterEveryCharacter) {
+    open();
+    const std::string path = makeFile("a.txt", 3000);
+    ASSERT_TRUE(window.replaceText(kFileField, ""));
+    ASSERT_TRUE(window.typeText(kFileField, path));
+    EXPECT_TRUE(job.inputReady);
+    EXPECT_EQ(job.inputPath, path);
+    EXPECT_EQ(window.itemText(kNameField), "a.txt");
+}
+
+TEST_F(MainWindowTest, TypingTowardsASegmentNameCanAskForTheFirstFile) {
+    open();
+    ASSERT_TRUE(window.replaceText(kFileField, temp.file("set0003.zr")));
+    EXPECT_EQ(dialogs.count(), 0u);
+    ASSERT_TRUE(window.typeText(kFileField, "n"));
+    ASSERT_GE(dialogs.count(), 1u);
+    EXPECT_EQ(dialogs.last().text(kNoticeLine2), "Cannot find first file!");
+    EXPECT_EQ(dialogs.last().owner, &window);
+}
+
+TEST_F(MainWindowTest, ClickingIntoTheFileFieldLoadsItAgain) {
+    open();
+    load(makeFile("movie.avi", 1234567));
+    ASSERT_TRUE(window.replaceText(kSizeField, "300"));
+    ASSERT_TRUE(window.replaceText(kOutputField, temp.file("elsewhere")));
+    ASSERT_TRUE(window.focus(kFileField));
+    EXPECT_EQ(window.itemText(kSizeField), "899");
+    EXPECT_EQ(window.itemText(kCountField), "2");
+    EXPECT_EQ(job.segmentSizeKB, 603u);
+    EXPECT_EQ(window.itemText(kOutputField), desktop() + "/movie");
+}
+
+struct DropCase {
+    const char* name;
+    bool loadFirst;
+    bool duringJob;
+    const char* dropped;  // inside the temporary folder
+    const char* sizeText;
+    const char* outputEnds;  // the output field's expected ending, or null to keep it
+};
+
+class Drops : public MainWindowTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(Drops, TakeFilesAsInputAndFoldersAsOutput) {
+    const DropCase& c = GetParam();
+    open();
+    std::filesystem::create_directories(temp.path() / "Out");
+    std::filesystem::create_directories(temp.path() / "a.b");
+    makeFile("README", 5000);
+    makeFile("clip.avi", 5000);
+    if (c.loadFirst) load(makeFile("first.bin", 9000));
+    const std::string outputBefore = window.itemText(kOutputField);
+    const std::string sizeBefore = window.itemText(kSizeText);
+    if (c.duringJob) job.setPhase(JobPhase::Running);
+    ASSERT_TRUE(window.dropFiles({temp.file(c.dropped), temp.file("first.bin")}));
+    job.setPhase(JobPhase::Idle);
+    EXPECT_EQ(window.itemText(kSizeText), c.sizeText ? std::string(c.sizeText) : sizeBefore);
+    if (c.outputEnds == nullptr) {
+        EXPECT_EQ(window.itemText(kOutputField), outputBefore);
+    } else {
+        EXPECT_TRUE(window.itemText(kOutputField).ends_with(c.outputEnds))
+            << window.itemText(kOutputField);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Drops,
+    ::testing::Values(
+        // Only the first of several paths counts.
+        DropCase{"FileLoads", false, false, "clip.avi", "5, 000", "/Desktop/clip"},
+        DropCase{"FolderWithADotCountsAsAFile", true, false, "a.b", "XXX", nullptr},
+        // The named-folder destination then puts the source's name inside it.
+        DropCase{"PathWithoutADotIsTheOutputFolder", true, false, "README", "9, 000",
+                 "/README/first"},
+        DropCase{"FolderWithoutInputDoesNothing", false, false, "Out", nullptr, nullptr},
+        DropCase{"NothingDuringAJob", true, true, "clip.avi", "9, 000", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, PresetListAppliesItsSizeWhenChosenOrFocused) {
+    open();
+    load(makeFile("big.iso", 10 * 1024 * 1024));
+    ASSERT_TRUE(window.choose(kPresetList, 2));  // Floppy
+    EXPECT_EQ(window.itemText(kSizeField), "1399");
+    EXPECT_EQ(job.segmentCount, 8u);
+    ASSERT_TRUE(window.replaceText(kSizeField, "500"));
+    ASSERT_TRUE(window.focus(kPresetList));
+    EXPECT_EQ(window.itemText(kSizeField), "1399");
+}
+
+TEST_F(MainWindowTest, ManualPresetLeavesATypedSize) {
+    open();
+    load(makeFile("big.iso", 10 * 1024 * 1024));
+    ASSERT_TRUE(window.choose(kPresetList, 0));
+    ASSERT_TRUE(window.replaceText(kSizeField, "500"));
+    ASSERT_TRUE(window.focus(kPresetList));
+    EXPECT_EQ(window.itemText(kSizeField), "500");
+}
+
+TEST_F(MainWindowTest, PlanningHandlersDoNotSetEachOtherOff) {
+    open();
+    load(makeFile("big.iso", 10 * 1024 * 1024));
+
+    // A new size plans the count; the size field keeps what was typed.
+    // The plan spreads the file over a smaller size; had the count field's handler reacted
+    // to the planner's write, the size field would show that size.
+    ASSERT_TRUE(window.replaceText(kSizeField, "1000"));
+    EXPECT_EQ(window.itemText(kSizeField), "1000");
+    EXPECT_EQ(window.itemText(kCountField), std::to_string(job.segmentCount));
+    EXPECT_NE(job.segmentSizeKB, 1000u);
+
+    // A new count plans the size, which the size field then shows.
+    ASSERT_TRUE(window.replaceText(kCountField, "5"));
+    EXPECT_EQ(window.itemText(kCountField), "5");
+    EXPECT_EQ(job.segmentCount, 5u);
+    EXPECT_EQ(window.itemText(kSizeField), std::to_string(job.segmentSizeKB));
+    EXPECT_EQ(job.segmentSizeKB, 2049u);
+
+    // The slider sets the count, and the size follows; its thumb is left where it is.
+    ASSERT_TRUE(window.slide(kCountSlider, 7));
+    EXPECT_EQ(window.itemText(kCountField), "7");
+    EXPECT_EQ(job.segmentCount, 7u);
+    EXPECT_EQ(window.itemText(kSizeField), std::to_string(job.segmentSizeKB));
+    EXPECT_EQ(window.position(kCountSlider), 7u);
+
+    // The spinner types into its field.
+    ASSERT_TRUE(window.spin(kCountSpinner, 1));
+    EXPECT_EQ(job.segmentCount, 8u);
+    EXPECT_TRUE(job.inputReady);
+}
+
+TEST_F(MainWindowTest, NothingPlansWhileNoInputIsReady) {
+    open();
+    ASSERT_TRUE(window.spin(kCountSpinner, 3));
+    EXPECT_EQ(window.itemText(kCountField), "5");
+    EXPECT_EQ(window.itemText(kSizeField), "900");
+    EXPECT_EQ(job.segmentCount, 2u);
+    EXPECT_EQ(job.segmentSizeKB, 921u);
+}
+
+struct RuleCase {
+    const char* name;
+    bool join;
+    int rebuildMethod;
+    int destination;
+    bool encrypt;
+    bool useDescription;
+    std::vector<int> on;
+    std::vector<int> off;
+};
+
+class EnablingRules : public MainWindowTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(EnablingRules, SwitchControlsByDirectionAndChoices) {
+    const RuleCase& c = GetParam();
+    open();
+    if (c.join) {
+        SegmentHeader header = makeSegmentHeader();
+        header.segmentCount = 2;
+        header.sourceName = "report.doc";
+        header.fileSize = 10;
+        header.descriptionFlag = c.useDescription ? 1 : 0;
+        load(makeSegmentOne(temp.file("repo"), header));
+    } else {
+        load(makeFile("report.doc", 50000));
+    }
+    ASSERT_TRUE(job.inputReady);
+    ASSERT_TRUE(window.choose(kDestinationList, c.destination) || c.join);
+    if (c.join) {
+        settings.destinationKind = static_cast<std::uint32_t>(c.destination);
+        main->ApplyEnablingRules();
+    } else {
+        ASSERT_TRUE(window.choose(kRebuildMethodList, c.rebuildMethod));
+        if (c.useDescription && window.isEnabled(kUseDescriptionBox)) {
+            ASSERT_TRUE(window.click(kUseDescriptionBox));
+        }
+    }
+    if (c.encrypt) ASSERT_TRUE(window.click(kEncryptBox));
+    for (int id : c.on) EXPECT_TRUE(window.isEnabled(id)) << id;
+    for (int id : c.off) EXPECT_FALSE(window.isEnabled(id)) << id;
+}
+
+const std::vector<int> kSplitOnly{kCountSlider, kSizeField,       kPresetList, kRebuildMethodList,
+                                  kDestinationList, kCheckChecksumButton, kCountField};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnablingRules,
+    ::testing::Values(
+        RuleCase{"SplitProgramFormat", false, 0, 2, false, false,
+                 {kCountSlider, kSizeField, kPresetList, kRebuildMethodList, kDestinationList,
+                  kCheckChecksumButton, kCountField, kStartButton, kUseChecksumBox,
+                  kOutputField, kOutputChooseButton, kEncryptBox, kUseDescriptionBox},
+                 {kKeyField, kDescriptionField}},
+        RuleCase{"SplitWithDescriptionAndKey", false, 0, 0, true, true,
+                 {kUseDescriptionBox, kDescriptionField, kKeyField, kEncryptBox},
+                 {}},
+        RuleCase{"SplitBatchFileMethod", false, 1, 2, false, true,
+                 {kEncryptBox, kStartButton},
+                 {kUseDescriptionBox, kDescriptionField}},
+        RuleCase{"SplitSameAsSource", false, 0, 3, false, false,
+                 {kStartButton, kDestinationList},
+                 {kOutputField, kOutputChooseButton}},
+        RuleCase{"Join", true, 0, 2, true, true,
+                 {kEncryptBox, kKeyField, kOutputField, kOutputChooseButton, kStartButton,
+                  kUseChecksumBox},
+                 {kCountSlider, kSizeField, kPresetList, kRebuildMethodList, kDestinationList,
+                  kCheckChecksumButton, kCountField, kUseDescriptionBox, kDescriptionField}},
+        RuleCase{"JoinSameAsSource", true, 0, 3, false, false,
+                 {kEncryptBox, kStartButton},
+                 {kOutputField, kOutputChooseButton, kKeyField}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, DestinationListSetsTheKindAndThePerSegmentPrompt) {
+    open();
+    load(makeFile("clip.avi", 5000));
+    ASSERT_TRUE(window.choose(kDestinationList, 1));
+    EXPECT_TRUE(job.promptPerSegment);
+    EXPECT_EQ(settings.destinationKind, 1u);
+    ASSERT_TRUE(window.choose(kDestinationList, 3));
+    EXPECT_FALSE(job.promptPerSegment);
+    EXPECT_EQ(window.itemText(kOutputField), temp.path().string());
+    ASSERT_TRUE(window.choose(kDestinationList, 0));
+    EXPECT_FALSE(job.promptPerSegment);
+}
+
+TEST_F(MainWindowTest, CheckChecksumShowsButDoesNotStore) {
+    open();
+    load(makeFile("data.bin", 10000));
+    // Leaving the file field loads it again, which clears the checksum; a button next.
+    ASSERT_TRUE(window.focus(kHelpButton));
+    job.checksum = 5;
+    ASSERT_TRUE(window.click(kCheckChecksumButton));
+    const std::string shown = window.itemText(kChecksumField);
+    EXPECT_NE(shown, "0");
+    EXPECT_EQ(job.checksum, 5u);
+
+    SegmentHeader header = makeSegmentHeader();
+    header.segmentCount = 2;
+    header.sourceName = "x.bin";
+    header.checksum = 12;
+    load(makeSegmentOne(temp.file("xbin"), header));
+    EXPECT_FALSE(window.click(kCheckChecksumButton));
+    main->onCommand(kCheckChecksumButton);  // a notification that reaches it anyway
+    EXPECT_EQ(window.itemText(kChecksumField), "12");
+}
+
+TEST_F(MainWindowTest, EnterWithTooFewSegmentsSaysSo) {
+    open();
+    load(makeFile("data.bin", 100000));
+    ASSERT_TRUE(window.replaceText(kCountField, "1"));
+    ASSERT_EQ(job.segmentCount, 1u);
+    ASSERT_TRUE(window.pressEnter());
+    ASSERT_EQ(dialogs.count(), 1u);
+    EXPECT_EQ(dialogs.last().text(kNoticeLine2), "Must be at least two segments");
+    EXPECT_FALSE(dialogs.last().isVisible(kNoticeCancel));
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    EXPECT_FALSE(window.timerPeriod(kJobTimer).has_value());
+}
+
+TEST_F(MainWindowTest, StartIsIgnoredWithoutAnInput) {
+    open();
+    ASSERT_TRUE(window.pressEnter());
+    EXPECT_EQ(dialogs.count(), 0u);
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+}
+
+TEST_F(MainWindowTest, EscapeSavesTheSettingsAndCloses) {
+    open();
+    ASSERT_TRUE(window.choose(kMemoryList, 0));
+    ASSERT_TRUE(window.chooseSystemMenuItem(kOnTopToggleCommand));
+    ASSERT_TRUE(window.pressEscape());
+    EXPECT_TRUE(window.isDestroyed());
+    EXPECT_TRUE(shell.quitPosted());
+    ASSERT_TRUE(settingsFileExists());
+    SettingsRecord stored;
+    loadSettings(platform, folders.dataFolder, stored);
+    EXPECT_EQ(stored.memoryMode, 0u);
+    EXPECT_EQ(stored.stayOnTop, 1u);
+}
+
+TEST_F(MainWindowTest, CloseBoxDoesNotSaveTheSettings) {
+    open();
+    ASSERT_TRUE(window.choose(kMemoryList, 0));
+    ASSERT_TRUE(window.pressCloseBox());
+    EXPECT_TRUE(window.isDestroyed());
+    EXPECT_TRUE(shell.quitPosted());
+    EXPECT_FALSE(settingsFileExists());
+}
+
+TEST_F(MainWindowTest, OnTopToggleFlipsTheTopmostState) {
+    open();
+    EXPECT_FALSE(window.isTopmost());
+    ASSERT_TRUE(window.chooseSystemMenuItem(kOnTopToggleCommand));
+    EXPECT_TRUE(window.isTopmost());
+    EXPECT_EQ(settings.stayOnTop, 1u);
+    ASSERT_TRUE(window.chooseSystemMenuItem(kOnTopToggleCommand));
+    EXPECT_FALSE(window.isTopmost());
+    EXPECT_EQ(settings.stayOnTop, 0u);
+    EXPECT_FALSE(window.chooseSystemMenuItem(61536));  // Close: default processing
+}
+
+TEST_F(MainWindowTest, WizardButtonSavesTheSettingsBeforeTheWizardOpens) {
+    open();
+    bool savedBefore = false;
+    wizard.onRun = [&] { savedBefore = settingsFileExists(); };
+    ASSERT_TRUE(window.click(kWizardButton));
+    EXPECT_EQ(wizard.runs, 1u);
+    EXPECT_TRUE(savedBefore);
+    EXPECT_FALSE(wizard.windowShownDuringRun);
+    EXPECT_TRUE(window.isShown());
+    EXPECT_EQ(settings.wizardAtStart, 1u);
+}
+
+TEST_F(MainWindowTest, OpenFileDialogOffersTwoFiltersAndLoadsTheChoice) {
+    open();
+    shell.queueOpenFile(std::nullopt);
+    ASSERT_TRUE(window.click(kInputChooseButton));
+    EXPECT_FALSE(job.inputReady);
+    ASSERT_EQ(shell.openFileRequests().size(), 1u);
+    const headless::ShellRequest request = shell.openFileRequests().front();
+    // The command line's first argument, read at start-up, was empty.
+    EXPECT_EQ(request.initialPath, "");
+    EXPECT_EQ(request.filters, (std::vector<std::pair<std::string, std::string>>{
+                                   {"All Files", "*.*"}, {"Zarn Files", "*.Zrn"}}));
+
+    const std::string path = makeFile("chosen.dat", 4000);
+    shell.queueOpenFile(path);
+    ASSERT_TRUE(window.click(kInputChooseButton));
+    EXPECT_TRUE(job.inputReady);
+    EXPECT_EQ(window.itemText(kFileField), path);
+}
+
+TEST_F(MainWindowTest, OutputChooseNeedsAnInput) {
+    open();
+    window.enableItem(kOutputChooseButton, true);
+    shell.queueFolder(temp.file("picked"));
+    ASSERT_TRUE(window.click(kOutputChooseButton));
+    EXPECT_EQ(window.itemText(kOutputField), desktop());
+    EXPECT_EQ(shell.folderRequests().front().title, "Select Output Folder:");
+
+    load(makeFile("song.mp3", 4000));
+    shell.queueFolder(temp.file("picked"));
+    ASSERT_TRUE(window.click(kOutputChooseButton));
+    EXPECT_EQ(window.itemText(kOutputField), temp.file("picked") + "/song");
+    EXPECT_EQ(job.outputFolder, temp.file("picked") + "/song");
+}
+
+TEST_F(MainWindowTest, HelpAndAboutAlwaysAct) {
+    open();
+    ASSERT_TRUE(window.click(kHelpButton));
+    EXPECT_EQ(platform.openedDocuments(),
+              (std::vector<std::string>{folders.programFolder + "ReadMe.htm"}));
+    ASSERT_TRUE(window.click(kAboutButton));
+    EXPECT_EQ(shell.aboutShown(), 1u);
+}
+
+TEST_F(MainWindowTest, EncryptAndUseBoxesSetTheirFlags) {
+    open();
+    load(makeFile("x.bin", 4000));
+    ASSERT_TRUE(window.click(kEncryptBox));
+    EXPECT_TRUE(job.encrypt);
+    EXPECT_TRUE(window.isEnabled(kKeyField));
+    ASSERT_TRUE(window.click(kEncryptBox));
+    EXPECT_FALSE(job.encrypt);
+    EXPECT_FALSE(window.isEnabled(kKeyField));
+    ASSERT_TRUE(window.click(kUseDescriptionBox));
+    EXPECT_EQ(settings.useDescription, 1u);
+    EXPECT_TRUE(window.isEnabled(kDescriptionField));
+}
+
+}  // namespace
+}  // namespace zarn::ui::testing
