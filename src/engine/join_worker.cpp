@@ -1,0 +1,111 @@
+#include "engine/join_worker.h"
+
+#include <memory>
+#include <optional>
+
+#include "engine/checksum.h"
+#include "engine/prompts.h"
+#include "engine/segment_copier.h"
+#include "engine/segment_format.h"
+#include "engine/work_buffer.h"
+#include "engine/worker_steps.h"
+
+namespace zarn {
+
+namespace {
+
+// Whether the rebuilt file would be created over one of the set's own segments, which
+// it would then read back while writing it.
+bool replacesSegment(JobContext& context, const std::string& rebuiltPath) {
+    const JobRecord& job = context.job;
+    const std::optional<FileIdentity> rebuilt = context.platform.identityOf(rebuiltPath);
+    for (std::uint32_t number = 1; number <= job.segmentCount; ++number) {
+        const std::string path = segmentPath(job.segmentBasePath, number);
+        if (path == rebuiltPath || namesFile(context.platform, path, rebuilt)) return true;
+    }
+    return false;
+}
+
+// Opens a segment for reading, asking to retry while it cannot be. Null when abandoned.
+std::unique_ptr<File> openSegment(JobContext& context, Window* owner, const std::string& path) {
+    while (true) {
+        std::unique_ptr<File> segment = context.platform.openForReading(path, Sharing::Exclusive);
+        if (segment) return segment;
+        AskMediaReady(context, owner, kFileReadErrorText);
+        if (isAbandoned(context.job)) return nullptr;
+    }
+}
+
+}  // namespace
+
+void runJoin(JobContext& context, Window* owner) {
+    JobRecord& job = context.job;
+    Platform& platform = context.platform;
+
+    if (job.segmentSizeKB == 0) job.segmentSizeKB = 1;
+    prepareBufferAndKey(context, owner, job.segmentSizeKB);
+    job.dataOffset = kFirstSegmentDataOffset;
+    if (!job.description.empty()) ShowDescription(context, owner, job.description);
+
+    // The name comes from the set, and a set can come from anyone: it may name a file in
+    // the output folder and nowhere else.
+    const std::optional<std::string> name = safeSourceName(job.sourceName);
+    if (!name) {
+        RefuseJob(context, owner, kUnsafeNameText);
+        return;
+    }
+    job.sourceName = *name;
+    const std::string rebuiltPath = joinPath(job.outputFolder, job.sourceName, platform.pathSeparator());
+    job.inputPath = rebuiltPath;
+    job.segmentPrefix = job.sourceName.substr(0, 4);
+
+    if (replacesSegment(context, rebuiltPath)) {
+        RefuseJob(context, owner, kOverSegmentText);
+        return;
+    }
+    AskOverwrite(context, owner, rebuiltPath);
+    if (isAbandoned(job)) return;
+    std::unique_ptr<File> rebuilt =
+        platform.createFile(rebuiltPath, CreateAccess::Write, job.fileAttributes);
+    if (!rebuilt) ReportWriteError(context, owner);
+
+    job.percentPerSegment = 100 / (job.segmentCount + 1);
+    TransferRun run{.context = context,
+                    .owner = owner,
+                    .segmentCount = job.segmentCount,
+                    .segmentPathBase = {},
+                    .sourceIdentity = std::nullopt,
+                    .unscrambleSizeKB = job.encrypt ? job.segmentSizeKB : 0};
+    while (job.currentSegment < job.segmentCount && !isAbandoned(job)) {
+        ++job.currentSegment;
+        const std::string path = segmentPath(job.segmentBasePath, job.currentSegment);
+        showStatus(owner, "UnZarning " + segmentFileName(job.segmentPrefix, job.currentSegment));
+        std::unique_ptr<File> segment = openSegment(context, owner, path);
+        if (!segment) return;
+        const std::uint64_t length = segment->length();
+        // A segment shorter than its header holds no data to speak of: nothing of it can
+        // get through.
+        if (length < job.dataOffset || !segment->seekTo(job.dataOffset)) {
+            ReportWriteError(context, owner);
+        }
+        SegmentCopier(run, length - job.dataOffset, *rebuilt, segment);
+        segment.reset();
+        job.dataOffset = kLaterSegmentDataOffset;
+    }
+    if (isAbandoned(job)) return;
+
+    (void)rebuilt->setTimes(job.times);
+    rebuilt.reset();
+    if (context.settings.useChecksum != 0) {
+        showStatus(owner, "Checking CRC");
+        if (ComputeChecksum(context, owner, rebuiltPath) != job.checksum) {
+            job.setResult(ResultCode::ChecksumFailed);
+        }
+    }
+    // The result is in place before the end is shown: an observer that sees Done also
+    // sees how the job ended.
+    ReleaseWorkBuffer(job);
+    job.setPhase(JobPhase::Done);
+}
+
+}  // namespace zarn

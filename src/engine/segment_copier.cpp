@@ -1,0 +1,118 @@
+#include "engine/segment_copier.h"
+
+#include <algorithm>
+
+#include "engine/prompts.h"
+#include "engine/scrambler.h"
+#include "engine/segment_format.h"
+#include "engine/settings_record.h"
+#include "engine/work_buffer.h"
+#include "engine/worker_steps.h"
+#include "text/text_routines.h"
+
+namespace zarn {
+
+namespace {
+
+// Creates the next segment file of a split. False when the job was abandoned or refused.
+bool createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile) {
+    JobContext& context = run.context;
+    JobRecord& job = context.job;
+    const std::string path = segmentPath(run.segmentPathBase, job.currentSegment);
+    if (namesFile(context.platform, path, run.sourceIdentity)) {
+        RefuseJob(context, run.owner, kOverSourceText);
+        return false;
+    }
+    AskOverwrite(context, run.owner, path);
+    if (isAbandoned(job)) return false;
+    segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
+    if (!segmentFile) ReportWriteError(context, run.owner);
+    if (context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::Program)) {
+        const auto header = continuationHeader();
+        if (segmentFile->writeFrom(header) != header.size()) ReportWriteError(context, run.owner);
+    }
+    return true;
+}
+
+// Moves count bytes that begin at dataPosition of the segment's data. The bytes before
+// scrambledEnd pass through memory and are unscrambled there; the rest move as the
+// platform moves data best.
+std::uint64_t moveBytes(TransferRun& run, File& from, File& to, std::uint64_t count,
+                        std::uint64_t dataPosition, std::uint64_t scrambledEnd) {
+    JobContext& context = run.context;
+    const std::span<std::uint8_t> buffer = transferBuffer(context.job);
+    std::uint64_t moved = 0;
+    if (dataPosition < scrambledEnd) {
+        const KeyStream key = keyStreamOf(context.job.keyText);
+        const std::uint64_t inMemory = std::min(count, scrambledEnd - dataPosition);
+        while (moved < inMemory) {
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), inMemory - moved));
+            if (piece == 0) return moved;
+            const std::span<std::uint8_t> bytes = buffer.first(piece);
+            if (from.readInto(bytes) != piece) return moved;
+            scrambleInMemory(bytes, dataPosition + moved, scrambledEnd, key);
+            if (to.writeFrom(bytes) != piece) return moved;
+            moved += piece;
+        }
+    }
+    if (moved < count) moved += context.platform.moveData(from, to, count - moved, buffer);
+    return moved;
+}
+
+}  // namespace
+
+void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
+                   std::unique_ptr<File>& segmentFile) {
+    JobContext& context = run.context;
+    JobRecord& job = context.job;
+    const bool split = job.splitMode;
+    if (split) {
+        ++job.currentSegment;
+        showStatus(run.owner, "Zarning File " + UnsignedDecimalText(job.currentSegment));
+        if (job.promptPerSegment && job.currentSegment != 1) AskMediaReady(context, run.owner, "");
+    }
+    if (isAbandoned(job)) return;
+
+    job.chunkSize = job.workBufferSize;
+    const std::uint32_t basePercent =
+        run.segmentCount == 0
+            ? 0
+            : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} * 100 / run.segmentCount);
+    const bool batchFile =
+        context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    if (split && (batchFile || job.currentSegment >= 2)) {
+        if (!createNextSegment(run, segmentFile)) return;
+    }
+    if (!segmentFile) ReportWriteError(context, run.owner);
+    if (byteCount == 0) return;
+
+    File& from = split ? wholeFile : *segmentFile;
+    File& to = split ? *segmentFile : wholeFile;
+    std::uint32_t percent = basePercent + job.percentPerSegment;
+    if (percent == 100) percent = 99;
+
+    // A WorkBuffer of no usable size would move chunks of nothing forever; the segment
+    // then moves as one chunk. Chunks smaller than the transfer buffer move several at a
+    // time: they all show the same progress, and each still has to get through whole.
+    const std::uint64_t chunk = job.workBufferSize == 0 ? byteCount : job.workBufferSize;
+    const std::uint64_t step =
+        chunk >= kTransferBufferLimit ? chunk : chunk * (kTransferBufferLimit / chunk);
+    const std::uint64_t scrambledEnd =
+        split ? 0 : scrambledLength(run.unscrambleSizeKB, byteCount);
+
+    std::uint64_t left = byteCount;
+    std::uint64_t dataPosition = 0;
+    while (left > 0) {
+        job.setPhase(100 + percent);
+        if (left < job.chunkSize) job.chunkSize = static_cast<std::uint32_t>(left);
+        const std::uint64_t count = std::min(left, step);
+        if (moveBytes(run, from, to, count, dataPosition, scrambledEnd) != count) {
+            ReportWriteError(context, run.owner);
+        }
+        left -= count;
+        dataPosition += count;
+    }
+}
+
+}  // namespace zarn

@@ -1,0 +1,510 @@
+#include "engine/split_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/checksum.h"
+#include "engine/prompts.h"
+#include "engine/scrambler.h"
+#include "engine/work_buffer.h"
+#include "engine_harness.h"
+#include "platform/window.h"
+
+namespace zarn {
+namespace {
+
+using testing::EngineTest;
+using testing::Operation;
+using testing::patternBytes;
+using testing::readBytes;
+using testing::slice;
+using testing::writeBytes;
+
+constexpr std::uint32_t kKB = 1024;
+
+class SplitTest : public EngineTest {
+protected:
+    SegmentHeader headerOf(const std::string& path) {
+        const auto bytes = readBytes(path);
+        SegmentHeader header;
+        overlaySegmentHeader(bytes, header);
+        return header;
+    }
+
+    std::vector<std::string> namesInOutput() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(outputFolder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(SplitTest, CutsTwoAndAHalfSegmentsWithHeaders) {
+    const std::uint32_t segmentBytes = 4 * kKB;
+    const std::string source = makeSource("report.doc", 10 * kKB);
+    const auto data = readBytes(source);
+    job.description = "about the report";
+    settings.useDescription = 1;
+    armSplit(source, 4);
+    run();
+
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_EQ(job.segmentCount, 3u);
+    EXPECT_EQ(job.currentSegment, 3u);
+    EXPECT_FALSE(job.workBuffer);
+    EXPECT_EQ(namesInOutput(), (std::vector<std::string>{"repo0001.zrn", "repo0002.zrn", "repo0003.zrn"}));
+
+    const auto first = readBytes(segmentOf("repo", 1));
+    const auto second = readBytes(segmentOf("repo", 2));
+    const auto third = readBytes(segmentOf("repo", 3));
+    EXPECT_EQ(first.size(), segmentBytes + 652);
+    EXPECT_EQ(second.size(), segmentBytes + 8);
+    EXPECT_EQ(third.size(), segmentBytes / 2 + 8);
+    EXPECT_EQ(slice(first, 652), slice(data, 0, segmentBytes));
+    EXPECT_EQ(std::string(second.begin(), second.begin() + 8), "ZARN1500");
+    EXPECT_EQ(slice(second, 8), slice(data, segmentBytes, segmentBytes));
+    EXPECT_EQ(std::string(third.begin(), third.begin() + 8), "ZARN1500");
+    EXPECT_EQ(slice(third, 8), slice(data, 2 * segmentBytes));
+
+    const SegmentHeader header = headerOf(segmentOf("repo", 1));
+    EXPECT_TRUE(magicMatches(header.magic));
+    EXPECT_EQ(header.segmentCount, 3u);
+    EXPECT_EQ(header.descriptionFlag, 1u);
+    EXPECT_EQ(header.description, "about the report");
+    EXPECT_EQ(header.sourceName, "report.doc");
+    EXPECT_EQ(header.fileSize, 10u * kKB);
+    EXPECT_EQ(header.checksum, job.checksum);
+    EXPECT_NE(header.times.lastWrite, 0u);
+    EXPECT_EQ(header.times.lastWrite, job.times.lastWrite);
+    EXPECT_EQ(header.fileAttributes, job.fileAttributes & 0xFFFF);
+    EXPECT_EQ(job.sourceName, "report.doc");
+    EXPECT_EQ(job.segmentPrefix, "repo");
+    EXPECT_EQ(platform.openFiles(), 0);
+}
+
+TEST_F(SplitTest, ExactMultiplesGiveFullSegmentsAndOneByteMoreGivesANineByteSegment) {
+    struct Case {
+        std::size_t size;
+        std::uint32_t count;
+        std::size_t lastLength;
+    } const cases[] = {
+        {3 * kKB, 3, kKB + 8},
+        {3 * kKB + 1, 4, 9},
+        {kKB, 1, kKB + 652},
+        {kKB + 1, 2, 9},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(outputFolder());
+        armSplit(makeSource("abcd", c.size), 1);
+        run();
+        EXPECT_EQ(job.segmentCount, c.count) << c.size;
+        EXPECT_EQ(readBytes(segmentOf("abcd", c.count)).size(), c.lastLength) << c.size;
+        EXPECT_FALSE(platform.fileExists(segmentOf("abcd", c.count + 1))) << c.size;
+    }
+}
+
+TEST_F(SplitTest, ReportsProgressAndStatusPerSegment) {
+    struct Case {
+        std::uint32_t segments;
+        std::vector<std::uint32_t> phases;
+    } const cases[] = {
+        {4, {120, 145, 170, 195}},
+        {2, {133, 183}},
+        {1, {150}},
+        {3, {125, 158, 191}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(outputFolder());
+        platform.phases.clear();
+        armSplit(makeSource("data.bin", c.segments * kKB), 1);
+        run();
+        EXPECT_EQ(platform.phases, c.phases) << c.segments;
+        std::vector<std::string> captions = {"Checking CRC"};
+        for (std::uint32_t n = 1; n <= c.segments; ++n) captions.push_back("Zarning File " + std::to_string(n));
+        const auto history = window.captionHistory();
+        EXPECT_EQ(std::vector<std::string>(history.end() - static_cast<std::ptrdiff_t>(captions.size()), history.end()),
+                  captions);
+        EXPECT_EQ(job.phase.load(), 200u);
+    }
+}
+
+TEST_F(SplitTest, WorkBufferSmallerThanASegmentStillMovesItWhole) {
+    settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Physical);
+    platform.setPhysicalMemory(1000);  // B = 1000 for segments of 2 KB
+    const std::string source = makeSource("abcd", 4 * kKB);
+    armSplit(source, 2);
+    run();
+    EXPECT_EQ(job.workBufferSize, 1000u);
+    EXPECT_EQ(job.segmentCount, 2u);
+    EXPECT_EQ(job.phase.load(), 200u);
+    // Every phase written belongs to one of the two segments.
+    for (const std::uint32_t phase : platform.phases) EXPECT_TRUE(phase == 133 || phase == 183) << phase;
+    EXPECT_EQ(slice(readBytes(segmentOf("abcd", 1)), 652), slice(readBytes(source), 0, 2 * kKB));
+    EXPECT_EQ(slice(readBytes(segmentOf("abcd", 2)), 8), slice(readBytes(source), 2 * kKB));
+}
+
+TEST_F(SplitTest, ChecksumIsShownInTheWindowAndStored) {
+    const std::string source = makeSource("data.bin", 5 * kKB + 3);
+    armSplit(source, 2);
+    run();
+    ReleaseWorkBuffer(job);
+    EnsureWorkBuffer(context, &window, 2);
+    const std::uint32_t expected = ComputeChecksum(context, &window, source);
+    EXPECT_EQ(job.checksum, expected);
+    EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, expected);
+    EXPECT_EQ(window.itemText(kChecksumField), std::to_string(expected));
+}
+
+TEST_F(SplitTest, WithoutChecksumStoresZeroAndLeavesTheWindowAlone) {
+    settings.useChecksum = 0;
+    window.setItemText(kChecksumField, "12345");
+    job.checksum = 777;
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    run();
+    EXPECT_EQ(job.checksum, 0u);
+    EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, 0u);
+    EXPECT_EQ(window.itemText(kChecksumField), "12345");
+    for (const auto& caption : window.captionHistory()) EXPECT_NE(caption, "Checking CRC");
+}
+
+TEST_F(SplitTest, PlannedCountLargerThanNeededIsReplacedByTheRealOne) {
+    armSplit(makeSource("data.bin", 10240), 2);
+    job.segmentCount = 6;
+    run();
+    EXPECT_EQ(job.segmentCount, 5u);
+    EXPECT_EQ(headerOf(segmentOf("data", 1)).segmentCount, 5u);
+    EXPECT_FALSE(platform.fileExists(segmentOf("data", 6)));
+}
+
+TEST_F(SplitTest, BatchFileWritesTheScriptFirstAndSegmentsWithoutHeaders) {
+    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    const std::string source = makeSource("my file.txt", 5 * kKB / 2);
+    armSplit(source, 1);
+    run();
+    ASSERT_EQ(job.phase.load(), 200u);
+    const auto script = readBytes(outputFolder() + "/UnZarn.bat");
+    EXPECT_EQ(std::string(script.begin(), script.end()),
+              "Copy /b myXf0001.zrn+myXf0002.zrn+myXf0003.zrn \"my file.txt\"");
+    const auto opened = platform.openedPaths();
+    const auto scriptAt = std::find(opened.begin(), opened.end(), outputFolder() + "/UnZarn.bat");
+    const auto firstAt = std::find(opened.begin(), opened.end(), segmentOf("myXf", 1));
+    ASSERT_NE(scriptAt, opened.end());
+    EXPECT_LT(scriptAt, firstAt);
+    // Raw segments: put together they are the source.
+    EXPECT_EQ(testing::concatenated({readBytes(segmentOf("myXf", 1)), readBytes(segmentOf("myXf", 2)),
+                                     readBytes(segmentOf("myXf", 3))}),
+              readBytes(source));
+}
+
+TEST_F(SplitTest, ScramblingAltersTheFirstDataBytesOfEverySegment) {
+    struct Case {
+        RebuildMethod method;
+        std::uint32_t firstOffset;
+        std::uint32_t laterOffset;
+    } const cases[] = {
+        {RebuildMethod::Program, 652, 8},
+        {RebuildMethod::BatchFile, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(outputFolder());
+        settings.rebuildMethod = static_cast<std::uint32_t>(c.method);
+        const std::string source = makeSource("abcd", 8 * kKB + 100);
+        const auto data = readBytes(source);
+        armSplit(source, 4);
+        job.encrypt = true;
+        job.keyText = "abc";
+        run();
+        ASSERT_EQ(job.phase.load(), 200u);
+        EXPECT_EQ(job.keyText, expandedKeyText("abc", kBuiltInDefaultKeyText));
+        const KeyStream key = keyStreamOf(job.keyText);
+        for (std::uint32_t number = 1; number <= 3; ++number) {
+            const auto segment = readBytes(segmentOf("abcd", number));
+            const std::uint32_t offset = number == 1 ? c.firstOffset : c.laterOffset;
+            const std::size_t dataStart = (number - 1) * 4 * kKB;
+            const std::size_t dataLength = segment.size() - offset;
+            const std::size_t scrambled = std::min<std::size_t>(3, dataLength);  // 4 KB - 1 bytes
+            for (std::size_t j = 0; j < dataLength; ++j) {
+                const std::uint8_t plain = data[dataStart + j];
+                const std::uint8_t expected = j < scrambled ? plain ^ key[j % 32] : plain;
+                ASSERT_EQ(segment[offset + j], expected) << number << " " << j;
+            }
+            if (c.method == RebuildMethod::Program && number > 1) {
+                EXPECT_EQ(std::string(segment.begin(), segment.begin() + 8), "ZARN1500");
+            }
+        }
+    }
+}
+
+TEST_F(SplitTest, AsksForEachMediumAfterTheFirst) {
+    std::filesystem::create_directory(outputFolder());
+    job.promptPerSegment = true;
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    run();
+    ASSERT_EQ(job.phase.load(), 200u);
+    ASSERT_EQ(notices.count(), 2u);
+    for (const auto& shown : notices.shown()) {
+        EXPECT_EQ(shown.line1, "");
+        EXPECT_EQ(shown.line2, "Is Removable Media Ready?");
+        EXPECT_EQ(shown.mode, NoticeMode::Confirm);
+    }
+}
+
+TEST_F(SplitTest, MediumQuestionAbandonsBeforeSegmentTwoInQuietModeOrOnCancel) {
+    for (const bool quiet : {true, false}) {
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::create_directory(outputFolder());
+        notices.clear();
+        job.promptPerSegment = true;
+        job.quiet = quiet;
+        notices.queueAnswer(NoticeAnswer::Cancel);
+        armSplit(makeSource("data.bin", 3 * kKB), 1);
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+        EXPECT_EQ(job.phase.load(), 125u);  // still at segment 1 of 3
+        EXPECT_EQ(job.currentSegment, 2u);
+        EXPECT_EQ(notices.count(), quiet ? 0u : 1u);
+        EXPECT_TRUE(platform.fileExists(segmentOf("data", 1)));
+        EXPECT_FALSE(platform.fileExists(segmentOf("data", 2)));
+        EXPECT_TRUE(job.workBuffer);  // left for the next job to release
+        EXPECT_EQ(platform.openFiles(), 0);
+    }
+}
+
+TEST_F(SplitTest, CancelAtAnOverwriteStopsThereLeavingEarlierSegmentsComplete) {
+    std::filesystem::create_directory(outputFolder());
+    writeBytes(segmentOf("data", 3), {1, 2, 3});
+    const std::string source = makeSource("data.bin", 4 * kKB);
+    const auto data = readBytes(source);
+    notices.queueAnswer(NoticeAnswer::Cancel);
+    job.quiet = true;  // asked in quiet mode as well
+    armSplit(source, 1);
+    job.encrypt = true;
+    run();
+    ASSERT_EQ(notices.count(), 1u);
+    EXPECT_EQ(notices.last().line1, "File already exists.");
+    EXPECT_EQ(notices.last().line4, segmentOf("data", 3));
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(job.phase.load(), 145u);  // segment 2 of 4 was the last to move
+    EXPECT_EQ(readBytes(segmentOf("data", 3)), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readBytes(segmentOf("data", 2)).size(), kKB + 8);
+    EXPECT_FALSE(platform.fileExists(segmentOf("data", 4)));
+    EXPECT_TRUE(job.workBuffer);
+    EXPECT_EQ(platform.openFiles(), 0);
+}
+
+TEST_F(SplitTest, ContinueAtAnOverwriteReplacesTheFile) {
+    std::filesystem::create_directory(outputFolder());
+    writeBytes(segmentOf("data", 1), patternBytes(5000, 2));
+    const std::string source = makeSource("data.bin", 2 * kKB);
+    armSplit(source, 1);
+    run();
+    EXPECT_EQ(notices.count(), 1u);
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(readBytes(segmentOf("data", 1)).size(), kKB + 652);
+}
+
+TEST_F(SplitTest, CancelAtTheFirstSegmentLeavesThePhaseAtRunning) {
+    std::filesystem::create_directory(outputFolder());
+    writeBytes(segmentOf("data", 1), {9});
+    notices.queueAnswer(NoticeAnswer::Cancel);
+    armSplit(makeSource("data.bin", 2 * kKB), 1);
+    run();
+    EXPECT_EQ(job.phase.load(), 11u);
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(readBytes(segmentOf("data", 1)), (std::vector<std::uint8_t>{9}));
+    EXPECT_EQ(platform.openFiles(), 0);
+}
+
+TEST_F(SplitTest, SizeNeedingMoreThan9999SegmentsGrowsToTheSmallestThatFits) {
+    EXPECT_EQ(fittingSegmentSizeKB(9999 * 1024, 1), 1u);
+    EXPECT_EQ(fittingSegmentSizeKB(9999 * 1024 + 1, 1), 2u);
+    EXPECT_EQ(fittingSegmentSizeKB(10000 * 1024, 1), 2u);
+    EXPECT_EQ(fittingSegmentSizeKB(std::uint64_t{100} << 30, 1), 10487u);
+    EXPECT_EQ(fittingSegmentSizeKB(1000, 0), 1u);
+    EXPECT_EQ(fittingSegmentSizeKB(5, 512), 512u);
+    EXPECT_EQ(fittingSegmentSizeKB(~std::uint64_t{0}, 1), std::nullopt);
+
+    // 10,000 segments of 1 KB would need a five-digit number: 5,000 of 2 KB instead.
+    const std::string source = makeSource("big", 10000 * kKB);
+    armSplit(source, 1);
+    job.segmentCount = 10000;
+    settings.useChecksum = 0;
+    run();
+    ASSERT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.segmentSizeKB, 2u);
+    EXPECT_EQ(job.segmentCount, 5000u);
+    EXPECT_EQ(headerOf(segmentOf("bigX", 1)).segmentCount, 5000u);
+    EXPECT_EQ(readBytes(segmentOf("bigX", 5000)).size(), 2 * kKB + 8);
+    EXPECT_FALSE(platform.fileExists(outputFolder() + "/bigX10000.zrn"));
+    EXPECT_FALSE(platform.fileExists(segmentOf("bigX", 5001)));
+}
+
+TEST_F(SplitTest, SegmentSizeOfZeroDoesNotStall) {
+    const std::string source = makeSource("data.bin", 3000);
+    armSplit(source, 0);
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.segmentSizeKB, 1u);
+    EXPECT_EQ(job.segmentCount, 3u);
+}
+
+TEST_F(SplitTest, OneSegmentSetUsesTheSizeEveryReaderDerives) {
+    // 1000 bytes in a 512 KB segment: a reader finds 1652 bytes, so 1 KB.
+    const std::string source = makeSource("tiny", 1000);
+    armSplit(source, 512);
+    run();
+    EXPECT_EQ(job.segmentCount, 1u);
+    EXPECT_EQ(job.workBufferSize, 1025u);
+    EXPECT_EQ(job.segmentSizeKB, 512u);  // the size asked for stays in the record
+    ReleaseWorkBuffer(job);
+    EnsureWorkBuffer(context, &window, derivedSegmentSizeKB(readBytes(segmentOf("tiny", 1)).size()));
+    EXPECT_EQ(headerOf(segmentOf("tiny", 1)).checksum, ComputeChecksum(context, &window, source));
+}
+
+TEST_F(SplitTest, RefusesToWriteOverItsOwnSource) {
+    // A source named like the script, split into its own folder.
+    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    std::filesystem::create_directory(outputFolder());
+    const std::string source = outputFolder() + "/UnZarn.bat";
+    writeBytes(source, patternBytes(3000, 5));
+    armSplit(source, 1);
+    run();
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    ASSERT_EQ(notices.count(), 1u);
+    EXPECT_EQ(notices.last().line2, kOverSourceText);
+    EXPECT_EQ(readBytes(source), patternBytes(3000, 5));
+    EXPECT_FALSE(platform.fileExists(segmentOf("UnZa", 1)));
+}
+
+TEST_F(SplitTest, RefusesASegmentThatIsTheSourceUnderAnotherName) {
+    // Segment 2's name links to the source: replacing it would destroy the data.
+    const std::string source = makeSource("data.bin", 3 * kKB);
+    std::filesystem::create_directory(outputFolder());
+    std::filesystem::create_hard_link(source, segmentOf("data", 2));
+    armSplit(source, 1);
+    run();
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(notices.last().line2, kOverSourceText);
+    EXPECT_EQ(readBytes(source).size(), 3 * kKB);
+}
+
+TEST_F(SplitTest, DoesNothingUnlessArmed) {
+    const std::string source = makeSource("data.bin", 3 * kKB);
+    armSplit(source, 1);
+    for (const std::uint32_t phase : {0u, 1u, 11u, 150u, 200u}) {
+        job.setPhase(phase);
+        job.setResult(ResultCode::Abandoned);
+        run();
+        EXPECT_EQ(job.phase.load(), phase);
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    }
+    EXPECT_FALSE(std::filesystem::exists(outputFolder()));
+}
+
+TEST_F(SplitTest, ExistingOutputFolderPassesAndPromptPerSegmentSkipsTheCheck) {
+    std::filesystem::create_directory(outputFolder());
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+
+    // With a medium per segment the folder may lie on a medium not yet inserted.
+    const unsigned before = platform.calls(Operation::CreateFolder);
+    job.promptPerSegment = true;
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(platform.calls(Operation::CreateFolder), before);
+}
+
+TEST_F(SplitTest, MissingFolderWithAMediumPerSegmentShowsAtTheFirstChunk) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    job.promptPerSegment = true;
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    job.outputFolder = folder.file("nowhere/deeper");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                "endProcess: TransferError");
+}
+
+class SplitDeathTest : public SplitTest {
+protected:
+    SplitDeathTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+    void expectEnd(ExitReason reason, const char* name) {
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(reason)),
+                    std::string("endProcess: ") + name);
+    }
+};
+
+TEST_F(SplitDeathTest, OutputFolderThatCannotBeMadeEndsWithTheDirectoryCode) {
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    job.outputFolder = folder.file("missing/parent");
+    for (const bool quiet : {false, true}) {
+        job.quiet = quiet;
+        expectEnd(ExitReason::DirectoryError, "DirectoryError");
+    }
+    // A folder the platform fails to make and whose attributes cannot be read either.
+    job.outputFolder = outputFolder();
+    platform.fail(Operation::CreateFolder, {});
+    platform.fail(Operation::Attributes, {.afterCalls = 0, .times = testing::kEveryTime,
+                                          .pathContains = outputFolder()});
+    expectEnd(ExitReason::DirectoryError, "DirectoryError");
+    EXPECT_FALSE(std::filesystem::exists(outputFolder()));
+}
+
+TEST_F(SplitDeathTest, NoMemoryEndsWithTheMemoryCode) {
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    platform.fail(Operation::Allocate, {.afterCalls = 0, .times = testing::kEveryTime});
+    expectEnd(ExitReason::MemoryError, "MemoryError");
+}
+
+TEST_F(SplitDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
+    struct Case {
+        const char* name;
+        std::function<void()> inject;
+    } const cases[] = {
+        {"source cannot be opened", [&] { platform.fail(Operation::Open, {.pathContains = "data.bin"}); }},
+        {"segment cannot be created", [&] { platform.fail(Operation::Open, {.pathContains = "0002.zrn"}); }},
+        {"disk full", [&] { platform.limitDiskBytes(kKB + 652 + 100); }},
+        {"short write", [&] { platform.shortWriteNext(10, {.afterCalls = 1, .pathContains = "0001.zrn"}); }},
+        {"failed read", [&] { platform.fail(Operation::Read, {.afterCalls = 1, .pathContains = "data.bin"}); }},
+        {"short read", [&] { platform.shortReadNext(5, {.afterCalls = 2, .pathContains = "data.bin"}); }},
+        {"header write fails", [&] { platform.fail(Operation::Write, {.pathContains = "0001.zrn"}); }},
+    };
+    for (const auto& c : cases) {
+        platform.clearFaults();
+        std::filesystem::remove_all(outputFolder());
+        notices.clear();
+        armSplit(makeSource("data.bin", 3 * kKB), 1);
+        settings.useChecksum = 0;
+        c.inject();
+        notices.setOnShow([](const testing::ShownNotice& shown) {
+            std::fprintf(stderr, "notice: %s\n", shown.line2.c_str());
+        });
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                    "notice: File Write Error. The disk might be full.\nendProcess: TransferError")
+            << c.name;
+    }
+}
+
+TEST_F(SplitDeathTest, ScrambleThatCannotBeWrittenBackEndsWithTheTransferCode) {
+    armSplit(makeSource("data.bin", 3 * kKB), 2);
+    settings.useChecksum = 0;
+    job.encrypt = true;
+    // The header and the data of segment 1 go down; the scrambled bytes do not.
+    platform.fail(Operation::Write, {.afterCalls = 2, .pathContains = "0001.zrn"});
+    expectEnd(ExitReason::TransferError, "TransferError");
+}
+
+TEST_F(SplitDeathTest, ScriptThatCannotBeWrittenEndsWithTheTransferCode) {
+    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    armSplit(makeSource("data.bin", 3 * kKB), 1);
+    platform.shortWriteNext(5, {.pathContains = "UnZarn.bat"});
+    expectEnd(ExitReason::TransferError, "TransferError");
+}
+
+}  // namespace
+}  // namespace zarn
