@@ -47,7 +47,8 @@ TEST_F(FailingPlatformTest, PathFaultsHitOnlyMatchingPathsAsOftenAsAsked) {
     EXPECT_EQ(platform.openedPaths(), (std::vector<std::string>{a, b, a, b, b}));
 
     platform.fail(Operation::Open, {.times = kEveryTime, .pathContains = "out"});
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(create("out.bin"), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(create("out.bin"), nullptr);
     EXPECT_NE(create("other.bin"), nullptr);
 }
 

@@ -135,7 +135,8 @@ TEST(FakeWindow, RecordsCaptionAndTextHistoriesInOrder) {
     window.setItemText(kCountField, "3");
     window.setItemText(kCountField, "3");
     EXPECT_EQ(window.caption(), "Zarn 1.5");
-    EXPECT_EQ(window.captionHistory(), (std::vector<std::string>{"Zarn 1.5", "1 of 3", "Zarn 1.5"}));
+    EXPECT_EQ(window.captionHistory(),
+              (std::vector<std::string>{"Zarn 1.5", "1 of 3", "Zarn 1.5"}));
     EXPECT_EQ(window.textHistory(kCountField), (std::vector<std::string>{"3", "3"}));
 }
 
@@ -170,9 +171,11 @@ TEST(FakeWindow, WindowWithGivenControlsIgnoresTheOthers) {
 TEST(FakeWindow, CaptionsFromAnotherThreadAreKept) {
     FakeWindow window;
     std::thread worker([&] {
-        for (int i = 0; i < 100; ++i) window.setCaption(std::to_string(i));
+        for (int i = 0; i < 100; ++i)
+            window.setCaption(std::to_string(i));
     });
-    for (int i = 0; i < 100; ++i) (void)window.caption();
+    for (int i = 0; i < 100; ++i)
+        (void)window.caption();
     worker.join();
     EXPECT_EQ(window.captionHistory().size(), 100u);
     EXPECT_EQ(window.caption(), "99");

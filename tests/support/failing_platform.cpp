@@ -26,13 +26,20 @@ constexpr std::size_t kOperationCount = static_cast<std::size_t>(Operation::Clai
 
 const char* reasonName(ExitReason reason) {
     switch (reason) {
-        case ExitReason::Finished: return "Finished";
-        case ExitReason::ChecksumFailed: return "ChecksumFailed";
-        case ExitReason::DirectoryError: return "DirectoryError";
-        case ExitReason::MemoryError: return "MemoryError";
-        case ExitReason::Abandoned: return "Abandoned";
-        case ExitReason::TransferError: return "TransferError";
-        case ExitReason::AlreadyRunning: return "AlreadyRunning";
+        case ExitReason::Finished:
+            return "Finished";
+        case ExitReason::ChecksumFailed:
+            return "ChecksumFailed";
+        case ExitReason::DirectoryError:
+            return "DirectoryError";
+        case ExitReason::MemoryError:
+            return "MemoryError";
+        case ExitReason::Abandoned:
+            return "Abandoned";
+        case ExitReason::TransferError:
+            return "TransferError";
+        case ExitReason::AlreadyRunning:
+            return "AlreadyRunning";
     }
     return "Unknown";
 }
@@ -144,7 +151,8 @@ public:
         const std::size_t written = inner_->writeFrom(bytes.first(allowed));
         const std::lock_guard lock(state_->mutex);
         state_->bytesWritten += written;
-        if (state_->diskBytesLeft) *state_->diskBytesLeft -= std::min<std::uint64_t>(written, *state_->diskBytesLeft);
+        if (state_->diskBytesLeft)
+            *state_->diskBytesLeft -= std::min<std::uint64_t>(written, *state_->diskBytesLeft);
         return written;
     }
 
@@ -305,7 +313,9 @@ std::unique_ptr<File> FailingPlatform::createFile(const std::string& path, Creat
     return wrap(inner_->createFile(path, access, attributes), path);
 }
 
-bool FailingPlatform::fileExists(const std::string& path) { return inner_->fileExists(path); }
+bool FailingPlatform::fileExists(const std::string& path) {
+    return inner_->fileExists(path);
+}
 
 std::optional<std::uint32_t> FailingPlatform::attributesOf(const std::string& path) {
     if (state_->check(Operation::Attributes, &path).hit) return std::nullopt;
@@ -370,7 +380,9 @@ void FailingPlatform::endProcess(ExitReason reason) {
     std::_Exit(inner_->exitCode(reason));
 }
 
-int FailingPlatform::exitCode(ExitReason reason) const { return inner_->exitCode(reason); }
+int FailingPlatform::exitCode(ExitReason reason) const {
+    return inner_->exitCode(reason);
+}
 
 void FailingPlatform::startThread(std::function<void()> routine) {
     {
@@ -452,6 +464,8 @@ void FailingPlatform::openDocument(const std::string& path) {
     state_->openedDocuments.push_back(path);
 }
 
-char FailingPlatform::pathSeparator() const { return inner_->pathSeparator(); }
+char FailingPlatform::pathSeparator() const {
+    return inner_->pathSeparator();
+}
 
 }  // namespace zarn::testing

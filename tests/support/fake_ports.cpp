@@ -25,8 +25,9 @@ void ScriptedNotices::setOnShow(std::function<void(const ShownNotice&)> onShow) 
 }
 
 void ScriptedNotices::run(NoticeState& state, Window* owner) {
-    ShownNotice notice{state.line1, state.line2, state.line3, state.line4, state.mode,
-                       state.autoCloseSeconds, owner != nullptr, owner, NoticeAnswer::NoAnswer};
+    ShownNotice notice{state.line1,      state.line2, state.line3,
+                       state.line4,      state.mode,  state.autoCloseSeconds,
+                       owner != nullptr, owner,       NoticeAnswer::NoAnswer};
     std::function<void(const ShownNotice&)> onShow;
     {
         const std::lock_guard lock(mutex_);
@@ -73,7 +74,9 @@ void ScriptedNotices::clear() {
 
 // ---------------------------------------------------------------- FakeWindow
 
-bool FakeWindow::exists(int id) const { return !controls_ || controls_->contains(id); }
+bool FakeWindow::exists(int id) const {
+    return !controls_ || controls_->contains(id);
+}
 
 void FakeWindow::setItemText(int id, std::string_view text) {
     std::function<void(std::string_view)> handler;
@@ -215,7 +218,9 @@ bool FakeWindow::hasControl(int id) const {
     return exists(id);
 }
 
-bool FakeWindow::isEnabled(int id) const { return enabledState(id).value_or(true); }
+bool FakeWindow::isEnabled(int id) const {
+    return enabledState(id).value_or(true);
+}
 
 std::optional<bool> FakeWindow::enabledState(int id) const {
     const std::lock_guard lock(mutex_);
@@ -224,7 +229,9 @@ std::optional<bool> FakeWindow::enabledState(int id) const {
     return it->second;
 }
 
-bool FakeWindow::isVisible(int id) const { return visibleState(id).value_or(true); }
+bool FakeWindow::isVisible(int id) const {
+    return visibleState(id).value_or(true);
+}
 
 std::optional<bool> FakeWindow::visibleState(int id) const {
     const std::lock_guard lock(mutex_);

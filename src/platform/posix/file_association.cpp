@@ -7,7 +7,8 @@ namespace zarn::posix {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
         text.remove_suffix(1);
     }
@@ -47,11 +48,20 @@ std::string quotedExecArgument(std::string_view argument) {
     std::string escaped = "\"";
     for (char c : quoted) {
         switch (c) {
-            case '\\': escaped += "\\\\"; break;
-            case '\n': escaped += "\\n"; break;
-            case '\t': escaped += "\\t"; break;
-            case '\r': escaped += "\\r"; break;
-            default: escaped.push_back(c);
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            default:
+                escaped.push_back(c);
         }
     }
     escaped.push_back('"');
@@ -59,31 +69,35 @@ std::string quotedExecArgument(std::string_view argument) {
 }
 
 std::string desktopEntryText(std::string_view programPath) {
-    std::string text = "[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Zarn\n"
-                       "GenericName=File Splitter\n"
-                       "Comment=Split a file into segments and join them again\n";
+    std::string text =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Zarn\n"
+        "GenericName=File Splitter\n"
+        "Comment=Split a file into segments and join them again\n";
     text += "Exec=" + quotedExecArgument(programPath) + " %f\n";
     text += "Icon=zarn\n";
     text += "MimeType=" + std::string(kSegmentMimeType) + ";\n";
-    text += "Categories=Utility;\n"
-            "NoDisplay=false\n"
-            "Terminal=false\n";
+    text +=
+        "Categories=Utility;\n"
+        "NoDisplay=false\n"
+        "Terminal=false\n";
     return text;
 }
 
 // Globs are matched regardless of case unless marked case-sensitive, so "*.zrn" also
 // takes "PART0001.ZRN" from a FAT medium.
 std::string mimePackageText() {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     text += "  <mime-type type=\"" + std::string(kSegmentMimeType) + "\">\n";
-    text += "    <comment>Zarn segment</comment>\n"
-            "    <sub-class-of type=\"application/octet-stream\"/>\n"
-            "    <glob pattern=\"*.zrn\"/>\n"
-            "  </mime-type>\n"
-            "</mime-info>\n";
+    text +=
+        "    <comment>Zarn segment</comment>\n"
+        "    <sub-class-of type=\"application/octet-stream\"/>\n"
+        "    <glob pattern=\"*.zrn\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
     return text;
 }
 

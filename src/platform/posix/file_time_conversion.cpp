@@ -15,6 +15,7 @@ constexpr std::int64_t kEpochGapSeconds = 11'644'473'600;
 FileTime fileTimeFromUnix(UnixTime time) {
     if (time.nanoseconds >= 1'000'000'000u) return 0;
     if (time.seconds < -kEpochGapSeconds) return 0;
+    if (time.seconds > std::numeric_limits<std::int64_t>::max() - kEpochGapSeconds) return 0;
     const auto secondsSince1601 = static_cast<std::uint64_t>(time.seconds + kEpochGapSeconds);
     constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
     if (secondsSince1601 > kLargest / kTicksPerSecond) return 0;

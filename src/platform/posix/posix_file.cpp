@@ -170,8 +170,8 @@ std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess
     if (existed && (S_ISDIR(before.st_mode) || isReadOnly(before))) return nullptr;
 
     const bool readOnly = (attributes & kAttributeReadOnly) != 0;
-    const int flags = (access == CreateAccess::Write ? O_WRONLY : O_RDWR) | O_CREAT | O_CLOEXEC |
-                      O_NOCTTY;
+    const int flags =
+        (access == CreateAccess::Write ? O_WRONLY : O_RDWR) | O_CREAT | O_CLOEXEC | O_NOCTTY;
     // A new read-only file is made so at once; the descriptor still writes, since it
     // created the file.
     const int descriptor = openRetrying(path.c_str(), flags, readOnly ? 0444 : 0666);
@@ -212,8 +212,8 @@ std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
                           std::span<std::uint8_t> scratch) {
     std::uint64_t moved = 0;
     while (moved < count) {
-        const auto piece = static_cast<std::size_t>(
-            std::min<std::uint64_t>(count - moved, kLargestTransfer));
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, kLargestTransfer));
         const ssize_t copied =
             ::copy_file_range(from.descriptor(), nullptr, to.descriptor(), nullptr, piece, 0);
         if (copied > 0) {
@@ -225,8 +225,8 @@ std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
             // The errors that mean "not between these two files", as coreutils lists
             // them; anything else (EIO, ENOSPC, EFBIG) is a real failure.
             const bool unsupported = errno == EINVAL || errno == EXDEV || errno == ENOSYS ||
-                                     errno == EOPNOTSUPP || errno == ETXTBSY ||
-                                     errno == EPERM || errno == EBADF;
+                                     errno == EOPNOTSUPP || errno == ETXTBSY || errno == EPERM ||
+                                     errno == EBADF;
             if (!unsupported) return moved;
         }
         // Either the kernel cannot copy here, or it found nothing to copy: some

@@ -58,8 +58,8 @@ void syncFolder(const std::string& folder) {
 }  // namespace
 
 std::unique_ptr<File> PosixPlatform::openForReading(const std::string& path, Sharing sharing) {
-    return openExisting(path, sharing == Sharing::OthersMayRead ? OpenKind::ReadShared
-                                                                : OpenKind::ReadExclusive);
+    return openExisting(
+        path, sharing == Sharing::OthersMayRead ? OpenKind::ReadShared : OpenKind::ReadExclusive);
 }
 
 std::unique_ptr<File> PosixPlatform::openForUpdate(const std::string& path) {
@@ -92,7 +92,9 @@ bool PosixPlatform::createFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0;
 }
 
-bool PosixPlatform::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool PosixPlatform::removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool PosixPlatform::replaceFileContents(const std::string& path,
                                         std::span<const std::uint8_t> bytes) {

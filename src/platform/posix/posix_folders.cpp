@@ -49,7 +49,9 @@ bool PosixPlatform::isOnRemovableMedia(const std::string& path) {
     return isRemovableBlockDevice("/sys", ::major(status.st_dev), ::minor(status.st_dev));
 }
 
-std::string PosixPlatform::userDataRoot() { return configHome(); }
+std::string PosixPlatform::userDataRoot() {
+    return configHome();
+}
 
 std::string PosixPlatform::desktopFolder() {
     const std::string home = homeFolder();

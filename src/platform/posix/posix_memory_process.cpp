@@ -65,8 +65,8 @@ ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
     constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max() - 2 * kBlockAlignment;
     if (bytes > kLargest) return ZeroedMemory(nullptr, {});
     // Whole blocks, so that a transfer of the rounded size stays inside the allocation.
-    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + kBlockAlignment - 1) /
-                                kBlockAlignment * kBlockAlignment;
+    const std::size_t rounded =
+        (std::max<std::size_t>(bytes, 1) + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
     void* original = std::calloc(1, rounded + kBlockAlignment);
     if (original == nullptr) return ZeroedMemory(nullptr, {});
     const auto address = reinterpret_cast<std::uintptr_t>(original);
@@ -86,13 +86,20 @@ void PosixPlatform::endProcess(ExitReason reason) {
 
 int PosixPlatform::exitCode(ExitReason reason) const {
     switch (reason) {
-        case ExitReason::Finished: return 0;
-        case ExitReason::ChecksumFailed: return 1;
-        case ExitReason::DirectoryError: return 3;
-        case ExitReason::MemoryError: return 5;
-        case ExitReason::Abandoned: return 99;
-        case ExitReason::TransferError: return 74;  // EX_IOERR
-        case ExitReason::AlreadyRunning: return 75;  // EX_TEMPFAIL
+        case ExitReason::Finished:
+            return 0;
+        case ExitReason::ChecksumFailed:
+            return 1;
+        case ExitReason::DirectoryError:
+            return 3;
+        case ExitReason::MemoryError:
+            return 5;
+        case ExitReason::Abandoned:
+            return 99;
+        case ExitReason::TransferError:
+            return 74;  // EX_IOERR
+        case ExitReason::AlreadyRunning:
+            return 75;  // EX_TEMPFAIL
     }
     return 1;
 }
@@ -128,7 +135,8 @@ bool PosixPlatform::claimSingleInstance() {
     const std::string path = folder + "/zarn.lock";
     int descriptor = -1;
     do {
-        descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        descriptor =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return true;
     int status = 0;

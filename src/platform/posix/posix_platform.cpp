@@ -2,6 +2,8 @@
 
 namespace zarn {
 
-std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<posix::PosixPlatform>(); }
+std::unique_ptr<Platform> makeSystemPlatform() {
+    return std::make_unique<posix::PosixPlatform>();
+}
 
 }  // namespace zarn

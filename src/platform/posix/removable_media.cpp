@@ -9,7 +9,9 @@ namespace zarn::posix {
 
 namespace {
 
-bool exists(const std::string& path) { return readSmallFile(path).has_value(); }
+bool exists(const std::string& path) {
+    return readSmallFile(path).has_value();
+}
 
 }  // namespace
 

@@ -109,7 +109,8 @@ std::optional<std::string> desktopFromUserDirs(std::string_view contents, const 
 }
 
 std::string withoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 

@@ -57,17 +57,21 @@ TEST(MimeAppsList, SegmentFilesGetTheProgramAsDefaultWithoutLosingOtherLines) {
         {"other groups only", "[Added Associations]\ntext/plain=gedit.desktop;",
          "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n" + entry},
         {"defaults of other types",
-         "[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n",
+         "[Default Applications]\ntext/html=firefox.desktop\n\n[Added "
+         "Associations]\nimage/png=eog.desktop\n",
          "[Default Applications]\ntext/html=firefox.desktop\n" + entry +
              "\n[Added Associations]\nimage/png=eog.desktop\n"},
         {"already the default", "[Default Applications]\n" + entry, std::nullopt},
-        {"the user chose another", "[Default Applications]\napplication/x-zarn-segment=other.desktop\n",
-         std::nullopt},
-        {"an empty choice", "[Default Applications]\napplication/x-zarn-segment=\ntext/html=f.desktop\n",
+        {"the user chose another",
+         "[Default Applications]\napplication/x-zarn-segment=other.desktop\n", std::nullopt},
+        {"an empty choice",
+         "[Default Applications]\napplication/x-zarn-segment=\ntext/html=f.desktop\n",
          "[Default Applications]\ntext/html=f.desktop\n" + entry},
         {"added association kept",
-         "[Added Associations]\napplication/x-zarn-segment=other.desktop;\n[Default Applications]\n",
-         "[Added Associations]\napplication/x-zarn-segment=other.desktop;\n[Default Applications]\n" +
+         "[Added Associations]\napplication/x-zarn-segment=other.desktop;\n[Default "
+         "Applications]\n",
+         "[Added Associations]\napplication/x-zarn-segment=other.desktop;\n[Default "
+         "Applications]\n" +
              entry},
     };
     for (const Case& c : cases) {
@@ -109,10 +113,10 @@ TEST_F(Registration, WritesTheDesktopEntryMimeTypeAndDefaultUnderTheDataHomeOnly
 
     const std::string entry = textOf(data() / "applications" / "zarn.desktop");
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n"));
-    for (const char* line : {"Type=Application\n", "Name=Zarn\n",
-                             "Exec=\"/opt/My Tools/bin/zarn\" %f\n",
-                             "MimeType=application/x-zarn-segment;\n", "Icon=zarn\n",
-                             "NoDisplay=false\n", "Terminal=false\n"}) {
+    for (const char* line :
+         {"Type=Application\n", "Name=Zarn\n", "Exec=\"/opt/My Tools/bin/zarn\" %f\n",
+          "MimeType=application/x-zarn-segment;\n", "Icon=zarn\n", "NoDisplay=false\n",
+          "Terminal=false\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }
     const std::string mime = textOf(data() / "mime" / "packages" / "zarn.xml");
@@ -154,7 +158,8 @@ TEST_F(Registration, FailsSilentlyWhereNothingCanBeWritten) {
 TEST_F(Registration, WithoutXdgDataHomeItGoesUnderTheHomeFolder) {
     environment.clear("XDG_DATA_HOME");
     platform->registerFileAssociation("/opt/zarn/bin/");
-    EXPECT_TRUE(fs::exists(temp.path() / "home" / ".local" / "share" / "applications" / "zarn.desktop"));
+    EXPECT_TRUE(
+        fs::exists(temp.path() / "home" / ".local" / "share" / "applications" / "zarn.desktop"));
 }
 
 // xdg-open is looked up on PATH; a stand-in records the arguments it was given.
@@ -163,9 +168,13 @@ protected:
     void SetUp() override {
         fs::create_directories(temp.path() / "bin");
         const fs::path script = temp.path() / "bin" / "xdg-open";
-        writeText(script, "#!/bin/sh\n"
-                          "printf '%s\\n' \"$#\" \"$@\" > \"" + temp.file("args.tmp") + "\"\n"
-                          "mv \"" + temp.file("args.tmp") + "\" \"" + temp.file("args") + "\"\n");
+        writeText(script,
+                  "#!/bin/sh\n"
+                  "printf '%s\\n' \"$#\" \"$@\" > \"" +
+                      temp.file("args.tmp") +
+                      "\"\n"
+                      "mv \"" +
+                      temp.file("args.tmp") + "\" \"" + temp.file("args") + "\"\n");
         fs::permissions(script, fs::perms::owner_all);
         environment.set("PATH", temp.file("bin") + ":/usr/bin:/bin");
     }

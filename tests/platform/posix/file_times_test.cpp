@@ -8,8 +8,8 @@ namespace zarn::testing {
 namespace {
 
 using posix::fileTimeFromUnix;
-using posix::UnixTime;
 using posix::unixFromFileTime;
+using posix::UnixTime;
 
 TEST(FileTimeConversion, KnownMomentsConvertBothWays) {
     struct Case {

@@ -24,7 +24,8 @@ protected:
     }
     void writeUserDirs(const std::string& text) {
         fs::create_directories(home + "/.config");
-        writeBytes(home + "/.config/user-dirs.dirs", std::vector<std::uint8_t>(text.begin(), text.end()));
+        writeBytes(home + "/.config/user-dirs.dirs",
+                   std::vector<std::uint8_t>(text.begin(), text.end()));
     }
 
     TempFolder temp;
@@ -61,7 +62,8 @@ TEST_F(PosixFolders, DesktopComesFromUserDirsThenDesktopThenHome) {
     EXPECT_EQ(platform->desktopFolder(), elsewhere);
 
     environment.set("XDG_CONFIG_HOME", temp.file("cfg"));
-    EXPECT_EQ(platform->desktopFolder(), home + "/Desktop") << "user-dirs.dirs is read from the config home";
+    EXPECT_EQ(platform->desktopFolder(), home + "/Desktop")
+        << "user-dirs.dirs is read from the config home";
 }
 
 TEST(UserDirsFile, DesktopEntryIsReadAsItsWritersWriteIt) {
@@ -125,7 +127,8 @@ protected:
                  bool removable) {
         const fs::path disk = root / "devices" / bus / "block" / name;
         fs::create_directories(disk / (name + "1"));
-        writeBytes((disk / "removable").string(), {static_cast<std::uint8_t>(removable ? '1' : '0'), '\n'});
+        writeBytes((disk / "removable").string(),
+                   {static_cast<std::uint8_t>(removable ? '1' : '0'), '\n'});
         writeBytes((disk / (name + "1") / "partition").string(), {'1', '\n'});
         // A removable port above the disk must not be mistaken for the disk.
         writeBytes((disk.parent_path().parent_path() / "removable").string(), {'r', 'e', 'm'});
@@ -134,8 +137,8 @@ protected:
         link(disk / (name + "1"), major, minor + 1);
     }
     void link(const fs::path& target, unsigned major, unsigned minor) {
-        fs::create_directory_symlink(target, root / "dev" / "block" /
-                                                 (std::to_string(major) + ":" + std::to_string(minor)));
+        fs::create_directory_symlink(
+            target, root / "dev" / "block" / (std::to_string(major) + ":" + std::to_string(minor)));
     }
 
     TempFolder temp;
@@ -148,7 +151,8 @@ TEST_F(RemovableMedia, ReadsTheDisksFlagForItAndItsPartitions) {
         unsigned minor;
         bool removable;
     };
-    const Case cases[] = {{8, 16, true}, {8, 17, true}, {8, 0, false}, {8, 1, false}, {0, 42, false}};
+    const Case cases[] = {
+        {8, 16, true}, {8, 17, true}, {8, 0, false}, {8, 1, false}, {0, 42, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + ":" + std::to_string(c.minor));
         EXPECT_EQ(posix::isRemovableBlockDevice(root.string(), c.major, c.minor), c.removable);

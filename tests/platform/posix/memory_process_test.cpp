@@ -22,8 +22,8 @@ TEST(PosixMemory, TellsThePhysicalMemory) {
 
 TEST(PosixMemory, HandsOutZeroedAlignedBlocks) {
     auto platform = makeSystemPlatform();
-    for (std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{5000},
-                             std::size_t{8} << 20}) {
+    for (std::size_t size :
+         {std::size_t{1}, std::size_t{4096}, std::size_t{5000}, std::size_t{8} << 20}) {
         SCOPED_TRACE(size);
         ZeroedMemory block = platform->allocateZeroed(size);
         ASSERT_NE(block, nullptr);
@@ -38,18 +38,22 @@ TEST(PosixMemory, ImpossibleSizesGiveNullInsteadOfThrowing) {
     auto platform = makeSystemPlatform();
     EXPECT_EQ(platform->allocateZeroed(std::numeric_limits<std::size_t>::max()), nullptr);
     EXPECT_EQ(platform->allocateZeroed(std::numeric_limits<std::size_t>::max() - 4096), nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator ends the process on such a request instead.
     EXPECT_EQ(platform->allocateZeroed(std::size_t{1} << 62), nullptr);
+#endif
 }
 
 TEST(PosixProcess, ExitCodesFitTheShell) {
     auto platform = makeSystemPlatform();
     const std::pair<ExitReason, int> cases[] = {
-        {ExitReason::Finished, 0},       {ExitReason::ChecksumFailed, 1},
-        {ExitReason::DirectoryError, 3}, {ExitReason::MemoryError, 5},
-        {ExitReason::Abandoned, 99},     {ExitReason::TransferError, 74},
+        {ExitReason::Finished, 0},        {ExitReason::ChecksumFailed, 1},
+        {ExitReason::DirectoryError, 3},  {ExitReason::MemoryError, 5},
+        {ExitReason::Abandoned, 99},      {ExitReason::TransferError, 74},
         {ExitReason::AlreadyRunning, 75},
     };
-    for (const auto& [reason, code] : cases) EXPECT_EQ(platform->exitCode(reason), code);
+    for (const auto& [reason, code] : cases)
+        EXPECT_EQ(platform->exitCode(reason), code);
 }
 
 TEST(PosixProcessDeathTest, EndProcessExitsWithTheCodeAfterFlushingOutput) {
@@ -60,8 +64,8 @@ TEST(PosixProcessDeathTest, EndProcessExitsWithTheCodeAfterFlushingOutput) {
             platform->endProcess(ExitReason::TransferError);
         },
         ::testing::ExitedWithCode(74), "last words");
-    EXPECT_EXIT(makeSystemPlatform()->endProcess(ExitReason::Finished), ::testing::ExitedWithCode(0),
-                "");
+    EXPECT_EXIT(makeSystemPlatform()->endProcess(ExitReason::Finished),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PosixProcess, StartedThreadRunsTheRoutineElsewhere) {

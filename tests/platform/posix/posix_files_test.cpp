@@ -25,7 +25,8 @@ protected:
         return status.st_mode & 07777;
     }
     static void makeReadOnly(const std::string& path) {
-        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(path,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
 
@@ -56,7 +57,8 @@ TEST_F(PosixFiles, ReadsWritesSeeksAndTellsTheLength) {
 }
 
 TEST_F(PosixFiles, PositionsPastFourGibibytesWork) {
-    auto file = platform->createFile(temp.file("sparse.bin"), CreateAccess::ReadWrite, kAttributeNormal);
+    auto file =
+        platform->createFile(temp.file("sparse.bin"), CreateAccess::ReadWrite, kAttributeNormal);
     ASSERT_NE(file, nullptr);
     const std::uint64_t far = (std::uint64_t{5} << 30) + 3;
     ASSERT_TRUE(file->seekTo(far));
@@ -73,7 +75,8 @@ TEST_F(PosixFiles, OpensFailForMissingFilesAndFolders) {
     EXPECT_EQ(platform->openForReading(temp.file("missing"), Sharing::OthersMayRead), nullptr);
     EXPECT_EQ(platform->openForUpdate(temp.file("missing")), nullptr);
     EXPECT_EQ(platform->openForReading(temp.path().string(), Sharing::OthersMayRead), nullptr);
-    EXPECT_EQ(platform->createFile(temp.file("no/such/folder.bin"), CreateAccess::Write, 0), nullptr);
+    EXPECT_EQ(platform->createFile(temp.file("no/such/folder.bin"), CreateAccess::Write, 0),
+              nullptr);
     EXPECT_EQ(platform->createFile(temp.path().string(), CreateAccess::Write, 0), nullptr);
 }
 
@@ -117,8 +120,8 @@ TEST_F(PosixFiles, ReadOnlyAttributeMakesAReadOnlyFileThatStillTakesItsContents)
         SCOPED_TRACE(c.name);
         const std::string path = temp.file(c.name);
         if (c.existedBefore) writeBytes(path, patternBytes(10, 1));
-        auto file = platform->createFile(path, CreateAccess::Write,
-                                         kAttributeReadOnly | kAttributeArchive);
+        auto file =
+            platform->createFile(path, CreateAccess::Write, kAttributeReadOnly | kAttributeArchive);
         ASSERT_NE(file, nullptr);
         const auto bytes = patternBytes(4096, 8);
         EXPECT_EQ(file->writeFrom(bytes), bytes.size());
@@ -176,10 +179,14 @@ TEST_F(PosixFiles, SharingIsHonouredBetweenOpeners) {
     enum class Kind { Shared, Exclusive, Update, Create };
     auto open = [&](Kind kind, const std::string& path) -> std::unique_ptr<File> {
         switch (kind) {
-            case Kind::Shared: return platform->openForReading(path, Sharing::OthersMayRead);
-            case Kind::Exclusive: return platform->openForReading(path, Sharing::Exclusive);
-            case Kind::Update: return platform->openForUpdate(path);
-            case Kind::Create: return platform->createFile(path, CreateAccess::Write, 0);
+            case Kind::Shared:
+                return platform->openForReading(path, Sharing::OthersMayRead);
+            case Kind::Exclusive:
+                return platform->openForReading(path, Sharing::Exclusive);
+            case Kind::Update:
+                return platform->openForUpdate(path);
+            case Kind::Create:
+                return platform->createFile(path, CreateAccess::Write, 0);
         }
         return nullptr;
     };
