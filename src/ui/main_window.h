@@ -110,6 +110,8 @@ private:
     WizardRunner* wizard_;
     // Set by the worker thread as its last act; null while no worker was started.
     std::shared_ptr<std::atomic<bool>> workerEnded_;
+    // The last worker started, kept past the job's end so that its end can still be seen.
+    std::shared_ptr<std::atomic<bool>> lastWorkerEnded_;
     // Set while the output field's handler resolves the output folder.
     bool resolvingOutput_ = false;
 };

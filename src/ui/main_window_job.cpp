@@ -20,6 +20,7 @@ void MainWindow::StartJob() {
 
     auto ended = std::make_shared<std::atomic<bool>>(false);
     workerEnded_ = ended;
+    lastWorkerEnded_ = ended;
     JobContext context = context_;
     Window* owner = &window_;
     context_.platform.startThread([context, owner, ended]() mutable {
@@ -29,7 +30,9 @@ void MainWindow::StartJob() {
     window_.startTimer(kJobTimer, kJobTimerMilliseconds);
 }
 
-bool MainWindow::workerRunning() const { return workerEnded_ && !workerEnded_->load(); }
+bool MainWindow::workerRunning() const {
+    return lastWorkerEnded_ && !lastWorkerEnded_->load();
+}
 
 void MainWindow::jobTick() {
     JobRecord& job = context_.job;

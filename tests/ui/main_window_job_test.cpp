@@ -1,0 +1,171 @@
+#include "main_window_fixture.h"
+
+#include "engine/segment_format.h"
+
+namespace zarn::ui::testing {
+namespace {
+
+// A split of a 2 MB file into four segments, started from the window.
+class MainWindowJobTest : public MainWindowTest {
+protected:
+    void loadSource() {
+        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        open();
+        source = makeFile("film.mkv", 2 * 1024 * 1024 + 100);
+        load(source);
+        ASSERT_TRUE(window.replaceText(kOutputField, temp.file("out")));
+        ASSERT_TRUE(window.replaceText(kCountField, "4"));
+    }
+
+    [[nodiscard]] std::vector<std::string> segmentsOnDisk() const {
+        std::vector<std::string> names;
+        if (!std::filesystem::exists(temp.path() / "out")) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path() / "out")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string source;
+};
+
+TEST_F(MainWindowJobTest, SplitRunsToItsEndAndTheWindowReturnsToIdle) {
+    loadSource();
+    ASSERT_TRUE(window.click(kStartButton));
+    EXPECT_EQ(window.timerPeriod(kJobTimer), 500u);
+    EXPECT_FALSE(window.isVisible(kHelpButton));
+    EXPECT_TRUE(window.isVisible(kProgressBar));
+    EXPECT_FALSE(window.isEnabled(kStartButton));
+    EXPECT_FALSE(window.isEnabled(kSizeField));
+    runJobToEnd();
+
+    EXPECT_EQ(segmentsOnDisk(), (std::vector<std::string>{"film0001.zrn", "film0002.zrn",
+                                                          "film0003.zrn", "film0004.zrn"}));
+    EXPECT_EQ(notices2(), (std::vector<std::string>{"Finished"}));
+    EXPECT_EQ(dialogs.last().owner, &window);
+    EXPECT_EQ(window.caption(), "Zarn 1.5");
+    EXPECT_EQ(window.position(kProgressBar), 100u);
+    EXPECT_FALSE(window.isVisible(kProgressBar));
+    EXPECT_TRUE(window.isVisible(kHelpButton));
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    // The worker showed the checksum it computed.
+    EXPECT_EQ(window.itemText(kChecksumField), std::to_string(job.checksum));
+
+    // The rules are not run at the end: the option controls stay off, the spinners work.
+    EXPECT_FALSE(window.isEnabled(kStartButton));
+    EXPECT_FALSE(window.isEnabled(kCountField));
+    ASSERT_TRUE(window.spin(kCountSpinner, 1));
+    EXPECT_EQ(job.segmentCount, 5u);
+}
+
+TEST_F(MainWindowJobTest, EnterStartsAnotherJobWhileTheButtonIsShownOff) {
+    loadSource();
+    ASSERT_TRUE(window.pressEnter());
+    runJobToEnd();
+    ASSERT_FALSE(window.isEnabled(kStartButton));
+    // Every segment exists: the next job asks before each overwrite.
+    dialogs.queueNoticeResponses({NoticeResponse::ClickContinue, NoticeResponse::ClickContinue,
+                                  NoticeResponse::ClickContinue, NoticeResponse::ClickContinue});
+    ASSERT_TRUE(window.focus(kCountField) || window.focus(kMemoryList));
+    ASSERT_TRUE(window.pressEnter());
+    runJobToEnd();
+    const std::vector<ShownDialog> shown = dialogs.shown();
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[1].text(kNoticeLine1), "File already exists.");
+    EXPECT_EQ(shown[1].text(kNoticeLine2), "Overwrite it?");
+    EXPECT_TRUE(shown[1].isVisible(kNoticeCancel));
+    EXPECT_EQ(shown.back().text(kNoticeLine2), "Finished");
+}
+
+TEST_F(MainWindowJobTest, NoticeRaisedByTheWorkerIsAnsweredAndTheJobGoesOn) {
+    loadSource();
+    std::filesystem::create_directories(temp.path() / "out");
+    makeFile("out/film0002.zrn", 10);
+    std::thread::id askedOn;
+    bool ownerDisabled = false;
+    dialogs.setOnShow([&](const ShownDialog& shown) {
+        if (shown.text(kNoticeLine2) == "Overwrite it?") {
+            askedOn = std::this_thread::get_id();
+            ownerDisabled = shown.ownerDisabled;
+        }
+    });
+    dialogs.queueNoticeResponse(NoticeResponse::PressEnter);
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    EXPECT_NE(askedOn, std::thread::id());
+    EXPECT_NE(askedOn, std::this_thread::get_id());
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(std::filesystem::file_size(temp.path() / "out" / "film0002.zrn"),
+              std::filesystem::file_size(temp.path() / "out" / "film0003.zrn"));
+    EXPECT_EQ(notices2().back(), "Finished");
+}
+
+TEST_F(MainWindowJobTest, AbandonedJobEndsWithoutANotice) {
+    loadSource();
+    std::filesystem::create_directories(temp.path() / "out");
+    makeFile("out/film0001.zrn", 10);
+    dialogs.queueNoticeResponse(NoticeResponse::ClickCancel);
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    EXPECT_EQ(notices2(), (std::vector<std::string>{"Overwrite it?"}));
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    EXPECT_EQ(window.caption(), "Zarn 1.5");
+    EXPECT_TRUE(window.isVisible(kHelpButton));
+}
+
+TEST_F(MainWindowJobTest, JoinWithAWrongChecksumSaysCrcFailed) {
+    loadSource();
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+
+    // Spoil the stored checksum of the set, then join it.
+    const std::string first = temp.file("out/film0001.zrn");
+    std::vector<std::uint8_t> bytes = zarn::testing::readBytes(first);
+    std::array<std::uint8_t, kSegmentHeaderSize> headerBytes{};
+    std::copy_n(bytes.begin(), kSegmentHeaderSize, headerBytes.begin());
+    SegmentHeader header = decodeSegmentHeader(headerBytes);
+    header.checksum += 1;
+    const auto spoiled = encodeSegmentHeader(header);
+    std::copy(spoiled.begin(), spoiled.end(), bytes.begin());
+    zarn::testing::writeBytes(first, bytes);
+
+    load(temp.file("out/film0003.zrn"));
+    ASSERT_FALSE(job.splitMode);
+    ASSERT_TRUE(window.replaceText(kOutputField, temp.file("joined")));
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    EXPECT_EQ(notices2().back(), "CRC Failed");
+    EXPECT_EQ(zarn::testing::readBytes(temp.file("joined/film.mkv")),
+              zarn::testing::readBytes(source));
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+}
+
+TEST_F(MainWindowJobTest, EscapeDuringAJobSavesTheSettingsAndCloses) {
+    loadSource();
+    ASSERT_TRUE(window.choose(kMemoryList, 1));
+    // The overwrite question holds the worker, so the job is surely still running.
+    std::filesystem::create_directories(temp.path() / "out");
+    makeFile("out/film0001.zrn", 10);
+    std::atomic<bool> asked{false};
+    std::atomic<bool> release{false};
+    dialogs.queueResponder([&](HeadlessWindow& notice) {
+        asked = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        notice.click(kNoticeCancel);
+    });
+    ASSERT_TRUE(window.click(kStartButton));
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The owner is disabled by the worker's notice; Escape reaches it as a command.
+    main->onCommand(kCancelButton);
+    release = true;
+    waitForWorker();
+    EXPECT_TRUE(window.isDestroyed());
+    SettingsRecord stored;
+    loadSettings(platform, folders.dataFolder, stored);
+    EXPECT_EQ(stored.memoryMode, 1u);
+}
+
+}  // namespace
+}  // namespace zarn::ui::testing
