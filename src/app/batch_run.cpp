@@ -39,14 +39,13 @@ std::uint32_t jobSegmentCount(const JobRecord& job) {
     return static_cast<std::uint32_t>((job.fileSize + segmentBytes - 1) / segmentBytes);
 }
 
-void watchJob(Program& program, const WatchedJob& watched) {
+void watchJob(Program& program, const WatchedJob& watched, std::uint32_t segmentCount) {
     JobRecord& job = program.job;
     const bool showProgress = program.screen.errorIsTerminal();
-    const std::uint32_t segmentCount = jobSegmentCount(job);
     const auto started = std::chrono::steady_clock::now();
     unsigned sinceRedraw = kProgressRedrawMilliseconds;
 
-    while (!jobHasEnded(job)) {
+    for (;;) {
         if (showProgress && sinceRedraw >= kProgressRedrawMilliseconds) {
             const auto elapsed = std::chrono::steady_clock::now() - started;
             ProgressReading reading;
@@ -59,14 +58,15 @@ void watchJob(Program& program, const WatchedJob& watched) {
             program.screen.showProgressLine(progressLineText(reading));
             sinceRedraw = 0;
         }
+        if (jobHasEnded(job)) break;
         program.platform.sleepMilliseconds(kBatchPollMilliseconds);
         sinceRedraw += kBatchPollMilliseconds;
     }
     program.screen.clearProgressLine();
 
-    // The worker takes its end as seen once phase or result says so, and its last steps
-    // (releasing memory, closing files) follow. Let it finish them, briefly, so the
-    // records it still touches are not torn down under it.
+    // The end shows in phase or result before the worker's last steps (releasing memory,
+    // closing files) are done. Give it a moment to finish them, so that the records it
+    // still touches are not torn down under it.
     for (unsigned waited = 0; !watched.workerReturned.load() && waited < kWorkerReturnMilliseconds;
          waited += 10) {
         program.platform.sleepMilliseconds(10);
@@ -114,13 +114,15 @@ ExitReason runBatch(Program& program) {
         return exitReasonForResult(job.result.load());
     }
 
+    // Read before the worker starts: from then on the record is the worker's.
+    const std::uint32_t segmentCount = jobSegmentCount(job);
     auto watched = std::make_shared<WatchedJob>(program);
     program.platform.startThread([&program, watched] {
         JobContext context = program.jobContextThrough(watched->meter);
         runJob(context, nullptr);
         watched->workerReturned = true;
     });
-    watchJob(program, *watched);
+    watchJob(program, *watched, segmentCount);
     reportEnd(program);
     return exitReasonForResult(job.result.load());
 }

@@ -1,0 +1,103 @@
+#include "app/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "program_fixture.h"
+
+namespace zarn {
+namespace {
+
+using testing::Operation;
+using testing::ProgramFixture;
+
+TEST(StartUp, ASecondCopyLeavesBeforeTouchingAnything) {
+    ProgramFixture f({"/i=whatever.avi", "/q"});
+    f.platform.fail(Operation::ClaimInstance, {.times = testing::kEveryTime});
+
+    const StartUpOutcome outcome = startUp(f.program);
+
+    EXPECT_EQ(outcome.next, AfterStartUp::EndProcess);
+    EXPECT_EQ(outcome.reason, ExitReason::AlreadyRunning);
+    EXPECT_TRUE(f.platform.registeredFolders().empty());
+    EXPECT_TRUE(f.platform.openedPaths().empty());
+    EXPECT_EQ(f.platform.calls(Operation::CreateFolder), 0u);
+    EXPECT_EQ(f.notices.count(), 0u);
+}
+
+TEST(StartUp, WithoutAReadyInputTheWindowTakesOverAndQuietIsOff) {
+    ProgramFixture f({"/q", "/o=/somewhere", "/s=77"});
+
+    const StartUpOutcome outcome = startUp(f.program);
+
+    EXPECT_EQ(outcome.next, AfterStartUp::OpenMainWindow);
+    EXPECT_FALSE(f.program.job.quiet);
+    // The other options stay in the record; the window sets its own values.
+    EXPECT_EQ(f.program.job.outputFolder, "/somewhere");
+    EXPECT_EQ(f.program.job.segmentSizeKB, 77u);
+    EXPECT_EQ(f.platform.threadsStarted(), 0u);
+}
+
+TEST(StartUp, SetsFoldersSettingsAssociationAndDefaultsInOrder) {
+    ProgramFixture f({});
+    // Settings beside the program, since there is no marker.
+    testing::writeBytes(f.file("bin/dZarn.dat"), testing::settingsFileWith({1, 1, 3, 0, 1, 1, 0}));
+
+    (void)startUp(f.program);
+
+    EXPECT_EQ(f.program.folders.programFolder, f.file("bin") + "/");
+    EXPECT_EQ(f.program.folders.dataFolder, f.file("bin") + "/");
+    EXPECT_EQ(f.program.settings.rebuildMethod, 1u);
+    EXPECT_EQ(f.program.settings.destinationKind, 3u);
+    EXPECT_EQ(f.platform.registeredFolders(), std::vector<std::string>{f.file("bin") + "/"});
+    EXPECT_EQ(f.program.job.outputFolder, f.file("desktop"));
+    EXPECT_EQ(f.program.job.segmentSizeKB, 512u);
+    // The settings are read, never written, by a start.
+    EXPECT_EQ(f.platform.calls(Operation::ReplaceContents), 0u);
+}
+
+TEST(StartUp, AnInstalledCopyKeepsItsSettingsPerUser) {
+    ProgramFixture f({});
+    testing::writeBytes(f.file("bin/DefSet.txt"), {});
+
+    (void)startUp(f.program);
+
+    EXPECT_EQ(f.program.folders.dataFolder, f.file("config") + "/Orvane/Zarn/");
+    EXPECT_TRUE(std::filesystem::is_directory(f.temp.path() / "config" / "Orvane" / "Zarn"));
+}
+
+TEST(StartUp, AReadyInputRunsTheBatchJobIntoTheDesktopFolder) {
+    ProgramFixture f({"/i=$T/movie.avi", "/s=2", "/q"});
+    testing::writeBytes(f.file("movie.avi"), testing::patternBytes(5000, 4));
+
+    const StartUpOutcome outcome = startUp(f.program);
+
+    EXPECT_EQ(outcome.next, AfterStartUp::EndProcess);
+    EXPECT_EQ(outcome.reason, ExitReason::Finished);
+    EXPECT_EQ(testing::segmentFilesIn(f.temp.path() / "desktop" / "movie"),
+              (std::vector<std::string>{"movi0001.zrn", "movi0002.zrn", "movi0003.zrn"}));
+}
+
+TEST(StartUp, TheSettingsApplyToABatchJob) {
+    // A raw set with its rebuild script: the segments laid end to end are the source.
+    ProgramFixture f({"/o=$T/out", "/i=$T/data.bin", "/s=2", "/q"});
+    const auto source = testing::patternBytes(5000, 5);
+    testing::writeBytes(f.file("data.bin"), source);
+    testing::writeBytes(f.file("bin/dZarn.dat"), testing::settingsFileWith({0, 1, 2, 1, 0, 0, 2}));
+    std::filesystem::create_directories(f.temp.path() / "out");
+
+    ASSERT_EQ(startUp(f.program).reason, ExitReason::Finished);
+
+    const auto folder = f.temp.path() / "out" / "data";
+    EXPECT_TRUE(std::filesystem::exists(folder / "UnZarn.bat"));
+    std::vector<std::uint8_t> joined;
+    for (const auto& name : testing::segmentFilesIn(folder)) {
+        const auto bytes = testing::readBytes((folder / name).string());
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(joined, source);
+}
+
+}  // namespace
+}  // namespace zarn
