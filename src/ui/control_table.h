@@ -33,12 +33,12 @@ enum ControlStyle : std::uint32_t {
     kStyleCentred = 1u << 4,       // text is centred
     kStyleBorder = 1u << 5,        // a thin border (edits have one unless kStyleNoBorder)
     kStyleNoBorder = 1u << 6,
-    kStyleMultiLine = 1u << 7,    // edit: several lines, wrapped
-    kStyleVScroll = 1u << 8,      // a vertical scroll bar
-    kStyleTabStop = 1u << 9,      // reached with the Tab key
-    kStyleSmooth = 1u << 10,      // progress bar: a solid bar instead of blocks
-    kStyleNoTicks = 1u << 11,     // trackbar: no tick marks
-    kStyleBothSides = 1u << 12,   // trackbar: the thumb points both ways
+    kStyleMultiLine = 1u << 7,     // edit: several lines, wrapped
+    kStyleVScroll = 1u << 8,       // a vertical scroll bar
+    kStyleTabStop = 1u << 9,       // reached with the Tab key
+    kStyleSmooth = 1u << 10,       // progress bar: a solid bar instead of blocks
+    kStyleNoTicks = 1u << 11,      // trackbar: no tick marks
+    kStyleBothSides = 1u << 12,    // trackbar: the thumb points both ways
     kStyleAttachRight = 1u << 13,  // up-down: sits at the right edge of the control before it
     kStyleArrowKeys = 1u << 14,    // up-down: reacts to the arrow keys
     kStyleWritesBuddy = 1u << 15,  // up-down: writes its value into the control before it
@@ -77,8 +77,8 @@ enum DialogStyle : std::uint32_t {
 
 // Everything a renderer needs to build one dialog.
 struct DialogTable {
-    std::string_view name;       // the template's resource name, or empty
-    int resourceId;              // the template's numeric id, or 0
+    std::string_view name;  // the template's resource name, or empty
+    int resourceId;         // the template's numeric id, or 0
     std::string_view caption;
     std::string_view className;  // the window class the template names, or empty
     std::string_view fontName;

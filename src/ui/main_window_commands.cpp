@@ -13,7 +13,9 @@ namespace zarn::ui {
 
 namespace {
 
-bool isIdle(const JobRecord& job) { return job.currentPhase() == JobPhase::Idle; }
+bool isIdle(const JobRecord& job) {
+    return job.currentPhase() == JobPhase::Idle;
+}
 
 bool belowArmed(const JobRecord& job) {
     return job.phase.load() < static_cast<std::uint32_t>(JobPhase::Armed);
@@ -239,7 +241,9 @@ void MainWindow::toggleOnTop() {
     window_.setTopmost(settings.stayOnTop != 0);
 }
 
-void MainWindow::onDestroy() { host_.quit(); }
+void MainWindow::onDestroy() {
+    host_.quit();
+}
 
 void MainWindow::readOut() {
     JobRecord& job = context_.job;

@@ -14,7 +14,9 @@ inline constexpr std::uint64_t kSliderMaximum = 10000;
 
 }  // namespace
 
-void MainWindow::showLoading() { window_.setItemText(kSizeText, "XXX"); }
+void MainWindow::showLoading() {
+    window_.setItemText(kSizeText, "XXX");
+}
 
 void MainWindow::showSplitFile(std::uint64_t fileSize, std::string_view inputPath) {
     SetGroupedNumber(window_, kSizeText, fileSize);

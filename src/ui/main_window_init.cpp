@@ -18,7 +18,9 @@ MainWindow::~MainWindow() = default;
 
 // The controls exist, but the window is not running its message loop yet: the real work
 // waits for the first tick, when notices and the wizard can run.
-void MainWindow::onCreate() { window_.startTimer(kInitTimer, kInitTimerMilliseconds); }
+void MainWindow::onCreate() {
+    window_.startTimer(kInitTimer, kInitTimerMilliseconds);
+}
 
 void MainWindow::onTimer(int timerId) {
     if (timerId == kInitTimer) {

@@ -42,7 +42,8 @@ void MainWindow::jobTick() {
     const std::uint32_t phase = job.phase.load();
 
     const std::uint32_t progressBase = static_cast<std::uint32_t>(JobPhase::Progress);
-    window_.setPosition(kProgressBar, phase < progressBase ? 0 : std::min(phase - progressBase, 100u));
+    window_.setPosition(kProgressBar,
+                        phase < progressBase ? 0 : std::min(phase - progressBase, 100u));
 
     // The end counts only once the worker has returned: it records a checksum failure
     // before its last writes. A worker that returned without reporting an end ends the

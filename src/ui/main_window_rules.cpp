@@ -27,11 +27,10 @@ void MainWindow::ApplyEnablingRules() {
     window_.enableItem(kEncryptBox, loaded);
     window_.enableItem(kKeyField, loaded && job.encrypt);
     // The list, not the stored setting: the user may just have picked another method.
-    const bool programFormat = window_.selectedListItem(kRebuildMethodList) ==
-                               static_cast<int>(RebuildMethod::Program);
+    const bool programFormat =
+        window_.selectedListItem(kRebuildMethodList) == static_cast<int>(RebuildMethod::Program);
     window_.enableItem(kUseDescriptionBox, split && programFormat);
-    window_.enableItem(kDescriptionField,
-                       split && programFormat && settings.useDescription != 0);
+    window_.enableItem(kDescriptionField, split && programFormat && settings.useDescription != 0);
 }
 
 }  // namespace zarn::ui

@@ -57,8 +57,7 @@ constexpr std::array<Control, 41> kControls{{
     {kNameField, K::StaticText, "No File", 7, 27, 105, 10},
     {kNoId, K::StaticText, "UnZarn using", 12, 159, 46, 10},
     {kNoId, K::GroupBox, "Encryption", 3, 72, 245, 28},
-    {kProgressBar, K::ProgressBar, "", 27, 257, 220, 14, kStyleSmooth | kStyleBorder, true,
-     false},
+    {kProgressBar, K::ProgressBar, "", 27, 257, 220, 14, kStyleSmooth | kStyleBorder, true, false},
     {kNoId, K::GroupBox, "Memory", 165, 220, 83, 33},
 }};
 
@@ -95,8 +94,7 @@ constexpr std::array<Tooltip, 21> kTooltips{{
     {kOutputChooseButton, "Select Folder for Zarned File"},
     {kDestinationList, "Where the output will go"},
     {kCountField, "Number of Zarned Segments"},
-    {kRebuildMethodList,
-     "Rebuilding method. Use 'BAT File' only if size is a ultra important."},
+    {kRebuildMethodList, "Rebuilding method. Use 'BAT File' only if size is a ultra important."},
     {kPresetList, "Quick 'Size' setting (Has not other effect)"},
     {kHelpButton, "Opens up the ReadMe file"},
     {kAboutButton, "Zarn Info"},
@@ -118,23 +116,36 @@ constexpr std::array<DirectionTooltip, 4> kDirectionTooltips{{
 // The preset list shows the planner's preset names, so the two cannot drift apart.
 std::array<std::string_view, kPresetCount> presetNames() {
     std::array<std::string_view, kPresetCount> names{};
-    for (std::size_t i = 0; i < kPresetCount; ++i) names[i] = kPresets[i].listText;
+    for (std::size_t i = 0; i < kPresetCount; ++i)
+        names[i] = kPresets[i].listText;
     return names;
 }
 
 }  // namespace
 
-const DialogTable& mainDialogTable() { return kMainDialog; }
+const DialogTable& mainDialogTable() {
+    return kMainDialog;
+}
 
 std::span<const std::string_view> presetListEntries() {
     static const std::array<std::string_view, kPresetCount> names = presetNames();
     return names;
 }
 
-std::span<const std::string_view> rebuildMethodEntries() { return kRebuildMethods; }
-std::span<const std::string_view> destinationEntries() { return kDestinations; }
-std::span<const std::string_view> memoryEntries() { return kMemoryModes; }
-std::span<const Tooltip> mainWindowTooltips() { return kTooltips; }
-std::span<const DirectionTooltip> directionTooltips() { return kDirectionTooltips; }
+std::span<const std::string_view> rebuildMethodEntries() {
+    return kRebuildMethods;
+}
+std::span<const std::string_view> destinationEntries() {
+    return kDestinations;
+}
+std::span<const std::string_view> memoryEntries() {
+    return kMemoryModes;
+}
+std::span<const Tooltip> mainWindowTooltips() {
+    return kTooltips;
+}
+std::span<const DirectionTooltip> directionTooltips() {
+    return kDirectionTooltips;
+}
 
 }  // namespace zarn::ui

@@ -21,8 +21,7 @@ constexpr std::array<Control, 10> kControls{{
     {kNoticeLine3, K::Edit, "", 34, 28, 156, 12, kLineStyle},
     {kNoticeLine4, K::Edit, "", 34, 36, 156, 12, kLineStyle},
     {kNoticeTextView, K::Edit, "", 35, 5, 153, 45,
-     kStyleReadOnly | kStyleMultiLine | kStyleBorder | kStyleVScroll | kStyleTabStop, true,
-     false},
+     kStyleReadOnly | kStyleMultiLine | kStyleBorder | kStyleVScroll | kStyleTabStop, true, false},
     {kNoticeContinue, K::DefaultPushButton, "Continue", 85, 52, 50, 14, kStyleTabStop},
     {kNoticeCancel, K::PushButton, "Cancel", 138, 52, 50, 14, kStyleTabStop, true, false},
     {kNoticeDivider, K::BlackRectangle, "", 30, 5, 1, 65},
@@ -45,6 +44,8 @@ constexpr DialogTable kNoticeDialog{
 
 }  // namespace
 
-const DialogTable& noticeDialogTable() { return kNoticeDialog; }
+const DialogTable& noticeDialogTable() {
+    return kNoticeDialog;
+}
 
 }  // namespace zarn::ui

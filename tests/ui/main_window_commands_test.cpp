@@ -180,36 +180,69 @@ TEST_P(EnablingRules, SwitchControlsByDirectionAndChoices) {
         }
     }
     if (c.encrypt) ASSERT_TRUE(window.click(kEncryptBox));
-    for (int id : c.on) EXPECT_TRUE(window.isEnabled(id)) << id;
-    for (int id : c.off) EXPECT_FALSE(window.isEnabled(id)) << id;
+    for (int id : c.on)
+        EXPECT_TRUE(window.isEnabled(id)) << id;
+    for (int id : c.off)
+        EXPECT_FALSE(window.isEnabled(id)) << id;
 }
 
-const std::vector<int> kSplitOnly{kCountSlider, kSizeField,       kPresetList, kRebuildMethodList,
-                                  kDestinationList, kCheckChecksumButton, kCountField};
+const std::vector<int> kSplitOnly{kCountSlider,       kSizeField,       kPresetList,
+                                  kRebuildMethodList, kDestinationList, kCheckChecksumButton,
+                                  kCountField};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnablingRules,
     ::testing::Values(
-        RuleCase{"SplitProgramFormat", false, 0, 2, false, false,
+        RuleCase{"SplitProgramFormat",
+                 false,
+                 0,
+                 2,
+                 false,
+                 false,
                  {kCountSlider, kSizeField, kPresetList, kRebuildMethodList, kDestinationList,
-                  kCheckChecksumButton, kCountField, kStartButton, kUseChecksumBox,
-                  kOutputField, kOutputChooseButton, kEncryptBox, kUseDescriptionBox},
+                  kCheckChecksumButton, kCountField, kStartButton, kUseChecksumBox, kOutputField,
+                  kOutputChooseButton, kEncryptBox, kUseDescriptionBox},
                  {kKeyField, kDescriptionField}},
-        RuleCase{"SplitWithDescriptionAndKey", false, 0, 0, true, true,
+        RuleCase{"SplitWithDescriptionAndKey",
+                 false,
+                 0,
+                 0,
+                 true,
+                 true,
                  {kUseDescriptionBox, kDescriptionField, kKeyField, kEncryptBox},
                  {}},
-        RuleCase{"SplitBatchFileMethod", false, 1, 2, false, true,
+        RuleCase{"SplitBatchFileMethod",
+                 false,
+                 1,
+                 2,
+                 false,
+                 true,
                  {kEncryptBox, kStartButton},
                  {kUseDescriptionBox, kDescriptionField}},
-        RuleCase{"SplitSameAsSource", false, 0, 3, false, false,
+        RuleCase{"SplitSameAsSource",
+                 false,
+                 0,
+                 3,
+                 false,
+                 false,
                  {kStartButton, kDestinationList},
                  {kOutputField, kOutputChooseButton}},
-        RuleCase{"Join", true, 0, 2, true, true,
+        RuleCase{"Join",
+                 true,
+                 0,
+                 2,
+                 true,
+                 true,
                  {kEncryptBox, kKeyField, kOutputField, kOutputChooseButton, kStartButton,
                   kUseChecksumBox},
                  {kCountSlider, kSizeField, kPresetList, kRebuildMethodList, kDestinationList,
                   kCheckChecksumButton, kCountField, kUseDescriptionBox, kDescriptionField}},
-        RuleCase{"JoinSameAsSource", true, 0, 3, false, false,
+        RuleCase{"JoinSameAsSource",
+                 true,
+                 0,
+                 3,
+                 false,
+                 false,
                  {kEncryptBox, kStartButton},
                  {kOutputField, kOutputChooseButton, kKeyField}}),
     [](const auto& info) { return std::string(info.param.name); });

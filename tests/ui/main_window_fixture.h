@@ -71,8 +71,7 @@ protected:
     // Creates the window and runs its initialisation, as start-up does.
     void open() {
         main = std::make_unique<MainWindow>(MainWindowPorts{
-            JobContext{platform, notices, notice, job, settings, options}, window, shell,
-            folders,
+            JobContext{platform, notices, notice, job, settings, options}, window, shell, folders,
             [this](std::uint32_t n, std::string& output) {
                 if (n >= arguments.size()) {
                     output.clear();
@@ -128,7 +127,8 @@ protected:
 
     [[nodiscard]] std::vector<std::string> notices2() const {
         std::vector<std::string> lines;
-        for (const ShownDialog& shown : dialogs.shown()) lines.push_back(shown.text(kNoticeLine2));
+        for (const ShownDialog& shown : dialogs.shown())
+            lines.push_back(shown.text(kNoticeLine2));
         return lines;
     }
 

@@ -152,11 +152,13 @@ TEST_F(MainWindowJobTest, EscapeDuringAJobSavesTheSettingsAndCloses) {
     std::atomic<bool> release{false};
     dialogs.queueResponder([&](HeadlessWindow& notice) {
         asked = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         notice.click(kNoticeCancel);
     });
     ASSERT_TRUE(window.click(kStartButton));
-    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // The owner is disabled by the worker's notice; Escape reaches it as a command.
     main->onCommand(kCancelButton);
     release = true;

@@ -25,10 +25,10 @@ TEST_F(MainWindowTest, StartWithoutArgumentsShowsNothingLoaded) {
 
 TEST_F(MainWindowTest, StartSwitchesEveryOptionControlOff) {
     open();
-    for (int id : {kUseDescriptionBox, kDescriptionField, kEncryptBox, kKeyField, kPresetList,
-                   kCountField, kSizeField, kCountSlider, kRebuildMethodList, kDestinationList,
-                   kOutputField, kOutputChooseButton, kUseChecksumBox, kCheckChecksumButton,
-                   kStartButton}) {
+    for (int id :
+         {kUseDescriptionBox, kDescriptionField, kEncryptBox, kKeyField, kPresetList, kCountField,
+          kSizeField, kCountSlider, kRebuildMethodList, kDestinationList, kOutputField,
+          kOutputChooseButton, kUseChecksumBox, kCheckChecksumButton, kStartButton}) {
         EXPECT_FALSE(window.isEnabled(id)) << id;
     }
     for (int id : {kFileField, kInputChooseButton, kHelpButton, kAboutButton, kWizardButton,
@@ -51,7 +51,8 @@ TEST_F(MainWindowTest, ListsHoldTheirEntriesAndTheStoredChoices) {
     EXPECT_EQ(presets[7], "CD 74");
     EXPECT_EQ(presets.back(), "DVD");
     EXPECT_EQ(window.selectedListItem(kPresetList), 1);
-    EXPECT_EQ(window.listEntries(kRebuildMethodList), (std::vector<std::string>{"Zarn", "BAT file"}));
+    EXPECT_EQ(window.listEntries(kRebuildMethodList),
+              (std::vector<std::string>{"Zarn", "BAT file"}));
     EXPECT_EQ(window.selectedListItem(kRebuildMethodList), 1);
     EXPECT_EQ(window.listEntries(kDestinationList),
               (std::vector<std::string>{"Folder", "Floppy", "Named Folder", "Same as Source"}));

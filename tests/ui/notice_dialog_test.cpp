@@ -49,26 +49,25 @@ TEST_P(NoticeAnswers, EndWithTheAnswerOfHowTheyClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoticeAnswers,
-    ::testing::Values(
-        AnswerCase{"PlainContinue", NoticeMode::Plain, 0, NoticeResponse::ClickContinue,
-                   NoticeAnswer::Continue},
-        AnswerCase{"PlainEnter", NoticeMode::Plain, 0, NoticeResponse::PressEnter,
-                   NoticeAnswer::Continue},
-        // Escape cancels although a plain notice shows no Cancel button.
-        AnswerCase{"PlainEscape", NoticeMode::Plain, 0, NoticeResponse::PressEscape,
-                   NoticeAnswer::Cancel},
-        AnswerCase{"ConfirmCancel", NoticeMode::Confirm, 0, NoticeResponse::ClickCancel,
-                   NoticeAnswer::Cancel},
-        AnswerCase{"ConfirmEnter", NoticeMode::Confirm, 0, NoticeResponse::PressEnter,
-                   NoticeAnswer::Continue},
-        AnswerCase{"TextViewEnter", NoticeMode::TextView, 0, NoticeResponse::PressEnter,
-                   NoticeAnswer::Continue},
-        AnswerCase{"TextViewEscape", NoticeMode::TextView, 0, NoticeResponse::PressEscape,
-                   NoticeAnswer::Cancel},
-        AnswerCase{"LeftAloneUntilItClosesItself", NoticeMode::Plain, 10,
-                   NoticeResponse::WaitForTimeout, NoticeAnswer::NoAnswer},
-        AnswerCase{"AnsweredBeforeItsTimeRunsOut", NoticeMode::Confirm, 10,
-                   NoticeResponse::ClickCancel, NoticeAnswer::Cancel}),
+    ::testing::Values(AnswerCase{"PlainContinue", NoticeMode::Plain, 0,
+                                 NoticeResponse::ClickContinue, NoticeAnswer::Continue},
+                      AnswerCase{"PlainEnter", NoticeMode::Plain, 0, NoticeResponse::PressEnter,
+                                 NoticeAnswer::Continue},
+                      // Escape cancels although a plain notice shows no Cancel button.
+                      AnswerCase{"PlainEscape", NoticeMode::Plain, 0, NoticeResponse::PressEscape,
+                                 NoticeAnswer::Cancel},
+                      AnswerCase{"ConfirmCancel", NoticeMode::Confirm, 0,
+                                 NoticeResponse::ClickCancel, NoticeAnswer::Cancel},
+                      AnswerCase{"ConfirmEnter", NoticeMode::Confirm, 0, NoticeResponse::PressEnter,
+                                 NoticeAnswer::Continue},
+                      AnswerCase{"TextViewEnter", NoticeMode::TextView, 0,
+                                 NoticeResponse::PressEnter, NoticeAnswer::Continue},
+                      AnswerCase{"TextViewEscape", NoticeMode::TextView, 0,
+                                 NoticeResponse::PressEscape, NoticeAnswer::Cancel},
+                      AnswerCase{"LeftAloneUntilItClosesItself", NoticeMode::Plain, 10,
+                                 NoticeResponse::WaitForTimeout, NoticeAnswer::NoAnswer},
+                      AnswerCase{"AnsweredBeforeItsTimeRunsOut", NoticeMode::Confirm, 10,
+                                 NoticeResponse::ClickCancel, NoticeAnswer::Cancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LayoutCase {

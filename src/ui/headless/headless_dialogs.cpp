@@ -90,7 +90,8 @@ void HeadlessDialogs::queueNoticeResponse(NoticeResponse response) {
 }
 
 void HeadlessDialogs::queueNoticeResponses(std::initializer_list<NoticeResponse> responses) {
-    for (const NoticeResponse response : responses) queueNoticeResponse(response);
+    for (const NoticeResponse response : responses)
+        queueNoticeResponse(response);
 }
 
 void HeadlessDialogs::setOnShow(std::function<void(const ShownDialog&)> onShow) {
@@ -98,8 +99,7 @@ void HeadlessDialogs::setOnShow(std::function<void(const ShownDialog&)> onShow) 
     onShow_ = std::move(onShow);
 }
 
-void HeadlessDialogs::runModal(const DialogTable& table, DialogHandler& handler,
-                               Window* owner) {
+void HeadlessDialogs::runModal(const DialogTable& table, DialogHandler& handler, Window* owner) {
     auto* headlessOwner = dynamic_cast<HeadlessWindow*>(owner);
     HeadlessWindow dialog(table);
     HandlerEvents events(handler, dialog);

@@ -30,8 +30,7 @@ std::optional<std::string> HeadlessShell::chooseFileToOpen(Window& owner,
     return path;
 }
 
-std::optional<std::string> HeadlessShell::browseForFolder(Window& owner,
-                                                          std::string_view title) {
+std::optional<std::string> HeadlessShell::browseForFolder(Window& owner, std::string_view title) {
     (void)owner;
     const std::lock_guard lock(mutex_);
     folderRequests_.push_back(ShellRequest{{}, {}, std::string(title)});

@@ -26,8 +26,7 @@ public:
     void queueFolder(std::optional<std::string> path);
 
     [[nodiscard]] std::optional<std::string> chooseFileToOpen(
-        Window& owner, std::string_view initialPath,
-        std::span<const FileFilter> filters) override;
+        Window& owner, std::string_view initialPath, std::span<const FileFilter> filters) override;
     [[nodiscard]] std::optional<std::string> browseForFolder(Window& owner,
                                                              std::string_view title) override;
     void showAbout(Window& owner) override;

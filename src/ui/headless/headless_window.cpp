@@ -18,8 +18,8 @@ std::uint32_t digitsValue(std::string_view text) {
     std::uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return 0;
-        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'),
-                                        0xFFFFFFFFu);
+        value =
+            std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 0xFFFFFFFFu);
     }
     return static_cast<std::uint32_t>(value);
 }
@@ -49,7 +49,9 @@ void HeadlessWindow::setEvents(WindowEvents* events) {
     events_ = events;
 }
 
-bool HeadlessWindow::onOwnThread() const { return std::this_thread::get_id() == thread_; }
+bool HeadlessWindow::onOwnThread() const {
+    return std::this_thread::get_id() == thread_;
+}
 
 void HeadlessWindow::onWindowThread(std::function<void()> call) {
     if (onOwnThread()) {
@@ -66,7 +68,8 @@ std::size_t HeadlessWindow::pump() {
         const std::lock_guard lock(mutex_);
         calls.swap(posted_);
     }
-    for (auto& call : calls) call();
+    for (auto& call : calls)
+        call();
     return calls.size();
 }
 
@@ -297,7 +300,9 @@ void HeadlessWindow::focusItem(int id) {
     onWindowThread([this, id] { moveFocus(id); });
 }
 
-void HeadlessWindow::endDialog() { dialogEnded_ = true; }
+void HeadlessWindow::endDialog() {
+    dialogEnded_ = true;
+}
 
 // ---------------------------------------------------------------- renderer side
 
@@ -306,11 +311,17 @@ void HeadlessWindow::createTooltipWindow() {
     tooltipWindow_ = true;
 }
 
-void HeadlessWindow::setModalDisabled(bool disabled) { modalDepth_ += disabled ? 1 : -1; }
+void HeadlessWindow::setModalDisabled(bool disabled) {
+    modalDepth_ += disabled ? 1 : -1;
+}
 
-bool HeadlessWindow::isModalDisabled() const { return modalDepth_.load() > 0; }
+bool HeadlessWindow::isModalDisabled() const {
+    return modalDepth_.load() > 0;
+}
 
-bool HeadlessWindow::dialogEnded() const { return dialogEnded_.load(); }
+bool HeadlessWindow::dialogEnded() const {
+    return dialogEnded_.load();
+}
 
 // ---------------------------------------------------------------- user actions
 
