@@ -18,9 +18,9 @@ struct TransferRun {
     // The job's working segment count, for the progress.
     std::uint32_t segmentCount = 0;
     // Split: the start of every segment path (output folder, separator and prefix).
-    std::string segmentPathBase;
+    std::string segmentPathBase = {};
     // Split: the source file, which no segment may replace.
-    std::optional<FileIdentity> sourceIdentity;
+    std::optional<FileIdentity> sourceIdentity = {};
     // Join: the first data bytes of each segment are unscrambled on their way, as many
     // as a segment of this size in KB has scrambled; 0 leaves the data as it is.
     std::uint32_t unscrambleSizeKB = 0;

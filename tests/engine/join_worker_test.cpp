@@ -1,0 +1,438 @@
+#include "engine/join_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/prompts.h"
+#include "engine/scrambler.h"
+#include "engine/segment_copier.h"
+#include "engine/work_buffer.h"
+#include "engine_harness.h"
+
+namespace zarn {
+namespace {
+
+using testing::EngineTest;
+using testing::Operation;
+using testing::patternBytes;
+using testing::readBytes;
+using testing::ShownNotice;
+using testing::slice;
+using testing::writeBytes;
+
+constexpr std::uint32_t kKB = 1024;
+
+class JoinTest : public EngineTest {
+protected:
+    // Splits a source named `name` of `size` bytes into segments of `segmentSizeKB`,
+    // then arms the join of the set into the folder "rebuilt".
+    void prepareSet(const std::string& name, std::size_t size, std::uint32_t segmentSizeKB,
+                    const std::string& key = {}) {
+        source = makeSource(name, size, 21);
+        armSplit(source, segmentSizeKB);
+        job.encrypt = !key.empty();
+        job.keyText = key;
+        run();
+        ASSERT_EQ(job.phase.load(), 200u);
+        prefix = job.segmentPrefix;
+        sourceTimes = job.times;
+        notices.clear();
+        platform.phases.clear();
+        armForJoin(key);
+    }
+
+    void armForJoin(const std::string& key = {}) {
+        armJoin(segmentOf(prefix, 1), rebuiltFolder());
+        job.encrypt = !key.empty();
+        job.keyText = key;
+    }
+
+    std::vector<std::string> captionsSince(std::size_t earlier) const {
+        const auto history = window.captionHistory();
+        return {history.begin() + static_cast<std::ptrdiff_t>(earlier), history.end()};
+    }
+
+    std::string rebuiltFolder() const { return folder.file("rebuilt"); }
+    std::string rebuiltPath() const { return rebuiltFolder() + "/" + job.sourceName; }
+
+    std::string source;
+    std::string prefix;
+    FileTimes sourceTimes;
+};
+
+TEST_F(JoinTest, RebuildsTheFileWithItsNameAndTimes) {
+    prepareSet("report.doc", 10 * kKB, 4);
+    job.inputPath = segmentOf("repo", 3);  // any segment may have been chosen
+    settings.useChecksum = 0;  // its read would touch the last-access time
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_EQ(job.inputPath, rebuiltFolder() + "/report.doc");
+    std::unique_ptr<File> rebuilt = platform.openForReading(job.inputPath, Sharing::OthersMayRead);
+    ASSERT_TRUE(rebuilt);
+    // Before anything reads the file and so touches its last-access time.
+    EXPECT_EQ(rebuilt->times().lastWrite, sourceTimes.lastWrite);
+    EXPECT_EQ(rebuilt->times().lastAccess, sourceTimes.lastAccess);
+    rebuilt.reset();
+    EXPECT_EQ(readBytes(job.inputPath), readBytes(source));
+    EXPECT_FALSE(job.workBuffer);
+    EXPECT_EQ(platform.openFiles(), 0);
+}
+
+TEST_F(JoinTest, ReportsProgressAndStatusPerSegment) {
+    prepareSet("report.doc", 10 * kKB, 4);
+    const std::size_t earlier = window.captionHistory().size();
+    run();
+    EXPECT_EQ(platform.phases, (std::vector<std::uint32_t>{125, 158, 191}));
+    EXPECT_EQ(captionsSince(earlier),
+              (std::vector<std::string>{"UnZarning repo0001.zrn", "UnZarning repo0002.zrn",
+                                        "UnZarning repo0003.zrn", "Checking CRC"}));
+}
+
+TEST_F(JoinTest, StatusTextsUseTheNameAsItIs) {
+    prepareSet("my file.txt", 2 * kKB, 1);
+    const std::size_t earlier = window.captionHistory().size();
+    settings.useChecksum = 0;
+    run();
+    EXPECT_EQ(job.segmentPrefix, "my f");
+    EXPECT_EQ(captionsSince(earlier),
+              (std::vector<std::string>{"UnZarning my f0001.zrn", "UnZarning my f0002.zrn"}));
+    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+}
+
+TEST_F(JoinTest, ChecksumThatDiffersFailsTheJobButKeepsTheFile) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    job.checksum ^= 1;
+    run();
+    EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_FALSE(job.workBuffer);
+    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+}
+
+TEST_F(JoinTest, SetMadeWithoutChecksumFailsAJoinThatChecks) {
+    settings.useChecksum = 0;
+    prepareSet("data.bin", 3 * kKB, 1);
+    EXPECT_EQ(job.checksum, 0u);
+    settings.useChecksum = 1;
+    run();
+    EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
+}
+
+TEST_F(JoinTest, ScrambledSetNeedsTheSameKey) {
+    struct Case {
+        std::string joinKey;
+        bool encrypt;
+        ResultCode result;
+    } const cases[] = {
+        {"secret", true, ResultCode::Finished},
+        {"other", true, ResultCode::ChecksumFailed},
+        {"", false, ResultCode::ChecksumFailed},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(rebuiltFolder());
+        // A last chunk that reaches back over the scrambled bytes, so the checksum sees them.
+        prepareSet("data.bin", 4 * kKB + 3, 4, "secret");
+        armForJoin();
+        job.encrypt = c.encrypt;
+        job.keyText = c.joinKey;
+        run();
+        EXPECT_EQ(job.currentResult(), c.result) << c.joinKey;
+        EXPECT_EQ(readBytes(rebuiltPath()) == readBytes(source), c.result == ResultCode::Finished);
+    }
+}
+
+TEST_F(JoinTest, ScrambledJoinWritesNoTemporaryCopyAndLeavesTheSetAlone) {
+    prepareSet("data.bin", 9 * kKB, 4, "k");
+    std::vector<std::vector<std::uint8_t>> before;
+    for (std::uint32_t n = 1; n <= 3; ++n) before.push_back(readBytes(segmentOf("data", n)));
+    const auto openedBefore = platform.openedPaths().size();
+    run();
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    const auto opened = platform.openedPaths();
+    const std::vector<std::string> joinOpened(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end());
+    // The rebuilt file, each segment once, and the rebuilt file again for its checksum.
+    EXPECT_EQ(joinOpened, (std::vector<std::string>{rebuiltPath(), segmentOf("data", 1), segmentOf("data", 2),
+                                                    segmentOf("data", 3), rebuiltPath()}));
+    for (std::uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(readBytes(segmentOf("data", n)), before[n - 1]);
+}
+
+TEST_F(JoinTest, ReadOnlySegmentsAreJoinedWithoutWritingToThem) {
+    for (const std::string key : {"", "key"}) {
+        std::filesystem::remove_all(rebuiltFolder());
+        std::filesystem::remove_all(outputFolder());
+        prepareSet("data.bin", 5 * kKB, 2, key);
+        for (std::uint32_t n = 1; n <= 3; ++n) {
+            std::filesystem::permissions(segmentOf("data", n), std::filesystem::perms::owner_read,
+                                         std::filesystem::perm_options::replace);
+        }
+        std::filesystem::permissions(outputFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::replace);
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::Finished) << key;
+        EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source)) << key;
+        std::filesystem::permissions(outputFolder(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
+}
+
+TEST_F(JoinTest, ReadOnlyAttributeGivesACompleteReadOnlyFile) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    job.fileAttributes |= kAttributeReadOnly;
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    const auto attributes = platform.attributesOf(rebuiltPath());
+    ASSERT_TRUE(attributes);
+    EXPECT_NE(*attributes & kAttributeReadOnly, 0u);
+    std::unique_ptr<File> rebuilt = platform.openForReading(rebuiltPath(), Sharing::OthersMayRead);
+    EXPECT_EQ(rebuilt->times().lastWrite, sourceTimes.lastWrite);
+}
+
+TEST_F(JoinTest, MissingSegmentAsksToRetryAndGoesOnWhenItIsBack) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    const std::string second = segmentOf("data", 2);
+    std::filesystem::rename(second, second + ".away");
+    notices.setOnShow([&](const ShownNotice&) { std::filesystem::rename(second + ".away", second); });
+    run();
+    ASSERT_EQ(notices.count(), 1u);
+    EXPECT_EQ(notices.last().line1, "File Read Error");
+    EXPECT_EQ(notices.last().line2, "Is Removable Media Ready?");
+    EXPECT_EQ(notices.last().mode, NoticeMode::Confirm);
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+}
+
+TEST_F(JoinTest, ContinueWithTheSegmentStillMissingAsksAgain) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    const std::string second = segmentOf("data", 2);
+    std::filesystem::rename(second, second + ".away");
+    notices.queueAnswers({NoticeAnswer::Continue, NoticeAnswer::Continue, NoticeAnswer::Cancel});
+    run();
+    EXPECT_EQ(notices.count(), 3u);
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+}
+
+TEST_F(JoinTest, CancelAtAMissingSegmentKeepsWhatWasRebuiltWithoutTheTimes) {
+    for (const bool quiet : {false, true}) {
+        std::filesystem::remove_all(rebuiltFolder());
+        prepareSet("data.bin", 3 * kKB, 1);
+        std::filesystem::remove(segmentOf("data", 2));
+        job.quiet = quiet;
+        notices.queueAnswer(NoticeAnswer::Cancel);
+        run();
+        EXPECT_EQ(notices.count(), quiet ? 0u : 1u);
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+        EXPECT_EQ(job.phase.load(), 125u);  // segment 1 of 3 was the last to move
+        EXPECT_EQ(readBytes(rebuiltPath()), slice(readBytes(source), 0, kKB));
+        std::unique_ptr<File> rebuilt = platform.openForReading(rebuiltPath(), Sharing::OthersMayRead);
+        EXPECT_NE(rebuilt->times().lastWrite, sourceTimes.lastWrite);
+        rebuilt.reset();
+        EXPECT_TRUE(job.workBuffer);
+        EXPECT_EQ(platform.openFiles(), 0);
+        job.quiet = false;
+    }
+}
+
+TEST_F(JoinTest, ExistingRebuiltFileBringsUpTheOverwriteQuestionInQuietModeToo) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    std::filesystem::create_directory(rebuiltFolder());
+    writeBytes(rebuiltFolder() + "/data.bin", {1, 2, 3});
+    job.quiet = true;
+    notices.queueAnswer(NoticeAnswer::Cancel);
+    run();
+    ASSERT_EQ(notices.count(), 1u);
+    EXPECT_EQ(notices.last().line1, "File already exists.");
+    EXPECT_EQ(notices.last().line4, rebuiltFolder() + "/data.bin");
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(job.phase.load(), 11u);
+    EXPECT_EQ(readBytes(rebuiltFolder() + "/data.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    armForJoin();
+    notices.queueAnswer(NoticeAnswer::Continue);
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+}
+
+TEST_F(JoinTest, DescriptionIsShownBeforeTheOverwriteQuestion) {
+    job.description = "first line\r\nsecond line";
+    prepareSet("data.bin", 3 * kKB, 1);
+    std::filesystem::create_directory(rebuiltFolder());
+    writeBytes(rebuiltFolder() + "/data.bin", {1});
+    run();
+    const auto shown = notices.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].mode, NoticeMode::TextView);
+    EXPECT_EQ(shown[0].line1, "first line\r\nsecond line");
+    EXPECT_EQ(shown[1].line1, "File already exists.");
+}
+
+TEST_F(JoinTest, EmptyDescriptionOrQuietModeShowsNothing) {
+    for (const bool quiet : {false, true}) {
+        std::filesystem::remove_all(rebuiltFolder());
+        job.description = quiet ? "text" : "";
+        prepareSet("data.bin", 3 * kKB, 1);
+        job.quiet = quiet;
+        run();
+        EXPECT_EQ(notices.count(), 0u) << quiet;
+        EXPECT_EQ(job.phase.load(), 200u);
+        job.quiet = false;
+    }
+}
+
+TEST_F(JoinTest, MediumPerSegmentAsksNothingBeforeTheSegments) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    job.promptPerSegment = true;
+    std::filesystem::create_directory(rebuiltFolder());
+    run();
+    EXPECT_EQ(notices.count(), 0u);
+    EXPECT_EQ(job.phase.load(), 200u);
+}
+
+TEST_F(JoinTest, NameFromTheHeaderCannotLeaveTheOutputFolder) {
+    struct Case {
+        std::string stored;
+        std::string rebuiltName;
+    } const cases[] = {
+        {"../../escape.txt", "escape.txt"},
+        {"..\\..\\escape.txt", "escape.txt"},
+        {"C:evil.txt", "evil.txt"},
+        {folder.file("abs.txt"), "abs.txt"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(rebuiltFolder());
+        prepareSet("data.bin", 3 * kKB, 1);
+        job.sourceName = c.stored;
+        run();
+        EXPECT_EQ(job.phase.load(), 200u) << c.stored;
+        EXPECT_EQ(job.sourceName, c.rebuiltName);
+        EXPECT_EQ(readBytes(rebuiltFolder() + "/" + c.rebuiltName), readBytes(source)) << c.stored;
+        EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.txt"));
+        EXPECT_FALSE(std::filesystem::exists(folder.file("abs.txt")));
+    }
+}
+
+TEST_F(JoinTest, NameThatIsNoFileNameIsRefusedBeforeAnythingIsWritten) {
+    for (const std::string stored : {"", ".", "..", "../..", "dir/", "C:"}) {
+        std::filesystem::remove_all(rebuiltFolder());
+        prepareSet("data.bin", 3 * kKB, 1);
+        job.sourceName = stored;
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned) << stored;
+        ASSERT_EQ(notices.count(), 1u) << stored;
+        EXPECT_EQ(notices.last().line2, "Unsafe file name in segment header");
+        EXPECT_EQ(notices.last().mode, NoticeMode::Plain);
+        EXPECT_TRUE(std::filesystem::is_empty(rebuiltFolder())) << stored;
+    }
+}
+
+TEST_F(JoinTest, RefusesToRebuildOverOneOfItsOwnSegments) {
+    // A header naming segment 2 of its own set, joined into the set's folder: by the same
+    // text, and by another spelling of the same folder.
+    std::filesystem::create_directory_symlink(folder.file("out"), folder.file("link"));
+    for (const std::string& target : {outputFolder(), folder.file("link")}) {
+        prepareSet("data.bin", 3 * kKB, 1);
+        const auto before = readBytes(segmentOf("data", 2));
+        job.sourceName = "data0002.zrn";
+        job.outputFolder = target;
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned) << target;
+        ASSERT_EQ(notices.count(), 1u);
+        EXPECT_EQ(notices.last().line2, kOverSegmentText);
+        EXPECT_EQ(readBytes(segmentOf("data", 2)), before);
+    }
+}
+
+TEST_F(JoinTest, DerivedSegmentSizeOfZeroIsReadAsOne) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    job.segmentSizeKB = 0;
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.segmentSizeKB, 1u);
+    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+}
+
+TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
+    // A WorkBuffer whose defined size is 0 (a segment size of 0 KB).
+    EnsureWorkBuffer(context, &window, 0);
+    ASSERT_EQ(job.workBufferSize, 0u);
+    const std::string from = makeSource("from", 3000);
+    std::unique_ptr<File> segment = platform.openForReading(from, Sharing::OthersMayRead);
+    std::unique_ptr<File> whole = platform.createFile(folder.file("to"), CreateAccess::Write, kAttributeNormal);
+    job.splitMode = false;
+    job.currentSegment = 1;
+    job.percentPerSegment = 50;
+    TransferRun transfer{.context = context, .owner = &window, .segmentCount = 1};
+    SegmentCopier(transfer, 3000, *whole, segment);
+    whole.reset();
+    EXPECT_EQ(readBytes(folder.file("to")), readBytes(from));
+    EXPECT_EQ(job.phase.load(), 150u);
+}
+
+class JoinDeathTest : public JoinTest {
+protected:
+    JoinDeathTest() {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        notices.setOnShow([](const ShownNotice& shown) {
+            std::fprintf(stderr, "notice: %s\n", shown.line2.c_str());
+        });
+    }
+    void expectTransferError() {
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                    "notice: File Write Error. The disk might be full.\nendProcess: TransferError");
+    }
+};
+
+TEST_F(JoinDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
+    struct Case {
+        const char* name;
+        std::function<void()> inject;
+    } const cases[] = {
+        {"rebuilt file cannot be created", [&] { platform.fail(Operation::Open, {.pathContains = "rebuilt"}); }},
+        {"disk full", [&] { platform.limitDiskBytes(kKB + 100); }},
+        {"short write", [&] { platform.shortWriteNext(7, {.pathContains = "rebuilt"}); }},
+        {"failed read", [&] { platform.fail(Operation::Read, {.pathContains = "0002.zrn"}); }},
+        {"short read", [&] { platform.shortReadNext(3, {.pathContains = "0003.zrn"}); }},
+        {"seek fails", [&] { platform.fail(Operation::Seek, {.pathContains = "0002.zrn"}); }},
+    };
+    prepareSet("data.bin", 3 * kKB, 1);
+    for (const auto& c : cases) {
+        platform.clearFaults();
+        c.inject();
+        SCOPED_TRACE(c.name);
+        expectTransferError();
+    }
+}
+
+TEST_F(JoinDeathTest, SegmentShorterThanItsHeaderEndsWithTheTransferCode) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    writeBytes(segmentOf("data", 2), {'Z', 'A', 'R'});
+    expectTransferError();
+}
+
+TEST_F(JoinDeathTest, ScrambledDataThatCannotBeReadEndsWithTheTransferCode) {
+    prepareSet("data.bin", 5 * kKB, 2, "key");
+    platform.fail(Operation::Read, {.pathContains = "0002.zrn"});
+    expectTransferError();
+}
+
+TEST_F(JoinDeathTest, OutputFolderThatCannotBeMadeEndsWithTheDirectoryCode) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    job.outputFolder = folder.file("no/such/folder");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::DirectoryError)),
+                "notice: Directory creation error\nendProcess: DirectoryError");
+}
+
+TEST_F(JoinDeathTest, NoMemoryEndsWithTheMemoryCode) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    platform.fail(Operation::Allocate, {.afterCalls = 0, .times = testing::kEveryTime});
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::MemoryError)),
+                "notice: Memory Allocation Error\nendProcess: MemoryError");
+}
+
+}  // namespace
+}  // namespace zarn
