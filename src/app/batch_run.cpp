@@ -91,10 +91,14 @@ void reportEnd(Program& program) {
 
 ExitReason exitReasonForResult(std::uint32_t result) {
     switch (static_cast<ResultCode>(result)) {
-        case ResultCode::Finished: return ExitReason::Finished;
-        case ResultCode::ChecksumFailed: return ExitReason::ChecksumFailed;
-        case ResultCode::MemoryError: return ExitReason::MemoryError;
-        case ResultCode::Abandoned: return ExitReason::Abandoned;
+        case ResultCode::Finished:
+            return ExitReason::Finished;
+        case ResultCode::ChecksumFailed:
+            return ExitReason::ChecksumFailed;
+        case ResultCode::MemoryError:
+            return ExitReason::MemoryError;
+        case ResultCode::Abandoned:
+            return ExitReason::Abandoned;
     }
     // The worker leaves no other result; should one appear, the job did not finish.
     return ExitReason::Abandoned;

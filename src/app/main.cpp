@@ -21,7 +21,8 @@ constexpr int kUsageExitCode = 2;
 
 int main(int argc, char** argv) {
     std::vector<std::string> argumentList;
-    for (int i = 0; i < argc; ++i) argumentList.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        argumentList.emplace_back(argv[i]);
     const zarn::ArgumentVector arguments(std::move(argumentList));
 
     const std::unique_ptr<zarn::Terminal> terminal = zarn::makeSystemTerminal();
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
 
     std::string message;
     if (!program.job.inputPath.empty()) {
-        message += "zarn: cannot use the input " + zarn::printableText(program.job.inputPath, false) +
+        message += "zarn: cannot use the input " +
+                   zarn::printableText(program.job.inputPath, false) +
                    ": not found, empty or not readable\n";
     }
     message += zarn::usageText();

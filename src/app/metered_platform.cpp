@@ -52,8 +52,7 @@ std::uint32_t segmentNumberOfPath(const std::string& path) {
     return number;
 }
 
-std::unique_ptr<File> MeteredPlatform::meter(std::unique_ptr<File> file,
-                                             const std::string& path) {
+std::unique_ptr<File> MeteredPlatform::meter(std::unique_ptr<File> file, const std::string& path) {
     if (file == nullptr) return nullptr;
     if (const std::uint32_t number = segmentNumberOfPath(path); number != 0) {
         segmentNumber_ = number;
@@ -74,7 +73,9 @@ std::unique_ptr<File> MeteredPlatform::createFile(const std::string& path, Creat
     return meter(inner_.createFile(path, access, attributes), path);
 }
 
-bool MeteredPlatform::fileExists(const std::string& path) { return inner_.fileExists(path); }
+bool MeteredPlatform::fileExists(const std::string& path) {
+    return inner_.fileExists(path);
+}
 
 std::optional<std::uint32_t> MeteredPlatform::attributesOf(const std::string& path) {
     return inner_.attributesOf(path);
@@ -84,9 +85,13 @@ std::optional<FileIdentity> MeteredPlatform::identityOf(const std::string& path)
     return inner_.identityOf(path);
 }
 
-bool MeteredPlatform::createFolder(const std::string& path) { return inner_.createFolder(path); }
+bool MeteredPlatform::createFolder(const std::string& path) {
+    return inner_.createFolder(path);
+}
 
-bool MeteredPlatform::removeFile(const std::string& path) { return inner_.removeFile(path); }
+bool MeteredPlatform::removeFile(const std::string& path) {
+    return inner_.removeFile(path);
+}
 
 bool MeteredPlatform::replaceFileContents(const std::string& path,
                                           std::span<const std::uint8_t> bytes) {
@@ -114,7 +119,9 @@ void MeteredPlatform::endProcess(ExitReason reason) {
     std::abort();
 }
 
-int MeteredPlatform::exitCode(ExitReason reason) const { return inner_.exitCode(reason); }
+int MeteredPlatform::exitCode(ExitReason reason) const {
+    return inner_.exitCode(reason);
+}
 
 void MeteredPlatform::startThread(std::function<void()> routine) {
     inner_.startThread(std::move(routine));
@@ -124,26 +131,40 @@ void MeteredPlatform::sleepMilliseconds(unsigned milliseconds) {
     inner_.sleepMilliseconds(milliseconds);
 }
 
-bool MeteredPlatform::claimSingleInstance() { return inner_.claimSingleInstance(); }
+bool MeteredPlatform::claimSingleInstance() {
+    return inner_.claimSingleInstance();
+}
 
-std::string MeteredPlatform::programFilePath() { return inner_.programFilePath(); }
+std::string MeteredPlatform::programFilePath() {
+    return inner_.programFilePath();
+}
 
 bool MeteredPlatform::isOnRemovableMedia(const std::string& path) {
     return inner_.isOnRemovableMedia(path);
 }
 
-std::string MeteredPlatform::userDataRoot() { return inner_.userDataRoot(); }
+std::string MeteredPlatform::userDataRoot() {
+    return inner_.userDataRoot();
+}
 
-std::string MeteredPlatform::desktopFolder() { return inner_.desktopFolder(); }
+std::string MeteredPlatform::desktopFolder() {
+    return inner_.desktopFolder();
+}
 
-std::string MeteredPlatform::installedShareFolder() { return inner_.installedShareFolder(); }
+std::string MeteredPlatform::installedShareFolder() {
+    return inner_.installedShareFolder();
+}
 
 void MeteredPlatform::registerFileAssociation(const std::string& programFolder) {
     inner_.registerFileAssociation(programFolder);
 }
 
-void MeteredPlatform::openDocument(const std::string& path) { inner_.openDocument(path); }
+void MeteredPlatform::openDocument(const std::string& path) {
+    inner_.openDocument(path);
+}
 
-char MeteredPlatform::pathSeparator() const { return inner_.pathSeparator(); }
+char MeteredPlatform::pathSeparator() const {
+    return inner_.pathSeparator();
+}
 
 }  // namespace zarn

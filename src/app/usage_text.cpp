@@ -77,10 +77,16 @@ InformationRequest informationRequest(const ArgumentSource& arguments) {
     }
 }
 
-std::string helpText() { return kHelpText; }
+std::string helpText() {
+    return kHelpText;
+}
 
-std::string versionText() { return std::string("zarn ") + ZARN_VERSION + "\n"; }
+std::string versionText() {
+    return std::string("zarn ") + ZARN_VERSION + "\n";
+}
 
-std::string usageText() { return kUsageText; }
+std::string usageText() {
+    return kUsageText;
+}
 
 }  // namespace zarn

@@ -17,7 +17,9 @@ constexpr const char* kOtherVersionLine1 = "These files were Zarned by a differe
 constexpr const char* kOtherVersionLine3 = "Do you wish to attempt to UnZarn them anyway?";
 constexpr const char* kNoUsableName = "No usable file name in first file!";
 
-Window* ownerOf(InputDisplay* display) { return display != nullptr ? &display->window() : nullptr; }
+Window* ownerOf(InputDisplay* display) {
+    return display != nullptr ? &display->window() : nullptr;
+}
 
 // A folder is no input, though some systems let it be opened for reading.
 std::unique_ptr<File> openInput(Platform& platform, const std::string& path) {

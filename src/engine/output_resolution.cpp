@@ -26,8 +26,8 @@ void resolveNamedFolder(JobContext& context, Window& window, char separator) {
     job.outputFolder = window.itemText(kOutputField);
     const std::string ending = std::string(1, separator) + bareName;
     if (job.outputFolder.size() >= ending.size() &&
-        job.outputFolder.compare(job.outputFolder.size() - ending.size(), ending.size(),
-                                 ending) == 0) {
+        job.outputFolder.compare(job.outputFolder.size() - ending.size(), ending.size(), ending) ==
+            0) {
         return;
     }
     if (!takesNameDirectly(job.outputFolder, separator)) job.outputFolder += separator;
@@ -64,6 +64,8 @@ void OutputResolution(JobContext& context, Window* window) {
     // Folder, Floppy and any other value: the output field is read when the job starts.
 }
 
-std::string DesktopFolder(Platform& platform) { return platform.desktopFolder(); }
+std::string DesktopFolder(Platform& platform) {
+    return platform.desktopFolder();
+}
 
 }  // namespace zarn

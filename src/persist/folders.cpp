@@ -30,10 +30,9 @@ Folders selectFolders(Platform& platform) {
     // in; the per-user folder is the one place that is certainly the user's, rather
     // than whatever folder it happened to be started from.
     const bool perUser =
-        folders.programFolder.empty() ||
-        (!platform.isOnRemovableMedia(folders.programFolder) &&
-         (markerIn(platform, folders.programFolder) ||
-          markerIn(platform, platform.installedShareFolder())));
+        folders.programFolder.empty() || (!platform.isOnRemovableMedia(folders.programFolder) &&
+                                          (markerIn(platform, folders.programFolder) ||
+                                           markerIn(platform, platform.installedShareFolder())));
     if (!perUser) return folders;
 
     std::string dataFolder = platform.userDataRoot();

@@ -67,7 +67,8 @@ SettingsRecord settingsFromFileBytes(std::span<const std::uint8_t> bytes) {
     }
     SettingsRecord settings;
     auto fields = fieldsOf(settings);
-    for (std::size_t i = 0; i < kFieldCount; ++i) *fields[i] = wordAt(block, 4 * i);
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        *fields[i] = wordAt(block, 4 * i);
     validateSettings(settings);
     return settings;
 }
@@ -78,7 +79,8 @@ std::array<std::uint8_t, kSettingsFileSize> settingsFileBytes(const SettingsReco
     SettingsRecord copy = settings;
     auto fields = fieldsOf(copy);
     const std::span<std::uint8_t> block = std::span(bytes).subspan(kSettingsMagicSize);
-    for (std::size_t i = 0; i < kFieldCount; ++i) putWord(block, 4 * i, *fields[i]);
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        putWord(block, 4 * i, *fields[i]);
     return bytes;
 }
 

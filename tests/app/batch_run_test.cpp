@@ -134,8 +134,8 @@ TEST(BatchRun, AScrambledSetIsJoinedWithoutUnscrambling) {
     const auto source = testing::patternBytes(4100, 3);
     testing::writeBytes(sets.file("s.bin"), source);
     {
-        ProgramFixture maker({"/i=" + sets.file("s.bin"), "/o=" + sets.path().string(), "/s=2",
-                              "/q"});
+        ProgramFixture maker(
+            {"/i=" + sets.file("s.bin"), "/o=" + sets.path().string(), "/s=2", "/q"});
         maker.program.settings = defaultSettings();
         JobContext context = maker.program.jobContext();
         maker.program.job.segmentSizeKB = 512;

@@ -37,7 +37,8 @@ protected:
 
     void readVector(const std::vector<std::string>& arguments) {
         std::vector<std::string> all = {"zarn"};
-        for (const auto& a : arguments) all.push_back(placed(a, temp.path().string()));
+        for (const auto& a : arguments)
+            all.push_back(placed(a, temp.path().string()));
         readOptions(context, ArgumentVector(all));
     }
 
@@ -95,29 +96,52 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Quiet", {"/q"}, false, "", "/desk", 512, true},
         OptionCase{"AnythingStartingWithQ", {"/quiet"}, false, "", "/desk", 512, true},
         OptionCase{"QuietUpperCaseIgnored", {"/Q"}, false, "", "/desk", 512, false},
-        OptionCase{"OutputTakenAsItStands", {"/o=/my parts/"}, false, "", "/my parts/", 512,
-                   false},
+        OptionCase{"OutputTakenAsItStands", {"/o=/my parts/"}, false, "", "/my parts/", 512, false},
         OptionCase{"LaterOutputWins", {"/o=/x", "/o=/y"}, false, "", "/y", 512, false},
-        OptionCase{"OutputUpperCaseIgnored", {"/O=/x", "/i=$T/a.avi"}, true, "$T/a.avi",
-                   "/desk/a", 512, false},
-        OptionCase{"InputUpperCaseTaken", {"/I=$T/a.avi"}, true, "$T/a.avi", "/desk/a", 512,
+        OptionCase{"OutputUpperCaseIgnored",
+                   {"/O=/x", "/i=$T/a.avi"},
+                   true,
+                   "$T/a.avi",
+                   "/desk/a",
+                   512,
                    false},
-        OptionCase{"OutputBeforeInputNamesAFolder", {"/o=/out", "/i=$T/a.avi"}, true,
-                   "$T/a.avi", "/out/a", 512, false},
-        OptionCase{"OutputAfterInputIsTheFolder", {"/i=$T/a.avi", "/o=/out"}, true, "$T/a.avi",
-                   "/out", 512, false},
-        OptionCase{"FirstReadyInputStays", {"/i=$T/a.avi", "/i=$T/b.avi"}, true, "$T/a.avi",
-                   "/desk/a", 512, false},
+        OptionCase{"InputUpperCaseTaken", {"/I=$T/a.avi"}, true, "$T/a.avi", "/desk/a", 512, false},
+        OptionCase{"OutputBeforeInputNamesAFolder",
+                   {"/o=/out", "/i=$T/a.avi"},
+                   true,
+                   "$T/a.avi",
+                   "/out/a",
+                   512,
+                   false},
+        OptionCase{"OutputAfterInputIsTheFolder",
+                   {"/i=$T/a.avi", "/o=/out"},
+                   true,
+                   "$T/a.avi",
+                   "/out",
+                   512,
+                   false},
+        OptionCase{"FirstReadyInputStays",
+                   {"/i=$T/a.avi", "/i=$T/b.avi"},
+                   true,
+                   "$T/a.avi",
+                   "/desk/a",
+                   512,
+                   false},
         // An input that could not be taken does not block a later one.
-        OptionCase{"MissingInputThenAnother", {"/i=$T/none.avi", "/i=$T/b.avi"}, true,
-                   "$T/b.avi", "/desk/b", 512, false},
-        OptionCase{"MissingInput", {"/i=$T/none.avi", "/q"}, false, "$T/none.avi", "/desk",
-                   512, true},
+        OptionCase{"MissingInputThenAnother",
+                   {"/i=$T/none.avi", "/i=$T/b.avi"},
+                   true,
+                   "$T/b.avi",
+                   "/desk/b",
+                   512,
+                   false},
+        OptionCase{
+            "MissingInput", {"/i=$T/none.avi", "/q"}, false, "$T/none.avi", "/desk", 512, true},
         OptionCase{"EmptyInput", {"/i="}, false, "", "/desk", 512, false},
         OptionCase{"BarePathIgnored", {"$T/a.avi", "/s=9"}, false, "", "/desk", 9, false},
         // An empty argument ends the options; what follows is not read.
-        OptionCase{"EmptyArgumentStops", {"/s=9", "", "/q", "/i=$T/a.avi"}, false, "", "/desk",
-                   9, false}),
+        OptionCase{
+            "EmptyArgumentStops", {"/s=9", "", "/q", "/i=$T/a.avi"}, false, "", "/desk", 9, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadOptionsTest, QuotedValuesFromACommandLineText) {
@@ -161,10 +185,17 @@ TEST(SegmentSizeFromOption, IsBoundedToTheAllowedRange) {
     struct Case {
         const char* value;
         std::uint32_t kb;
-    } const cases[] = {{"1", 1},           {"100000", 100000}, {"100001", 100000},
-                       {"4294967295", 100000}, {"-1", 100000}, {"0", 1},
-                       {"", 1},            {"1x", 82},         {"0004", 4}};
-    for (const auto& c : cases) EXPECT_EQ(segmentSizeFromOption(c.value), c.kb) << c.value;
+    } const cases[] = {{"1", 1},
+                       {"100000", 100000},
+                       {"100001", 100000},
+                       {"4294967295", 100000},
+                       {"-1", 100000},
+                       {"0", 1},
+                       {"", 1},
+                       {"1x", 82},
+                       {"0004", 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(segmentSizeFromOption(c.value), c.kb) << c.value;
 }
 
 }  // namespace

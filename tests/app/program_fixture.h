@@ -69,7 +69,8 @@ private:
 inline std::vector<std::uint8_t> settingsFileWith(std::initializer_list<std::uint32_t> words) {
     std::vector<std::uint8_t> bytes = {'Z', 'A', 'R', 'N', '1', '5', '0', '0'};
     for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
     }
     bytes.resize(58, 0);
     return bytes;

@@ -93,7 +93,8 @@ class TerminalQuestion : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(TerminalQuestion, ReadsContinueOrCancel) {
     FakeTerminal terminal(true, true);
-    for (const auto& line : GetParam().typed) terminal.type(line);
+    for (const auto& line : GetParam().typed)
+        terminal.type(line);
     TerminalScreen screen(terminal);
     TerminalNotices notices(screen);
     NoticeState state = overwriteQuestion();

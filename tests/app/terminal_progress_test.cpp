@@ -14,7 +14,8 @@ TEST(TerminalProgress, PercentFollowsThePhase) {
         std::uint32_t phase;
         std::uint32_t percent;
     } const cases[] = {{0, 0}, {10, 0}, {11, 0}, {100, 0}, {133, 33}, {199, 99}, {200, 100}};
-    for (const auto& c : cases) EXPECT_EQ(percentDone(c.phase), c.percent) << c.phase;
+    for (const auto& c : cases)
+        EXPECT_EQ(percentDone(c.phase), c.percent) << c.phase;
 }
 
 TEST(TerminalProgress, RatesUseUnitsOf1024) {
@@ -30,7 +31,8 @@ TEST(TerminalProgress, RatesUseUnitsOf1024) {
         {3ull << 30, 1000, "3.0 GB/s"},
         {1023, 1000, "1023 B/s"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rateText(c.bytes, c.milliseconds), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(rateText(c.bytes, c.milliseconds), c.text);
 }
 
 TEST(TerminalProgress, TheLineShowsPercentSegmentAndRate) {
@@ -58,7 +60,8 @@ TEST(MeteredPlatform, TellsTheSegmentNumberOfAPath) {
         {"/out/repoabcd.zrn", 0}, {"/out/report.doc", 0},    {".zrn", 0},
         {"/out/UnZarn.bat", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(segmentNumberOfPath(c.path), c.number) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(segmentNumberOfPath(c.path), c.number) << c.path;
 }
 
 TEST(MeteredPlatform, CountsTheBytesWrittenAndTheLastSegmentTouched) {
@@ -69,8 +72,8 @@ TEST(MeteredPlatform, CountsTheBytesWrittenAndTheLastSegmentTouched) {
     testing::writeBytes(source, testing::patternBytes(5000, 2));
 
     {
-        auto out = metered.createFile(temp.file("repo0003.zrn"), CreateAccess::Write,
-                                      kAttributeNormal);
+        auto out =
+            metered.createFile(temp.file("repo0003.zrn"), CreateAccess::Write, kAttributeNormal);
         ASSERT_NE(out, nullptr);
         const std::vector<std::uint8_t> header(8, 'Z');
         EXPECT_EQ(out->writeFrom(header), 8u);

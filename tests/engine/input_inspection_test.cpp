@@ -129,10 +129,9 @@ TEST_F(InputInspectionTest, ASplitShowsItsStepsInTheWindow) {
 
     inspect(source, &display);
 
-    EXPECT_EQ(display.steps,
-              (std::vector<std::string>{"loading", "splitFile 1234 " + source,
-                                        "desktop /home/u/Desktop", "splitDisplay",
-                                        "name report.doc", "checksum 0"}));
+    EXPECT_EQ(display.steps, (std::vector<std::string>{"loading", "splitFile 1234 " + source,
+                                                       "desktop /home/u/Desktop", "splitDisplay",
+                                                       "name report.doc", "checksum 0"}));
     // With a window the destination kind decides: named folder by default.
     EXPECT_EQ(job.outputFolder, "/home/u/Desktop/report");
 }
@@ -331,20 +330,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AlreadyLoading", [](const TempFolder& t) { return writeSource(t, 10); },
                     static_cast<std::uint32_t>(JobPhase::Loading), false, nullptr, nullptr,
                     NoticeAnswer::Continue, false, false},
-        FailureCase{"InputStillReady", [](const TempFolder& t) { return writeSource(t, 10); }, kIdle, true,
-                    nullptr, nullptr, NoticeAnswer::Continue, false, false},
-        FailureCase{"PathShorterThanFour", [](const TempFolder&) { return std::string("a.b"); }, kIdle,
-                    false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
-        FailureCase{"SourceMissing", [](const TempFolder& t) { return t.file("missing.avi"); }, kIdle,
-                    false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
+        FailureCase{"InputStillReady", [](const TempFolder& t) { return writeSource(t, 10); },
+                    kIdle, true, nullptr, nullptr, NoticeAnswer::Continue, false, false},
+        FailureCase{"PathShorterThanFour", [](const TempFolder&) { return std::string("a.b"); },
+                    kIdle, false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
+        FailureCase{"SourceMissing", [](const TempFolder& t) { return t.file("missing.avi"); },
+                    kIdle, false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
         FailureCase{"SourceIsAFolder",
                     [](const TempFolder& t) {
                         std::filesystem::create_directory(t.path() / "folder.avi");
                         return t.file("folder.avi");
                     },
                     kIdle, false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
-        FailureCase{"FirstSegmentMissing", [](const TempFolder& t) { return segmentIn(t, 4); }, kIdle, false,
-                    nullptr, kMissingFirst, NoticeAnswer::Continue, true, false},
+        FailureCase{"FirstSegmentMissing", [](const TempFolder& t) { return segmentIn(t, 4); },
+                    kIdle, false, nullptr, kMissingFirst, NoticeAnswer::Continue, true, false},
         FailureCase{"OtherVersionCancelled",
                     [](const TempFolder& t) {
                         testing::writeBytes(segmentIn(t, 1), std::vector<std::uint8_t>(700, 1));

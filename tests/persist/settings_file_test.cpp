@@ -18,7 +18,8 @@ using testing::TempFolder;
 std::vector<std::uint8_t> fileWith(std::initializer_list<std::uint32_t> words) {
     std::vector<std::uint8_t> bytes = {'Z', 'A', 'R', 'N', '1', '5', '0', '0'};
     for (std::uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
     }
     bytes.resize(kSettingsFileSize, 0);
     return bytes;
@@ -82,7 +83,8 @@ TEST_F(SettingsFileTest, TheFileHasFiftyEightBytesWithZeroReserve) {
         ASSERT_EQ(bytes.size(), 58u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "ZARN1500");
         EXPECT_EQ(bytes, fileWith({0, 0, 2, 1, 0, 1, 2}));
-        for (std::size_t i = 36; i < 58; ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
+        for (std::size_t i = 36; i < 58; ++i)
+            EXPECT_EQ(bytes[i], 0) << "byte " << i;
     }
 }
 

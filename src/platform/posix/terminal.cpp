@@ -23,9 +23,7 @@ void writeAll(int fd, std::string_view text) {
 class PosixTerminal final : public Terminal {
 public:
     bool errorIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
-    bool canAsk() override {
-        return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
-    }
+    bool canAsk() override { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1; }
     void writeOutput(std::string_view text) override { writeAll(STDOUT_FILENO, text); }
     void writeError(std::string_view text) override { writeAll(STDERR_FILENO, text); }
 
@@ -48,6 +46,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Terminal> makeSystemTerminal() { return std::make_unique<PosixTerminal>(); }
+std::unique_ptr<Terminal> makeSystemTerminal() {
+    return std::make_unique<PosixTerminal>();
+}
 
 }  // namespace zarn

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "posix/program_runner.h"
+#include "support/temp_folder.h"
+
+namespace zarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramHome;
+using testing::ProgramRun;
+using testing::TempFolder;
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> settingsFileWith(std::initializer_list<std::uint32_t> words) {
+    std::vector<std::uint8_t> bytes = {'Z', 'A', 'R', 'N', '1', '5', '0', '0'};
+    for (std::uint32_t w : words) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    }
+    bytes.resize(58, 0);
+    return bytes;
+}
+
+std::vector<std::string> segmentNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".zrn") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file and folder below root, as paths relative to it.
+std::set<std::string> everythingBelow(const fs::path& root) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        found.insert(fs::relative(entry.path(), root).string());
+    }
+    return found;
+}
+
+// A program of its own in a folder of the test, so that files beside it belong to
+// the test and the build folder stays as it is.
+class ZarnProgramTest : public ::testing::Test {
+protected:
+    ZarnProgramTest() : home(temp.path()) {
+        fs::create_directories(temp.path() / "bin");
+        fs::create_directories(work());
+        fs::copy_file(ZARN_PROGRAM_PATH, program());
+        source = testing::patternBytes(3'000'000, 11);
+        testing::writeBytes(file("clip.mkv"), source);
+        // Whole seconds survive the trip through the header's 100 ns times exactly.
+        fs::last_write_time(file("clip.mkv"),
+                            fs::file_time_type(std::chrono::seconds(1'600'000'000)));
+    }
+
+    [[nodiscard]] fs::path work() const { return temp.path() / "work"; }
+    [[nodiscard]] std::string program() const { return (temp.path() / "bin" / "zarn").string(); }
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (work() / name).string();
+    }
+
+    ProgramRun run(const std::vector<std::string>& arguments) {
+        return testing::runProgram(program(), arguments, home.environment(), work());
+    }
+
+    TempFolder temp;
+    ProgramHome home;
+    std::vector<std::uint8_t> source;
+};
+
+TEST_F(ZarnProgramTest, SplitsIntoAFolderNamedAfterTheFileOnTheDesktop) {
+    const ProgramRun result = run({"/i=" + file("clip.mkv"), "/q"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.error, "");
+    // 512 KB by default.
+    EXPECT_EQ(segmentNames(home.desktop / "clip").size(), 6u);
+}
+
+TEST_F(ZarnProgramTest, SplitsIntoTheGivenFolderAndJoinsBackExactly) {
+    const fs::path parts = work() / "parts";
+    fs::create_directories(parts);
+    ProgramRun split = run({"/o=" + parts.string(), "/i=" + file("clip.mkv"), "/s=1400", "/q"});
+    ASSERT_EQ(split.exitCode, 0) << split.error;
+    const auto names = segmentNames(parts / "clip");
+    ASSERT_EQ(names, (std::vector<std::string>{"clip0001.zrn", "clip0002.zrn", "clip0003.zrn"}));
+
+    const fs::path out = work() / "out";
+    fs::create_directories(out);
+    ProgramRun join =
+        run({"/i=" + (parts / "clip" / "clip0002.zrn").string(), "/o=" + out.string(), "/q"});
+
+    EXPECT_EQ(join.exitCode, 0) << join.error;
+    EXPECT_EQ(testing::readBytes((out / "clip.mkv").string()), source);
+    EXPECT_EQ(fs::last_write_time(out / "clip.mkv"), fs::last_write_time(file("clip.mkv")));
+}
+
+TEST_F(ZarnProgramTest, SettingsBesideTheProgramChooseRawSegmentsAndAScript) {
+    testing::writeBytes((temp.path() / "bin" / "dZarn.dat").string(),
+                        settingsFileWith({0, 1, 2, 1, 0, 0, 2}));
+    const fs::path parts = work() / "parts";
+    fs::create_directories(parts);
+
+    ProgramRun split = run({"/o=" + parts.string(), "/i=" + file("clip.mkv"), "/q"});
+
+    ASSERT_EQ(split.exitCode, 0) << split.error;
+    const fs::path set = parts / "clip";
+    EXPECT_TRUE(fs::exists(set / "UnZarn.bat"));
+    std::vector<std::uint8_t> joined;
+    for (const auto& name : segmentNames(set)) {
+        const auto bytes = testing::readBytes((set / name).string());
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(joined, source);
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "$W" is the work folder
+    int exitCode;
+    const char* inError;  // a text the standard error holds
+    const char* inOutput;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ZarnExitCodeTest : public ZarnProgramTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ZarnExitCodeTest, EndsWithTheDocumentedCode) {
+    const ExitCase& c = GetParam();
+    // A finished set, for the cases that join or overwrite.
+    fs::create_directories(work() / "parts");
+    ASSERT_EQ(run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/s=1024", "/q"}).exitCode, 0);
+    std::vector<std::string> arguments;
+    for (std::string a : c.arguments) {
+        if (const auto at = a.find("$W"); at != std::string::npos)
+            a.replace(at, 2, work().string());
+        arguments.push_back(a);
+    }
+
+    const ProgramRun result = run(arguments);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.error;
+    EXPECT_NE(result.error.find(c.inError), std::string::npos) << result.error;
+    EXPECT_NE(result.output.find(c.inOutput), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZarnExitCodeTest,
+    ::testing::Values(
+        ExitCase{"NoArguments", {}, 2, "Usage: zarn", ""},
+        ExitCase{"QuietAlone", {"/q"}, 2, "Usage: zarn", ""},
+        ExitCase{"BarePath", {"$W/clip.mkv"}, 2, "Usage: zarn", ""},
+        ExitCase{"MissingInput", {"/i=$W/none.mkv", "/q"}, 2, "cannot use the input", ""},
+        ExitCase{"MissingFirstSegment",
+                 {"/i=$W/none0002.zrn", "/q"},
+                 2,
+                 "zarn: Cannot find first file!",
+                 ""},
+        ExitCase{"FolderCannotBeMade",
+                 {"/o=$W/no/such", "/i=$W/clip.mkv"},
+                 3,
+                 "Directory creation error",
+                 ""},
+        ExitCase{"SplitWriteFails",
+                 {"/i=$W/clip.mkv", "/o=/proc", "/q"},
+                 74,
+                 "File Write Error. The disk might be full.",
+                 ""},
+        ExitCase{"JoinWriteFails",
+                 {"/i=$W/parts/clip/clip0001.zrn", "/o=/proc", "/q"},
+                 74,
+                 "File Write Error. The disk might be full.",
+                 ""},
+        // Nobody to ask: an existing file is never replaced.
+        ExitCase{"OverwriteWithoutTerminal",
+                 {"/o=$W/parts", "/i=$W/clip.mkv", "/s=1024", "/q"},
+                 99,
+                 "no terminal to answer on: Cancel",
+                 ""},
+        ExitCase{"FinishedWithoutQuiet",
+                 {"/i=$W/parts/clip/clip0003.zrn", "/o=$W/back"},
+                 0,
+                 "zarn: Finished",
+                 ""},
+        ExitCase{"Help", {"--help"}, 0, "", "Usage: zarn /i=FILE"},
+        ExitCase{"HelpAmongOptions", {"/i=$W/clip.mkv", "--help"}, 0, "", "Exit status:"},
+        ExitCase{"Version", {"--version"}, 0, "", "zarn 1.5\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZarnProgramTest, AJoinWhoseChecksumDiffersEndsWithOne) {
+    fs::create_directories(work() / "parts");
+    ASSERT_EQ(run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/s=1024", "/q"}).exitCode, 0);
+    const std::string last = file("parts/clip/clip0003.zrn");
+    auto bytes = testing::readBytes(last);
+    bytes[bytes.size() - 1] ^= 0x55;
+    testing::writeBytes(last, bytes);
+
+    const ProgramRun join = run({"/i=" + last, "/o=" + file("out")});
+
+    EXPECT_EQ(join.exitCode, 1) << join.error;
+    EXPECT_NE(join.error.find("zarn: CRC Failed"), std::string::npos) << join.error;
+}
+
+TEST_F(ZarnProgramTest, HelpChangesNothing) {
+    const auto before = everythingBelow(temp.path());
+    EXPECT_EQ(run({"--help"}).exitCode, 0);
+    EXPECT_EQ(everythingBelow(temp.path()), before);
+}
+
+TEST_F(ZarnProgramTest, WritesOnlyWhereItMay) {
+    const fs::path out = work() / "out";
+    fs::create_directories(out);
+    const auto before = everythingBelow(temp.path());
+
+    ASSERT_EQ(run({"/o=" + out.string(), "/i=" + file("clip.mkv"), "/q"}).exitCode, 0);
+    ASSERT_EQ(run({"/i=" + (out / "clip" / "clip0001.zrn").string(),
+                   "/o=" + (out / "back").string(), "/q"})
+                  .exitCode,
+              0);
+
+    // New files lie only in the job's output, the data and runtime folders; nothing
+    // beside the program, in the home or the working folder itself.
+    const std::vector<std::string> allowed = {"work/out/", "data/", "run/", "tmp/", "config/"};
+    for (const auto& path : everythingBelow(temp.path())) {
+        if (before.count(path) != 0) continue;
+        const bool inAllowed = std::any_of(allowed.begin(), allowed.end(), [&](const auto& a) {
+            return (path + "/").rfind(a, 0) == 0;
+        });
+        EXPECT_TRUE(inAllowed) << "written outside: " << path;
+    }
+}
+
+TEST_F(ZarnProgramTest, EveryStartRegistersTheProgramForSegmentFiles) {
+    (void)run({});
+
+    const fs::path entry = home.dataHome / "applications" / "zarn.desktop";
+    ASSERT_TRUE(fs::exists(entry));
+    const auto text = testing::readBytes(entry.string());
+    const std::string desktop(text.begin(), text.end());
+    EXPECT_NE(desktop.find(program()), std::string::npos) << desktop;
+    EXPECT_TRUE(fs::exists(home.dataHome / "mime" / "packages"));
+    // Nothing under the real-home default of the data folder.
+    EXPECT_FALSE(fs::exists(home.home / ".local"));
+}
+
+TEST_F(ZarnProgramTest, ASecondCopyEndsAtOnceWhileTheFirstAsks) {
+    fs::create_directories(work() / "parts");
+    ASSERT_EQ(run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/q"}).exitCode, 0);
+
+    // The first copy finds its segment 1 in place and asks on its terminal.
+    testing::TerminalRun first(program(), {"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/q"},
+                               home.environment(), work());
+    ASSERT_TRUE(first.waitFor("Continue or Cancel?", 10s)) << first.shown();
+
+    const ProgramRun second = run({"/i=" + file("clip.mkv"), "/q"});
+    EXPECT_EQ(second.exitCode, 75);
+    EXPECT_EQ(second.error, "");
+
+    first.type("cancel");
+    EXPECT_EQ(first.finish(10s), 99) << first.shown();
+    EXPECT_NE(first.shown().find("File already exists."), std::string::npos);
+}
+
+TEST_F(ZarnProgramTest, AnAnswerOnTheTerminalLetsTheJobGoOn) {
+    fs::create_directories(work() / "parts");
+    ASSERT_EQ(run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/s=1024", "/q"}).exitCode, 0);
+    const fs::path first = work() / "parts" / "clip" / "clip0001.zrn";
+    testing::writeBytes(first.string(), {1, 2, 3});
+
+    testing::TerminalRun job(program(),
+                             {"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/s=1024", "/q"},
+                             home.environment(), work());
+    for (int segment = 1; segment <= 3; ++segment) {
+        ASSERT_TRUE(job.waitFor(std::string("clip000") + std::to_string(segment) + ".zrn", 10s))
+            << job.shown();
+        job.type("continue");
+    }
+    EXPECT_EQ(job.finish(10s), 0) << job.shown();
+    EXPECT_GT(fs::file_size(first), 3u);
+}
+
+TEST_F(ZarnProgramTest, ATerminalShowsProgressUnlessQuiet) {
+    testing::writeBytes(file("big.bin"), testing::patternBytes(64 * 1024 * 1024, 5));
+    for (const bool quiet : {false, true}) {
+        const fs::path out = work() / (quiet ? "quiet" : "loud");
+        fs::create_directories(out);
+        std::vector<std::string> arguments = {"/o=" + out.string(), "/i=" + file("big.bin"),
+                                              "/s=4096"};
+        if (quiet) arguments.push_back("/q");
+        testing::TerminalRun job(program(), arguments, home.environment(), work());
+        EXPECT_EQ(job.finish(60s), 0) << job.shown();
+        if (quiet) {
+            EXPECT_EQ(job.shown(), "");
+        } else {
+            EXPECT_NE(job.shown().find("%"), std::string::npos) << job.shown();
+            EXPECT_NE(job.shown().find("B/s"), std::string::npos) << job.shown();
+            EXPECT_NE(job.shown().find("zarn: Finished"), std::string::npos) << job.shown();
+        }
+    }
+}
+
+TEST_F(ZarnProgramTest, AnInstalledCopyKeepsItsSettingsPerUserAndFindsItsFiles) {
+    const fs::path prefix = temp.path() / "prefix";
+    const ProgramRun install = testing::runProgram(
+        ZARN_CMAKE_COMMAND, {"--install", ZARN_BUILD_DIR, "--prefix", prefix.string()},
+        home.environment(), work());
+    ASSERT_EQ(install.exitCode, 0) << install.error << install.output;
+    ASSERT_TRUE(fs::exists(prefix / "share" / "zarn" / "DefSet.txt"));
+    const fs::path dataFolder = home.configHome / "Orvane" / "Zarn";
+    fs::create_directories(dataFolder);
+    testing::writeBytes((dataFolder / "dZarn.dat").string(),
+                        settingsFileWith({0, 1, 2, 1, 0, 0, 2}));
+    fs::create_directories(work() / "parts");
+
+    const ProgramRun split = testing::runProgram(
+        (prefix / "bin" / "zarn").string(), {"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/q"},
+        home.environment(), work());
+
+    ASSERT_EQ(split.exitCode, 0) << split.error;
+    EXPECT_TRUE(fs::exists(work() / "parts" / "clip" / "UnZarn.bat"));
+    EXPECT_FALSE(fs::exists(prefix / "bin" / "dZarn.dat"));
+}
+
+}  // namespace
+}  // namespace zarn
