@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,12 +40,31 @@ private:
     std::uint64_t bytesHashed_ = 0;
 };
 
-// The digest of the whole file at path, read from its start in large sequential pieces.
-// scratch is the caller's memory for the reads; when it is smaller than kHashReadSize a
-// buffer of that size is taken from the platform if it can be had. Nothing when the file
-// cannot be opened or read to its end.
+// The digest of the whole file at path, read from its start in large sequential pieces
+// while a second thread hashes the piece before. scratch is the caller's memory for the
+// reads; when it holds less than two pieces of kHashReadSize, a buffer of that size is
+// taken from the platform if it can be had. Nothing when the file cannot be opened or
+// read to its end, or when stop is set before the end.
 [[nodiscard]] std::optional<WholeFileDigest> hashFile(Platform& platform, const std::string& path,
-                                                      std::span<std::uint8_t> scratch);
+                                                      std::span<std::uint8_t> scratch,
+                                                      const std::atomic<bool>* stop = nullptr);
+
+// hashFile of one file on a thread of its own, so that its reading overlaps other work on
+// the same file. Destroying it before wait() stops the reading early.
+class BackgroundFileHash {
+public:
+    BackgroundFileHash(Platform& platform, std::string path);
+    ~BackgroundFileHash();
+    BackgroundFileHash(const BackgroundFileHash&) = delete;
+    BackgroundFileHash& operator=(const BackgroundFileHash&) = delete;
+
+    // Waits for the digest; the first call only.
+    [[nodiscard]] std::optional<WholeFileDigest> wait();
+
+private:
+    std::atomic<bool> stop_{false};
+    std::future<std::optional<WholeFileDigest>> result_;
+};
 
 // Moves count bytes from one file's position to the other's through scratch, as
 // copyThroughBuffer does, feeding every byte that gets through to hash. Returns the bytes

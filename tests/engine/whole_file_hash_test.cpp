@@ -163,7 +163,47 @@ TEST_F(HashFileTest, GivesNothingForAFileItCannotReadWhole) {
     platform_.clearFaults();
     platform_.failNext(Operation::Allocate);
     EXPECT_FALSE(hashFile(platform_, path, {}).has_value());
+
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(hashFile(platform_, path, scratch, &stop).has_value());
     EXPECT_EQ(platform_.openFiles(), 0);
+}
+
+// Thousands of hand-overs between the reading and the hashing side, in whatever order the
+// threads happen to take them.
+TEST_F(HashFileTest, KeepsThePiecesInOrderThroughManyHandOvers) {
+    const std::string path = writeFile(200'003);
+    std::vector<std::uint8_t> scratch(2 * 37);
+    for (int round = 0; round < 5; ++round) {
+        platform_.failNext(Operation::Allocate);
+        const auto digest = hashFile(platform_, path, scratch);
+        ASSERT_TRUE(digest.has_value());
+        EXPECT_EQ(*digest, digestOf(data_)) << round;
+    }
+}
+
+TEST_F(HashFileTest, HashesInTheBackgroundWhileTheCallerWorks) {
+    const std::string path = writeFile(3 * kHashReadSize + 5);
+    BackgroundFileHash background(platform_, path);
+    const auto digest = background.wait();
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ(*digest, digestOf(data_));
+    EXPECT_FALSE(background.wait().has_value());
+
+    BackgroundFileHash missing(platform_, folder_.file("missing.bin"));
+    EXPECT_FALSE(missing.wait().has_value());
+
+    platform_.failNext(Operation::Read, /*afterCalls=*/1);
+    BackgroundFileHash failing(platform_, path);
+    EXPECT_FALSE(failing.wait().has_value());
+}
+
+TEST_F(HashFileTest, AnAbandonedBackgroundHashEndsAndClosesItsFile) {
+    const std::string path = writeFile(8 * kHashReadSize);
+    for (int round = 0; round < 3; ++round) {
+        { BackgroundFileHash background(platform_, path); }
+        EXPECT_EQ(platform_.openFiles(), 0);
+    }
 }
 
 TEST_F(HashFileTest, CopyThroughHashMovesAndHashesTheSameBytes) {
