@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,18 @@
 #include "support/temp_folder.h"
 
 namespace zarn::testing {
+
+// A file's bytes, read in one go: byte-wise stream reading makes tests of a few MB slow.
+inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!in || error) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
 
 // A failing platform that also notes the job's phase each time data starts to move,
 // which is right after the transfer loop has set it for a chunk.
@@ -52,7 +66,7 @@ protected:
 
     void armSplit(const std::string& sourcePath, std::uint32_t segmentSizeKB) {
         job.inputPath = sourcePath;
-        job.fileSize = readBytes(sourcePath).size();
+        job.fileSize = std::filesystem::file_size(sourcePath);
         job.segmentSizeKB = segmentSizeKB;
         job.outputFolder = outputFolder();
         job.splitMode = true;

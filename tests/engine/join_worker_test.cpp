@@ -16,7 +16,7 @@ namespace {
 using testing::EngineTest;
 using testing::Operation;
 using testing::patternBytes;
-using testing::readBytes;
+using testing::fileBytes;
 using testing::ShownNotice;
 using testing::slice;
 using testing::writeBytes;
@@ -75,7 +75,7 @@ TEST_F(JoinTest, RebuildsTheFileWithItsNameAndTimes) {
     EXPECT_EQ(rebuilt->times().lastWrite, sourceTimes.lastWrite);
     EXPECT_EQ(rebuilt->times().lastAccess, sourceTimes.lastAccess);
     rebuilt.reset();
-    EXPECT_EQ(readBytes(job.inputPath), readBytes(source));
+    EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
     EXPECT_FALSE(job.workBuffer);
     EXPECT_EQ(platform.openFiles(), 0);
 }
@@ -98,7 +98,7 @@ TEST_F(JoinTest, StatusTextsUseTheNameAsItIs) {
     EXPECT_EQ(job.segmentPrefix, "my f");
     EXPECT_EQ(captionsSince(earlier),
               (std::vector<std::string>{"UnZarning my f0001.zrn", "UnZarning my f0002.zrn"}));
-    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
 }
 
 TEST_F(JoinTest, ChecksumThatDiffersFailsTheJobButKeepsTheFile) {
@@ -108,7 +108,7 @@ TEST_F(JoinTest, ChecksumThatDiffersFailsTheJobButKeepsTheFile) {
     EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_FALSE(job.workBuffer);
-    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
 }
 
 TEST_F(JoinTest, SetMadeWithoutChecksumFailsAJoinThatChecks) {
@@ -139,24 +139,24 @@ TEST_F(JoinTest, ScrambledSetNeedsTheSameKey) {
         job.keyText = c.joinKey;
         run();
         EXPECT_EQ(job.currentResult(), c.result) << c.joinKey;
-        EXPECT_EQ(readBytes(rebuiltPath()) == readBytes(source), c.result == ResultCode::Finished);
+        EXPECT_EQ(fileBytes(rebuiltPath()) == fileBytes(source), c.result == ResultCode::Finished);
     }
 }
 
 TEST_F(JoinTest, ScrambledJoinWritesNoTemporaryCopyAndLeavesTheSetAlone) {
     prepareSet("data.bin", 9 * kKB, 4, "k");
     std::vector<std::vector<std::uint8_t>> before;
-    for (std::uint32_t n = 1; n <= 3; ++n) before.push_back(readBytes(segmentOf("data", n)));
+    for (std::uint32_t n = 1; n <= 3; ++n) before.push_back(fileBytes(segmentOf("data", n)));
     const auto openedBefore = platform.openedPaths().size();
     run();
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
-    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
     const auto opened = platform.openedPaths();
     const std::vector<std::string> joinOpened(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end());
     // The rebuilt file, each segment once, and the rebuilt file again for its checksum.
     EXPECT_EQ(joinOpened, (std::vector<std::string>{rebuiltPath(), segmentOf("data", 1), segmentOf("data", 2),
                                                     segmentOf("data", 3), rebuiltPath()}));
-    for (std::uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(readBytes(segmentOf("data", n)), before[n - 1]);
+    for (std::uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(fileBytes(segmentOf("data", n)), before[n - 1]);
 }
 
 TEST_F(JoinTest, ReadOnlySegmentsAreJoinedWithoutWritingToThem) {
@@ -172,7 +172,7 @@ TEST_F(JoinTest, ReadOnlySegmentsAreJoinedWithoutWritingToThem) {
                                      std::filesystem::perm_options::replace);
         run();
         EXPECT_EQ(job.currentResult(), ResultCode::Finished) << key;
-        EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source)) << key;
+        EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source)) << key;
         std::filesystem::permissions(outputFolder(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
     }
@@ -184,7 +184,7 @@ TEST_F(JoinTest, ReadOnlyAttributeGivesACompleteReadOnlyFile) {
     run();
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
-    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
     const auto attributes = platform.attributesOf(rebuiltPath());
     ASSERT_TRUE(attributes);
     EXPECT_NE(*attributes & kAttributeReadOnly, 0u);
@@ -203,7 +203,7 @@ TEST_F(JoinTest, MissingSegmentAsksToRetryAndGoesOnWhenItIsBack) {
     EXPECT_EQ(notices.last().line2, "Is Removable Media Ready?");
     EXPECT_EQ(notices.last().mode, NoticeMode::Confirm);
     EXPECT_EQ(job.phase.load(), 200u);
-    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
 }
 
 TEST_F(JoinTest, ContinueWithTheSegmentStillMissingAsksAgain) {
@@ -227,7 +227,7 @@ TEST_F(JoinTest, CancelAtAMissingSegmentKeepsWhatWasRebuiltWithoutTheTimes) {
         EXPECT_EQ(notices.count(), quiet ? 0u : 1u);
         EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
         EXPECT_EQ(job.phase.load(), 125u);  // segment 1 of 3 was the last to move
-        EXPECT_EQ(readBytes(rebuiltPath()), slice(readBytes(source), 0, kKB));
+        EXPECT_EQ(fileBytes(rebuiltPath()), slice(fileBytes(source), 0, kKB));
         std::unique_ptr<File> rebuilt = platform.openForReading(rebuiltPath(), Sharing::OthersMayRead);
         EXPECT_NE(rebuilt->times().lastWrite, sourceTimes.lastWrite);
         rebuilt.reset();
@@ -249,13 +249,13 @@ TEST_F(JoinTest, ExistingRebuiltFileBringsUpTheOverwriteQuestionInQuietModeToo) 
     EXPECT_EQ(notices.last().line4, rebuiltFolder() + "/data.bin");
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     EXPECT_EQ(job.phase.load(), 11u);
-    EXPECT_EQ(readBytes(rebuiltFolder() + "/data.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(fileBytes(rebuiltFolder() + "/data.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
 
     armForJoin();
     notices.queueAnswer(NoticeAnswer::Continue);
     run();
     EXPECT_EQ(job.phase.load(), 200u);
-    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
 }
 
 TEST_F(JoinTest, DescriptionIsShownBeforeTheOverwriteQuestion) {
@@ -310,7 +310,7 @@ TEST_F(JoinTest, NameFromTheHeaderCannotLeaveTheOutputFolder) {
         run();
         EXPECT_EQ(job.phase.load(), 200u) << c.stored;
         EXPECT_EQ(job.sourceName, c.rebuiltName);
-        EXPECT_EQ(readBytes(rebuiltFolder() + "/" + c.rebuiltName), readBytes(source)) << c.stored;
+        EXPECT_EQ(fileBytes(rebuiltFolder() + "/" + c.rebuiltName), fileBytes(source)) << c.stored;
         EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.txt"));
         EXPECT_FALSE(std::filesystem::exists(folder.file("abs.txt")));
     }
@@ -336,14 +336,14 @@ TEST_F(JoinTest, RefusesToRebuildOverOneOfItsOwnSegments) {
     std::filesystem::create_directory_symlink(folder.file("out"), folder.file("link"));
     for (const std::string& target : {outputFolder(), folder.file("link")}) {
         prepareSet("data.bin", 3 * kKB, 1);
-        const auto before = readBytes(segmentOf("data", 2));
+        const auto before = fileBytes(segmentOf("data", 2));
         job.sourceName = "data0002.zrn";
         job.outputFolder = target;
         run();
         EXPECT_EQ(job.currentResult(), ResultCode::Abandoned) << target;
         ASSERT_EQ(notices.count(), 1u);
         EXPECT_EQ(notices.last().line2, kOverSegmentText);
-        EXPECT_EQ(readBytes(segmentOf("data", 2)), before);
+        EXPECT_EQ(fileBytes(segmentOf("data", 2)), before);
     }
 }
 
@@ -353,7 +353,7 @@ TEST_F(JoinTest, DerivedSegmentSizeOfZeroIsReadAsOne) {
     run();
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(job.segmentSizeKB, 1u);
-    EXPECT_EQ(readBytes(rebuiltPath()), readBytes(source));
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
 }
 
 TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
@@ -369,7 +369,7 @@ TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     TransferRun transfer{.context = context, .owner = &window, .segmentCount = 1};
     SegmentCopier(transfer, 3000, *whole, segment);
     whole.reset();
-    EXPECT_EQ(readBytes(folder.file("to")), readBytes(from));
+    EXPECT_EQ(fileBytes(folder.file("to")), fileBytes(from));
     EXPECT_EQ(job.phase.load(), 150u);
 }
 

@@ -9,7 +9,7 @@ namespace zarn {
 namespace {
 
 using testing::EngineTest;
-using testing::readBytes;
+using testing::fileBytes;
 
 constexpr std::size_t kKB = 1024;
 
@@ -71,7 +71,7 @@ TEST_P(ProgramRoundTrip, JoinsBackByteForByte) {
     ASSERT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
     EXPECT_EQ(job.inputPath, folder.file("rebuilt") + "/dat file.bin");
-    EXPECT_EQ(readBytes(job.inputPath), readBytes(source));
+    EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
     EXPECT_EQ(platform.openFiles(), 0);
 }
 
@@ -90,11 +90,11 @@ TEST_P(BatchFileRoundTrip, RawSegmentsPutTogetherAreTheSource) {
     std::vector<std::vector<std::uint8_t>> parts;
     std::string names;
     for (std::uint32_t n = 1; n <= job.segmentCount; ++n) {
-        parts.push_back(readBytes(segmentOf("data", n)));
+        parts.push_back(fileBytes(segmentOf("data", n)));
         names += (n > 1 ? "+" : "") + segmentFileName("data", n);
     }
-    EXPECT_EQ(testing::concatenated(parts), readBytes(source));
-    const auto script = readBytes(outputFolder() + "/UnZarn.bat");
+    EXPECT_EQ(testing::concatenated(parts), fileBytes(source));
+    const auto script = fileBytes(outputFolder() + "/UnZarn.bat");
     EXPECT_EQ(std::string(script.begin(), script.end()), "Copy /b " + names + " \"data.bin\"");
 }
 

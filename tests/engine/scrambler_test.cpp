@@ -10,7 +10,7 @@ namespace {
 
 using testing::EngineTest;
 using testing::patternBytes;
-using testing::readBytes;
+using testing::fileBytes;
 using testing::writeBytes;
 
 TEST(KeyExpansion, RepeatsTheKeyToAtLeastThirtyTwoBytes) {
@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(file->readInto(first), 1u);  // left at offset 0
         EXPECT_EQ(first[0], contents[0]);
         file.reset();
-        return readBytes(path);
+        return fileBytes(path);
     }
 };
 

@@ -17,7 +17,7 @@ namespace {
 using testing::EngineTest;
 using testing::Operation;
 using testing::patternBytes;
-using testing::readBytes;
+using testing::fileBytes;
 using testing::slice;
 using testing::writeBytes;
 
@@ -26,7 +26,7 @@ constexpr std::uint32_t kKB = 1024;
 class SplitTest : public EngineTest {
 protected:
     SegmentHeader headerOf(const std::string& path) {
-        const auto bytes = readBytes(path);
+        const auto bytes = fileBytes(path);
         SegmentHeader header;
         overlaySegmentHeader(bytes, header);
         return header;
@@ -45,7 +45,7 @@ protected:
 TEST_F(SplitTest, CutsTwoAndAHalfSegmentsWithHeaders) {
     const std::uint32_t segmentBytes = 4 * kKB;
     const std::string source = makeSource("report.doc", 10 * kKB);
-    const auto data = readBytes(source);
+    const auto data = fileBytes(source);
     job.description = "about the report";
     settings.useDescription = 1;
     armSplit(source, 4);
@@ -58,9 +58,9 @@ TEST_F(SplitTest, CutsTwoAndAHalfSegmentsWithHeaders) {
     EXPECT_FALSE(job.workBuffer);
     EXPECT_EQ(namesInOutput(), (std::vector<std::string>{"repo0001.zrn", "repo0002.zrn", "repo0003.zrn"}));
 
-    const auto first = readBytes(segmentOf("repo", 1));
-    const auto second = readBytes(segmentOf("repo", 2));
-    const auto third = readBytes(segmentOf("repo", 3));
+    const auto first = fileBytes(segmentOf("repo", 1));
+    const auto second = fileBytes(segmentOf("repo", 2));
+    const auto third = fileBytes(segmentOf("repo", 3));
     EXPECT_EQ(first.size(), segmentBytes + 652);
     EXPECT_EQ(second.size(), segmentBytes + 8);
     EXPECT_EQ(third.size(), segmentBytes / 2 + 8);
@@ -102,7 +102,7 @@ TEST_F(SplitTest, ExactMultiplesGiveFullSegmentsAndOneByteMoreGivesANineByteSegm
         armSplit(makeSource("abcd", c.size), 1);
         run();
         EXPECT_EQ(job.segmentCount, c.count) << c.size;
-        EXPECT_EQ(readBytes(segmentOf("abcd", c.count)).size(), c.lastLength) << c.size;
+        EXPECT_EQ(fileBytes(segmentOf("abcd", c.count)).size(), c.lastLength) << c.size;
         EXPECT_FALSE(platform.fileExists(segmentOf("abcd", c.count + 1))) << c.size;
     }
 }
@@ -143,8 +143,8 @@ TEST_F(SplitTest, WorkBufferSmallerThanASegmentStillMovesItWhole) {
     EXPECT_EQ(job.phase.load(), 200u);
     // Every phase written belongs to one of the two segments.
     for (const std::uint32_t phase : platform.phases) EXPECT_TRUE(phase == 133 || phase == 183) << phase;
-    EXPECT_EQ(slice(readBytes(segmentOf("abcd", 1)), 652), slice(readBytes(source), 0, 2 * kKB));
-    EXPECT_EQ(slice(readBytes(segmentOf("abcd", 2)), 8), slice(readBytes(source), 2 * kKB));
+    EXPECT_EQ(slice(fileBytes(segmentOf("abcd", 1)), 652), slice(fileBytes(source), 0, 2 * kKB));
+    EXPECT_EQ(slice(fileBytes(segmentOf("abcd", 2)), 8), slice(fileBytes(source), 2 * kKB));
 }
 
 TEST_F(SplitTest, ChecksumIsShownInTheWindowAndStored) {
@@ -186,7 +186,7 @@ TEST_F(SplitTest, BatchFileWritesTheScriptFirstAndSegmentsWithoutHeaders) {
     armSplit(source, 1);
     run();
     ASSERT_EQ(job.phase.load(), 200u);
-    const auto script = readBytes(outputFolder() + "/UnZarn.bat");
+    const auto script = fileBytes(outputFolder() + "/UnZarn.bat");
     EXPECT_EQ(std::string(script.begin(), script.end()),
               "Copy /b myXf0001.zrn+myXf0002.zrn+myXf0003.zrn \"my file.txt\"");
     const auto opened = platform.openedPaths();
@@ -195,9 +195,9 @@ TEST_F(SplitTest, BatchFileWritesTheScriptFirstAndSegmentsWithoutHeaders) {
     ASSERT_NE(scriptAt, opened.end());
     EXPECT_LT(scriptAt, firstAt);
     // Raw segments: put together they are the source.
-    EXPECT_EQ(testing::concatenated({readBytes(segmentOf("myXf", 1)), readBytes(segmentOf("myXf", 2)),
-                                     readBytes(segmentOf("myXf", 3))}),
-              readBytes(source));
+    EXPECT_EQ(testing::concatenated({fileBytes(segmentOf("myXf", 1)), fileBytes(segmentOf("myXf", 2)),
+                                     fileBytes(segmentOf("myXf", 3))}),
+              fileBytes(source));
 }
 
 TEST_F(SplitTest, ScramblingAltersTheFirstDataBytesOfEverySegment) {
@@ -213,7 +213,7 @@ TEST_F(SplitTest, ScramblingAltersTheFirstDataBytesOfEverySegment) {
         std::filesystem::remove_all(outputFolder());
         settings.rebuildMethod = static_cast<std::uint32_t>(c.method);
         const std::string source = makeSource("abcd", 8 * kKB + 100);
-        const auto data = readBytes(source);
+        const auto data = fileBytes(source);
         armSplit(source, 4);
         job.encrypt = true;
         job.keyText = "abc";
@@ -222,7 +222,7 @@ TEST_F(SplitTest, ScramblingAltersTheFirstDataBytesOfEverySegment) {
         EXPECT_EQ(job.keyText, expandedKeyText("abc", kBuiltInDefaultKeyText));
         const KeyStream key = keyStreamOf(job.keyText);
         for (std::uint32_t number = 1; number <= 3; ++number) {
-            const auto segment = readBytes(segmentOf("abcd", number));
+            const auto segment = fileBytes(segmentOf("abcd", number));
             const std::uint32_t offset = number == 1 ? c.firstOffset : c.laterOffset;
             const std::size_t dataStart = (number - 1) * 4 * kKB;
             const std::size_t dataLength = segment.size() - offset;
@@ -278,7 +278,7 @@ TEST_F(SplitTest, CancelAtAnOverwriteStopsThereLeavingEarlierSegmentsComplete) {
     std::filesystem::create_directory(outputFolder());
     writeBytes(segmentOf("data", 3), {1, 2, 3});
     const std::string source = makeSource("data.bin", 4 * kKB);
-    const auto data = readBytes(source);
+    const auto data = fileBytes(source);
     notices.queueAnswer(NoticeAnswer::Cancel);
     job.quiet = true;  // asked in quiet mode as well
     armSplit(source, 1);
@@ -289,8 +289,8 @@ TEST_F(SplitTest, CancelAtAnOverwriteStopsThereLeavingEarlierSegmentsComplete) {
     EXPECT_EQ(notices.last().line4, segmentOf("data", 3));
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     EXPECT_EQ(job.phase.load(), 145u);  // segment 2 of 4 was the last to move
-    EXPECT_EQ(readBytes(segmentOf("data", 3)), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(readBytes(segmentOf("data", 2)).size(), kKB + 8);
+    EXPECT_EQ(fileBytes(segmentOf("data", 3)), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(fileBytes(segmentOf("data", 2)).size(), kKB + 8);
     EXPECT_FALSE(platform.fileExists(segmentOf("data", 4)));
     EXPECT_TRUE(job.workBuffer);
     EXPECT_EQ(platform.openFiles(), 0);
@@ -304,7 +304,7 @@ TEST_F(SplitTest, ContinueAtAnOverwriteReplacesTheFile) {
     run();
     EXPECT_EQ(notices.count(), 1u);
     EXPECT_EQ(job.phase.load(), 200u);
-    EXPECT_EQ(readBytes(segmentOf("data", 1)).size(), kKB + 652);
+    EXPECT_EQ(fileBytes(segmentOf("data", 1)).size(), kKB + 652);
 }
 
 TEST_F(SplitTest, CancelAtTheFirstSegmentLeavesThePhaseAtRunning) {
@@ -315,7 +315,7 @@ TEST_F(SplitTest, CancelAtTheFirstSegmentLeavesThePhaseAtRunning) {
     run();
     EXPECT_EQ(job.phase.load(), 11u);
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-    EXPECT_EQ(readBytes(segmentOf("data", 1)), (std::vector<std::uint8_t>{9}));
+    EXPECT_EQ(fileBytes(segmentOf("data", 1)), (std::vector<std::uint8_t>{9}));
     EXPECT_EQ(platform.openFiles(), 0);
 }
 
@@ -329,7 +329,9 @@ TEST_F(SplitTest, SizeNeedingMoreThan9999SegmentsGrowsToTheSmallestThatFits) {
     EXPECT_EQ(fittingSegmentSizeKB(~std::uint64_t{0}, 1), std::nullopt);
 
     // 10,000 segments of 1 KB would need a five-digit number: 5,000 of 2 KB instead.
-    const std::string source = makeSource("big", 10000 * kKB);
+    const std::string source = folder.file("big");
+    writeBytes(source, {});
+    std::filesystem::resize_file(source, 10000 * kKB);
     armSplit(source, 1);
     job.segmentCount = 10000;
     settings.useChecksum = 0;
@@ -338,7 +340,7 @@ TEST_F(SplitTest, SizeNeedingMoreThan9999SegmentsGrowsToTheSmallestThatFits) {
     EXPECT_EQ(job.segmentSizeKB, 2u);
     EXPECT_EQ(job.segmentCount, 5000u);
     EXPECT_EQ(headerOf(segmentOf("bigX", 1)).segmentCount, 5000u);
-    EXPECT_EQ(readBytes(segmentOf("bigX", 5000)).size(), 2 * kKB + 8);
+    EXPECT_EQ(fileBytes(segmentOf("bigX", 5000)).size(), 2 * kKB + 8);
     EXPECT_FALSE(platform.fileExists(outputFolder() + "/bigX10000.zrn"));
     EXPECT_FALSE(platform.fileExists(segmentOf("bigX", 5001)));
 }
@@ -361,7 +363,7 @@ TEST_F(SplitTest, OneSegmentSetUsesTheSizeEveryReaderDerives) {
     EXPECT_EQ(job.workBufferSize, 1025u);
     EXPECT_EQ(job.segmentSizeKB, 512u);  // the size asked for stays in the record
     ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, &window, derivedSegmentSizeKB(readBytes(segmentOf("tiny", 1)).size()));
+    EnsureWorkBuffer(context, &window, derivedSegmentSizeKB(fileBytes(segmentOf("tiny", 1)).size()));
     EXPECT_EQ(headerOf(segmentOf("tiny", 1)).checksum, ComputeChecksum(context, &window, source));
 }
 
@@ -376,7 +378,7 @@ TEST_F(SplitTest, RefusesToWriteOverItsOwnSource) {
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     ASSERT_EQ(notices.count(), 1u);
     EXPECT_EQ(notices.last().line2, kOverSourceText);
-    EXPECT_EQ(readBytes(source), patternBytes(3000, 5));
+    EXPECT_EQ(fileBytes(source), patternBytes(3000, 5));
     EXPECT_FALSE(platform.fileExists(segmentOf("UnZa", 1)));
 }
 
@@ -389,7 +391,7 @@ TEST_F(SplitTest, RefusesASegmentThatIsTheSourceUnderAnotherName) {
     run();
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     EXPECT_EQ(notices.last().line2, kOverSourceText);
-    EXPECT_EQ(readBytes(source).size(), 3 * kKB);
+    EXPECT_EQ(fileBytes(source).size(), 3 * kKB);
 }
 
 TEST_F(SplitTest, DoesNothingUnlessArmed) {
