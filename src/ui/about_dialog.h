@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "ui/dialog_window.h"
+
+namespace zarn::ui {
+
+inline constexpr int kAboutOk = 1;
+inline constexpr int kAboutClose = 2;
+inline constexpr int kAboutProgramFolderButton = 1201;
+inline constexpr int kAboutDataFolderButton = 1202;
+inline constexpr int kAboutSystemText = 1203;
+inline constexpr int kAboutVersionText = 1204;
+
+[[nodiscard]] const DialogTable& aboutDialogTable();
+
+// The about dialog: the program's name and version, where help is, the two folders a
+// support request asks about, and the operating system it runs on.
+class AboutDialog final : public DialogHandler {
+public:
+    AboutDialog(Platform& platform, std::string programFolder, std::string dataFolder,
+                std::string systemName)
+        : platform_(platform),
+          programFolder_(std::move(programFolder)),
+          dataFolder_(std::move(dataFolder)),
+          systemName_(std::move(systemName)) {}
+
+    void onInit(DialogWindow& dialog) override;
+    void onCommand(DialogWindow& dialog, int id) override;
+    void onTimer(DialogWindow& dialog, int timerId) override { (void)dialog, (void)timerId; }
+
+private:
+    Platform& platform_;
+    std::string programFolder_;
+    std::string dataFolder_;
+    std::string systemName_;
+};
+
+}  // namespace zarn::ui

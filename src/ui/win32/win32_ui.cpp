@@ -1,0 +1,142 @@
+#include "ui/win32/win32_ui.h"
+
+#include "ui/about_dialog.h"
+#include "ui/main_window_table.h"
+#include "ui/win32/win32_dialog_template.h"
+#include "ui/win32/win32_main_host.h"
+#include "ui/win32/win32_window.h"
+
+namespace zarn::ui::win32 {
+
+namespace {
+
+// The main window's own procedure: the template names the class "Zarn", so the dialog
+// manager creates the window with it and no dialog procedure. Messages it does not take
+// go to the default window procedure, so a close from the frame destroys the window
+// without the Cancel command.
+LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* events = reinterpret_cast<WindowEvents*>(GetWindowLongPtrA(window, DWLP_USER));
+    if (events == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case WM_TIMER:
+            events->onTimer(static_cast<int>(wParam));
+            return 0;
+        case WM_COMMAND:
+            events->onCommand(LOWORD(wParam));
+            return 0;
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<std::string> paths;
+            const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                char path[kMaxFieldText + 1] = {};
+                DragQueryFileA(drop, i, path, sizeof(path));
+                paths.emplace_back(path);
+            }
+            DragFinish(drop);
+            events->onFilesDropped(paths);
+            return 0;
+        }
+        case WM_HSCROLL:
+            if (events->onHorizontalScroll()) return 0;
+            break;
+        case WM_SYSCOMMAND:
+            if (events->onSystemCommand(static_cast<int>(wParam))) return 0;
+            break;
+        case WM_DESTROY:
+            SetWindowLongPtrA(window, DWLP_USER, 0);
+            events->onDestroy();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool registerMainWindowClass(HINSTANCE instance) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = mainWindowProcedure;
+    windowClass.cbWndExtra = DLGWINDOWEXTRA;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(kProgramIcon), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kMainWindowClass;
+    if (RegisterClassExA(&windowClass) != 0) return true;
+    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance), dialogs_(instance), notices_(dialogs_) {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS |
+                     ICC_PROGRESS_CLASS;
+    InitCommonControlsEx(&controls);
+    // The folder browser's edit box needs the apartment model on this thread.
+    oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
+}
+
+Win32Ui::~Win32Ui() {
+    if (oleStarted_) OleUninitialize();
+}
+
+bool Win32Ui::runMainWindow(JobContext context, const Folders& folders, ArgumentReader arguments,
+                            WizardRunner* wizard) {
+    if (!registerMainWindowClass(instance_)) return false;
+    const DialogTable& table = mainDialogTable();
+    const DialogTemplate dialogTemplate(table);
+    HWND handle = CreateDialogIndirectParamA(instance_, dialogTemplate.get(), nullptr, nullptr, 0);
+    if (handle == nullptr) return false;
+
+    Win32Window window(handle, table);
+    Platform& platform = context.platform;
+    Win32MainWindowHost host(instance_, [&](Window& owner) {
+        AboutDialog about(platform, folders.programFolder, folders.dataFolder,
+                          operatingSystemName());
+        dialogs_.runModal(aboutDialogTable(), about, &owner);
+    });
+    MainWindow main(MainWindowPorts{context, window, host, folders, std::move(arguments), wizard});
+    SetWindowLongPtrA(handle, DWLP_USER,
+                      reinterpret_cast<LONG_PTR>(static_cast<WindowEvents*>(&main)));
+    main.onCreate();
+    ShowWindow(handle, SW_SHOWNORMAL);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (IsWindow(handle) && IsDialogMessageA(handle, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return true;
+}
+
+std::string operatingSystemName() {
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto getVersion = ntdll == nullptr
+                          ? nullptr
+                          : reinterpret_cast<RtlGetVersionFunction>(
+                                reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    std::string name = "Microsoft Windows";
+    if (getVersion != nullptr && getVersion(&version) == 0) {
+        name += " " + std::to_string(version.dwMajorVersion) + "." +
+                std::to_string(version.dwMinorVersion) + " (build " +
+                std::to_string(version.dwBuildNumber) + ")";
+    }
+    using WineVersionFunction = const char*(CDECL*)();
+    auto wineVersion =
+        ntdll == nullptr ? nullptr
+                         : reinterpret_cast<WineVersionFunction>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+    if (wineVersion != nullptr) name += std::string(" under Wine ") + wineVersion();
+    return name;
+}
+
+}  // namespace zarn::ui::win32

@@ -1,0 +1,177 @@
+#include "ui/win32/win32_window.h"
+
+#include <vector>
+
+namespace zarn::ui::win32 {
+
+HWND Win32Window::item(int id) const {
+    return GetDlgItem(window_, id);
+}
+
+ControlKind Win32Window::kindOf(int id) const {
+    const Control* control = table_.find(id);
+    return control == nullptr ? ControlKind::StaticText : control->kind;
+}
+
+void Win32Window::setItemText(int id, std::string_view text) {
+    const std::string copy(text);
+    SetDlgItemTextA(window_, id, copy.c_str());
+}
+
+std::string Win32Window::itemText(int id) const {
+    HWND control = item(id);
+    if (control == nullptr) return {};
+    const int length = GetWindowTextLengthA(control);
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+    const int got = GetWindowTextA(control, buffer.data(), length + 1);
+    return std::string(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+}
+
+void Win32Window::enableItem(int id, bool enabled) {
+    if (HWND control = item(id)) EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void Win32Window::showItem(int id, bool visible) {
+    if (HWND control = item(id)) ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
+}
+
+void Win32Window::checkItem(int id, bool checked) {
+    if (item(id) != nullptr) CheckDlgButton(window_, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool Win32Window::isItemChecked(int id) const {
+    return item(id) != nullptr && IsDlgButtonChecked(window_, id) == BST_CHECKED;
+}
+
+void Win32Window::fillList(int id, std::span<const std::string_view> entries) {
+    HWND control = item(id);
+    if (control == nullptr) return;
+    SendMessageA(control, CB_RESETCONTENT, 0, 0);
+    WPARAM index = 0;
+    for (const std::string_view entry : entries) {
+        const std::string copy(entry);
+        SendMessageA(control, CB_INSERTSTRING, index++, reinterpret_cast<LPARAM>(copy.c_str()));
+    }
+}
+
+void Win32Window::selectListItem(int id, int index) {
+    if (HWND control = item(id)) SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int Win32Window::selectedListItem(int id) const {
+    HWND control = item(id);
+    if (control == nullptr) return -1;
+    const LRESULT selected = SendMessageA(control, CB_GETCURSEL, 0, 0);
+    return selected == CB_ERR ? -1 : static_cast<int>(selected);
+}
+
+void Win32Window::setRange(int id, std::uint32_t low, std::uint32_t high) {
+    HWND control = item(id);
+    if (control == nullptr) return;
+    switch (kindOf(id)) {
+        case ControlKind::UpDown:
+            SendMessageA(control, UDM_SETRANGE32, low, static_cast<LPARAM>(high));
+            break;
+        case ControlKind::Trackbar:
+            SendMessageA(control, TBM_SETRANGEMIN, FALSE, static_cast<LPARAM>(low));
+            SendMessageA(control, TBM_SETRANGEMAX, TRUE, static_cast<LPARAM>(high));
+            break;
+        case ControlKind::ProgressBar:
+            SendMessageA(control, PBM_SETRANGE32, low, static_cast<LPARAM>(high));
+            break;
+        default:
+            break;
+    }
+}
+
+void Win32Window::setPosition(int id, std::uint32_t position) {
+    HWND control = item(id);
+    if (control == nullptr) return;
+    switch (kindOf(id)) {
+        case ControlKind::UpDown:
+            SendMessageA(control, UDM_SETPOS32, 0, static_cast<LPARAM>(position));
+            break;
+        case ControlKind::Trackbar:
+            SendMessageA(control, TBM_SETPOS, TRUE, static_cast<LPARAM>(position));
+            break;
+        case ControlKind::ProgressBar:
+            SendMessageA(control, PBM_SETPOS, position, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+std::uint32_t Win32Window::position(int id) const {
+    HWND control = item(id);
+    if (control == nullptr) return 0;
+    switch (kindOf(id)) {
+        case ControlKind::UpDown:
+            return static_cast<std::uint32_t>(SendMessageA(control, UDM_GETPOS32, 0, 0));
+        case ControlKind::Trackbar:
+            return static_cast<std::uint32_t>(SendMessageA(control, TBM_GETPOS, 0, 0));
+        case ControlKind::ProgressBar:
+            return static_cast<std::uint32_t>(SendMessageA(control, PBM_GETPOS, 0, 0));
+        default:
+            return 0;
+    }
+}
+
+void Win32Window::setTooltip(int id, std::string_view text) {
+    HWND control = item(id);
+    if (tooltips_ == nullptr || control == nullptr) return;
+    std::string copy(text);
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = copy.data();
+    TOOLINFOA existing = tool;
+    existing.lpszText = nullptr;
+    if (SendMessageA(tooltips_, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&existing))) {
+        SendMessageA(tooltips_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void Win32Window::setCaption(std::string_view caption) {
+    const std::string copy(caption);
+    SetWindowTextA(window_, copy.c_str());
+}
+
+void Win32Window::setTopmost(bool topmost) {
+    SetWindowPos(window_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32Window::startTimer(int timerId, unsigned milliseconds) {
+    SetTimer(window_, static_cast<UINT_PTR>(timerId), milliseconds, nullptr);
+}
+
+void Win32Window::stopTimer(int timerId) {
+    KillTimer(window_, static_cast<UINT_PTR>(timerId));
+}
+
+void Win32Window::hide() {
+    ShowWindow(window_, SW_HIDE);
+}
+
+void Win32Window::show() {
+    ShowWindow(window_, SW_SHOW);
+}
+
+void Win32Window::destroy() {
+    DestroyWindow(window_);
+}
+
+void Win32Window::focusItem(int id) {
+    if (HWND control = item(id)) SetFocus(control);
+}
+
+void Win32Window::endDialog() {
+    EndDialog(window_, 0);
+}
+
+}  // namespace zarn::ui::win32

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/failing_platform.h"
+#include "support/temp_folder.h"
+#include "ui/main_window_table.h"
+#include "ui/notice_table.h"
+#include "ui/win32/win32_headers.h"
+#include "ui/win32/win32_ui.h"
+
+namespace zarn::ui::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using zarn::testing::FailingPlatform;
+using zarn::testing::TempFolder;
+
+// ---------------------------------------------------------------- driving real windows
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::string itemText(HWND window, int id) {
+    char text[1024] = {};
+    GetDlgItemTextA(window, id, text, sizeof(text));
+    return text;
+}
+
+std::string caption(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+// An open notice of this process: a dialog that has the notice's second line.
+HWND findNotice() {
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char className[64] = {};
+            GetClassNameA(window, className, sizeof(className));
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+                std::string(className) == "#32770" && GetDlgItem(window, kNoticeLine2) != nullptr) {
+                reinterpret_cast<Search*>(parameter)->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Waits for a notice whose line (850 to 853) reads the text.
+HWND waitForNotice(int line, const std::string& text) {
+    HWND notice = nullptr;
+    waitFor([&] {
+        notice = findNotice();
+        return notice != nullptr && itemText(notice, line) == text;
+    });
+    return notice != nullptr && itemText(notice, line) == text ? notice : nullptr;
+}
+
+void answer(HWND notice, int button) {
+    PostMessageA(notice, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(notice, button)));
+    waitFor([&] { return !IsWindow(notice); });
+}
+
+void choose(HWND window, int list, int index) {
+    HWND control = GetDlgItem(window, list);
+    SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+void press(HWND window, int button) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+}
+
+// A picture of the window as it is on the screen, taken with ImageMagick on the X
+// display that Wine draws on, into the screenshot folder of the build.
+void screenshot(HWND window, const std::string& name) {
+    const char* folder = std::getenv("ZARN_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::this_thread::sleep_for(300ms);
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::string command = "Z:\\usr\\bin\\import -window root -crop " +
+                          std::to_string(r.right - r.left) + "x" +
+                          std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
+                          std::to_string(r.top) + " " + folder + "/" + name + ".png";
+    // A program of the host system started from Wine runs on its own: its process handle
+    // says nothing about its end, so the picture is awaited on the disk.
+    std::string picture = std::string("Z:") + folder + "\\" + name + ".png";
+    for (char& c : picture) {
+        if (c == '/') c = '\\';
+    }
+    std::filesystem::remove(picture);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return;
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    std::uintmax_t lastSize = 0;
+    waitFor(
+        [&] {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(picture, error);
+            const bool settled = !error && size > 0 && size == lastSize;
+            lastSize = error ? 0 : size;
+            return settled;
+        },
+        20s);
+}
+
+// ---------------------------------------------------------------- the fixture
+
+class Win32MainWindowTest : public ::testing::Test {
+protected:
+    Win32MainWindowTest() {
+        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        folders.programFolder = temp.file("");
+        folders.dataFolder = temp.file("");
+        source = temp.file("film.mkv");
+        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
+    }
+
+    // Opens the real main window and runs its message loop on this thread while the
+    // driver acts on it from another thread, as a user would. The driver reports what
+    // went wrong in failure and ends by leaving through Cancel.
+    void run(const std::function<void(HWND)>& drive) {
+        std::thread driver([&] {
+            HWND main = nullptr;
+            if (!waitFor([&] {
+                    main = FindWindowA(kMainWindowClass, nullptr);
+                    return main != nullptr && IsWindowVisible(main) &&
+                           itemText(main, kFileField) == "None Selected";
+                })) {
+                failure = "the main window did not open";
+                return;
+            }
+            mainThread = GetWindowThreadProcessId(main, nullptr);
+            drive(main);
+            press(main, kCancelButton);
+        });
+        const bool ran =
+            ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
+                             folders, [](std::uint32_t, std::string& output) {
+                                 output.clear();
+                                 return false;
+                             });
+        driver.join();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(failure, "");
+    }
+
+    void check(bool condition, const std::string& what) {
+        if (!condition && failure.empty()) failure = what;
+    }
+
+    // Loads the source, picks "Floppy" (1399 KB: two segments) and sets the output folder.
+    void prepareSplit(HWND main) {
+        SetDlgItemTextA(main, kFileField, source.c_str());
+        check(waitFor([&] { return itemText(main, kStartButton) == "Go Zarn!"; }),
+              "the source did not load");
+        choose(main, kPresetList, 2);
+        check(itemText(main, kSizeField) == "1399", "the preset size was not applied");
+        check(itemText(main, kCountField) == "2", "the count was not planned");
+        SetDlgItemTextA(main, kOutputField, temp.file("out").c_str());
+    }
+
+    void finishJob(HWND main, const std::string& screenshotName) {
+        HWND notice = waitForNotice(kNoticeLine2, "Finished");
+        check(notice != nullptr, "no Finished notice");
+        if (notice == nullptr) return;
+        check(GetWindow(notice, GW_OWNER) == main, "the notice is not owned by the main window");
+        if (!screenshotName.empty()) screenshot(notice, screenshotName);
+        answer(notice, kNoticeContinue);
+        check(waitFor([&] { return caption(main) == "Zarn 1.5"; }), "the caption was not restored");
+        check(IsWindowVisible(GetDlgItem(main, kHelpButton)) != FALSE, "Help is not back");
+    }
+
+    TempFolder temp;
+    FailingPlatform platform;
+    NoticeState notice;
+    JobRecord job;
+    SettingsRecord settings;
+    EngineOptions options;
+    Folders folders;
+    Win32Ui ui{GetModuleHandleA(nullptr)};
+    std::string source;
+    std::string failure;
+    DWORD mainThread = 0;
+};
+
+TEST_F(Win32MainWindowTest, SplitsFromTheWindow) {
+    run([&](HWND main) {
+        check(itemText(main, kSizeText) == "XXX", "the start-up size text is not XXX");
+        check(IsWindowEnabled(GetDlgItem(main, kStartButton)) == FALSE, "start is on at start-up");
+        prepareSplit(main);
+        check(itemText(main, kSizeText) == "2, 100, 000", "the size text is wrong");
+        check(itemText(main, kNameField) == "film.mkv", "the name field is wrong");
+        screenshot(main, "main-window-split-loaded");
+        press(main, kStartButton);
+        finishJob(main, "notice-finished");
+    });
+    const std::string out = temp.file("out");
+    EXPECT_TRUE(std::filesystem::exists(out + "\\film0001.zrn"));
+    EXPECT_TRUE(std::filesystem::exists(out + "\\film0002.zrn"));
+    EXPECT_FALSE(std::filesystem::exists(out + "\\film0003.zrn"));
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    // Cancel saved the settings.
+    EXPECT_TRUE(std::filesystem::exists(folders.dataFolder + "dZarn.dat"));
+}
+
+TEST_F(Win32MainWindowTest, JoinsASetItMade) {
+    run([&](HWND main) {
+        prepareSplit(main);
+        press(main, kStartButton);
+        finishJob(main, "");
+        SetDlgItemTextA(main, kFileField, temp.file("out\\film0002.zrn").c_str());
+        check(waitFor([&] { return itemText(main, kStartButton) == "Go UnZarn!"; }),
+              "the set did not load");
+        check(IsWindowEnabled(GetDlgItem(main, kSizeField)) == FALSE,
+              "the size field is on in a join");
+        SetDlgItemTextA(main, kOutputField, temp.file("joined").c_str());
+        screenshot(main, "main-window-join-loaded");
+        press(main, kStartButton);
+        finishJob(main, "notice-join-finished");
+    });
+    EXPECT_EQ(zarn::testing::readBytes(temp.file("joined\\film.mkv")),
+              zarn::testing::readBytes(source));
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+TEST_F(Win32MainWindowTest, NoticeFromTheWorkerThreadIsAnsweredAndTheJobGoesOn) {
+    std::filesystem::create_directories(temp.file("out"));
+    zarn::testing::writeBytes(temp.file("out\\film0002.zrn"), {1, 2, 3});
+    run([&](HWND main) {
+        prepareSplit(main);
+        press(main, kStartButton);
+        HWND question = waitForNotice(kNoticeLine2, "Overwrite it?");
+        check(question != nullptr, "no overwrite question");
+        if (question == nullptr) return;
+        check(itemText(question, kNoticeLine1) == "File already exists.", "wrong first line");
+        check(IsWindowVisible(GetDlgItem(question, kNoticeCancel)) != FALSE, "no Cancel button");
+        check(GetWindow(question, GW_OWNER) == main, "the question is not owned by the window");
+        check(GetWindowThreadProcessId(question, nullptr) != mainThread,
+              "the question runs on the window's thread");
+        check(IsWindowEnabled(main) == FALSE, "the main window is not disabled by the question");
+        screenshot(question, "notice-overwrite-question");
+        answer(question, kNoticeContinue);
+        finishJob(main, "");
+    });
+    EXPECT_EQ(std::filesystem::file_size(temp.file("out\\film0002.zrn")) > 3, true);
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+TEST_F(Win32MainWindowTest, BatchNoticeHasNoOwnerAndClosesByItself) {
+    notice.line2 = "Finished";
+    notice.autoCloseSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    ui.notices().run(notice, nullptr);
+    EXPECT_EQ(notice.answer, NoticeAnswer::NoAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(notice.autoCloseSeconds, 0u);
+    EXPECT_TRUE(notice.line2.empty());
+}
+
+}  // namespace
+}  // namespace zarn::ui::win32
