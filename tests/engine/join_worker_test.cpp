@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "engine/prompts.h"
 #include "engine/scrambler.h"
@@ -108,6 +110,36 @@ TEST_F(JoinTest, ChecksumThatDiffersFailsTheJobButKeepsTheFile) {
     EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_FALSE(job.workBuffer);
+    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
+}
+
+TEST_F(JoinTest, ObserverThatSeesTheEndAlsoSeesTheFailedChecksum) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    job.checksum ^= 1;
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint32_t> resultAtEnd{~0u};
+    std::thread observer([&] {
+        while (!stop.load()) {
+            if (job.phase.load() == 200u) {
+                resultAtEnd = job.result.load();
+                return;
+            }
+        }
+    });
+    run();
+    stop = true;
+    observer.join();
+    EXPECT_EQ(resultAtEnd.load(), 1u);
+}
+
+TEST_F(JoinTest, DifferentWorkBufferSizeCanFailTheChecksumOfACorrectFile) {
+    // Split with memory mode Maximum, joined on a machine whose memory caps the buffer.
+    prepareSet("data.bin", 6 * kKB + 5, 4);
+    settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Half);
+    platform.setPhysicalMemory(2000);
+    run();
+    EXPECT_EQ(job.workBufferSize, 1000u);
+    EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
     EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
 }
 

@@ -159,6 +159,20 @@ TEST_F(SplitTest, ChecksumIsShownInTheWindowAndStored) {
     EXPECT_EQ(window.itemText(kChecksumField), std::to_string(expected));
 }
 
+TEST_F(SplitTest, StoresTheChecksumOfItsOwnWorkBufferSize) {
+    // A checksum command left a buffer of another size; the split makes its own.
+    const std::string source = makeSource("data.bin", 9 * kKB + 1);
+    EnsureWorkBuffer(context, &window, 1);
+    const std::uint32_t withSmallBuffer = ComputeChecksum(context, &window, source);
+    armSplit(source, 4);
+    run();
+    ReleaseWorkBuffer(job);
+    EnsureWorkBuffer(context, &window, 4);
+    const std::uint32_t withSplitBuffer = ComputeChecksum(context, &window, source);
+    EXPECT_NE(withSmallBuffer, withSplitBuffer);
+    EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, withSplitBuffer);
+}
+
 TEST_F(SplitTest, WithoutChecksumStoresZeroAndLeavesTheWindowAlone) {
     settings.useChecksum = 0;
     window.setItemText(kChecksumField, "12345");
