@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,16 @@ using testing::FailingPlatform;
 using testing::ScriptedNotices;
 using testing::TempFolder;
 
-// Replaces every "$T" by the test's folder.
+// Replaces "$T" by the test's folder; the rest of that path takes the system's separators.
 std::string placed(std::string text, const std::string& folder) {
-    for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at)) {
-        text.replace(at, 2, folder);
-        at += folder.size();
+    const auto at = text.find("$T");
+    if (at == std::string::npos) return text;
+    std::string rest = text.substr(at + 2);
+    for (char& c : rest) {
+        if (c == ' ' || c == '"') break;  // the path ends with its argument
+        if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
     }
-    return text;
+    return text.substr(0, at) + folder + rest;
 }
 
 class ReadOptionsTest : public ::testing::Test {
@@ -62,8 +66,8 @@ struct OptionCase {
     const char* name;
     std::vector<std::string> arguments;
     bool inputReady;
-    const char* inputPath;  // "$T" is the test folder
-    const char* outputFolder;
+    const char* inputPath;     // "$T" is the test folder
+    const char* outputFolder;  // "%" is the separator the program appends
     std::uint32_t segmentSizeKB;
     bool quiet;
 };
@@ -76,7 +80,11 @@ TEST_P(OptionTableTest, AppliesTheOptionsInOrder) {
     const std::string folder = temp.path().string();
     EXPECT_EQ(job.inputReady, c.inputReady);
     EXPECT_EQ(job.inputPath, placed(c.inputPath, folder));
-    EXPECT_EQ(job.outputFolder, placed(c.outputFolder, folder));
+    std::string expectedFolder = placed(c.outputFolder, folder);
+    for (char& ch : expectedFolder) {
+        if (ch == '%') ch = platform.pathSeparator();
+    }
+    EXPECT_EQ(job.outputFolder, expectedFolder);
     EXPECT_EQ(job.segmentSizeKB, c.segmentSizeKB);
     EXPECT_EQ(job.quiet, c.quiet);
 }
@@ -102,15 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/O=/x", "/i=$T/a.avi"},
                    true,
                    "$T/a.avi",
-                   "/desk/a",
+                   "/desk%a",
                    512,
                    false},
-        OptionCase{"InputUpperCaseTaken", {"/I=$T/a.avi"}, true, "$T/a.avi", "/desk/a", 512, false},
+        OptionCase{"InputUpperCaseTaken", {"/I=$T/a.avi"}, true, "$T/a.avi", "/desk%a", 512, false},
         OptionCase{"OutputBeforeInputNamesAFolder",
                    {"/o=/out", "/i=$T/a.avi"},
                    true,
                    "$T/a.avi",
-                   "/out/a",
+                   "/out%a",
                    512,
                    false},
         OptionCase{"OutputAfterInputIsTheFolder",
@@ -124,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/i=$T/a.avi", "/i=$T/b.avi"},
                    true,
                    "$T/a.avi",
-                   "/desk/a",
+                   "/desk%a",
                    512,
                    false},
         // An input that could not be taken does not block a later one.
@@ -132,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/i=$T/none.avi", "/i=$T/b.avi"},
                    true,
                    "$T/b.avi",
-                   "/desk/b",
+                   "/desk%b",
                    512,
                    false},
         OptionCase{
@@ -147,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReadOptionsTest, QuotedValuesFromACommandLineText) {
     readLine(R"(C:\Zarn.exe "/o=/my parts" /i="$T/a.avi"  /q)");
     EXPECT_TRUE(job.inputReady);
-    EXPECT_EQ(job.outputFolder, "/my parts/a");
+    EXPECT_EQ(job.outputFolder, std::string("/my parts") + platform.pathSeparator() + "a");
     EXPECT_TRUE(job.quiet);
 }
 

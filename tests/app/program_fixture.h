@@ -32,7 +32,7 @@ public:
         std::filesystem::create_directories(temp.path() / "config");
         std::filesystem::create_directories(temp.path() / "desktop");
         Places places;
-        places.programFilePath = temp.file("bin/zarn");
+        places.programFilePath = file("bin/zarn");
         places.userDataRoot = temp.file("config");
         places.desktopFolder = temp.file("desktop");
         places.installedShareFolder = "";
@@ -41,7 +41,15 @@ public:
         platform.skipSleeping();
     }
 
-    [[nodiscard]] std::string file(const std::string& name) const { return temp.file(name); }
+    // A path in the test folder with the system's own separators, as the program
+    // builds its paths; name may use "/" between folders.
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (temp.path() / name).make_preferred().string();
+    }
+    // The same for a folder, ending in the separator.
+    [[nodiscard]] std::string folder(const std::string& name) const {
+        return file(name) + static_cast<char>(std::filesystem::path::preferred_separator);
+    }
 
     TempFolder temp;
     FailingPlatform platform;
@@ -55,10 +63,14 @@ private:
     static std::vector<std::string> withProgramName(std::vector<std::string> arguments,
                                                     const std::string& folder) {
         for (std::string& argument : arguments) {
-            for (auto at = argument.find("$T"); at != std::string::npos;
-                 at = argument.find("$T", at + folder.size())) {
-                argument.replace(at, 2, folder);
+            const auto at = argument.find("$T");
+            if (at == std::string::npos) continue;
+            // What follows the folder is a path too, in the system's separators.
+            std::string rest = argument.substr(at + 2);
+            for (char& c : rest) {
+                if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
             }
+            argument = argument.substr(0, at) + folder + rest;
         }
         arguments.insert(arguments.begin(), "zarn");
         return arguments;

@@ -46,11 +46,11 @@ TEST(StartUp, SetsFoldersSettingsAssociationAndDefaultsInOrder) {
 
     (void)startUp(f.program);
 
-    EXPECT_EQ(f.program.folders.programFolder, f.file("bin") + "/");
-    EXPECT_EQ(f.program.folders.dataFolder, f.file("bin") + "/");
+    EXPECT_EQ(f.program.folders.programFolder, f.folder("bin"));
+    EXPECT_EQ(f.program.folders.dataFolder, f.folder("bin"));
     EXPECT_EQ(f.program.settings.rebuildMethod, 1u);
     EXPECT_EQ(f.program.settings.destinationKind, 3u);
-    EXPECT_EQ(f.platform.registeredFolders(), std::vector<std::string>{f.file("bin") + "/"});
+    EXPECT_EQ(f.platform.registeredFolders(), std::vector<std::string>{f.folder("bin")});
     EXPECT_EQ(f.program.job.outputFolder, f.file("desktop"));
     EXPECT_EQ(f.program.job.segmentSizeKB, 512u);
     // The settings are read, never written, by a start.
@@ -63,7 +63,7 @@ TEST(StartUp, AnInstalledCopyKeepsItsSettingsPerUser) {
 
     (void)startUp(f.program);
 
-    EXPECT_EQ(f.program.folders.dataFolder, f.file("config") + "/Orvane/Zarn/");
+    EXPECT_EQ(f.program.folders.dataFolder, f.folder("config/Orvane/Zarn"));
     EXPECT_TRUE(std::filesystem::is_directory(f.temp.path() / "config" / "Orvane" / "Zarn"));
 }
 

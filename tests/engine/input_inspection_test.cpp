@@ -70,10 +70,20 @@ std::vector<std::uint8_t> headerBytes(const SegmentHeader& header, std::size_t d
     return bytes;
 }
 
+// A path in the test folder with the system's separators, as the program builds them.
+std::string native(const TempFolder& temp, const std::string& name) {
+    return (temp.path() / name).make_preferred().string();
+}
+
 // Segment `number` of the set "repo" in the folder "sets".
 std::string segmentIn(const TempFolder& temp, int number) {
-    return temp.file("sets/repo" + std::string(number < 10 ? "000" : "00") +
-                     std::to_string(number) + ".zrn");
+    return native(temp, "sets/repo" + std::string(number < 10 ? "000" : "00") +
+                            std::to_string(number) + ".zrn");
+}
+
+// A folder text as the output resolution appends to it.
+std::string under(const std::string& folder, const std::string& name) {
+    return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
 class InputInspectionTest : public ::testing::Test {
@@ -105,7 +115,7 @@ protected:
 // ---- split
 
 TEST_F(InputInspectionTest, AnOrdinaryFileBecomesASplit) {
-    const std::string source = temp.file("report.doc");
+    const std::string source = native(temp, "report.doc");
     testing::writeBytes(source, testing::patternBytes(1234, 1));
     job.checksum = 77;
 
@@ -116,14 +126,14 @@ TEST_F(InputInspectionTest, AnOrdinaryFileBecomesASplit) {
     EXPECT_EQ(job.fileSize, 1234u);
     EXPECT_EQ(job.sourceName, "report.doc");
     EXPECT_EQ(job.checksum, 0u);
-    EXPECT_EQ(job.outputFolder, "/out/report");
+    EXPECT_EQ(job.outputFolder, under("/out", "report"));
     EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
     EXPECT_EQ(notices.count(), 0u);
     EXPECT_EQ(platform.openFiles(), 0);
 }
 
 TEST_F(InputInspectionTest, ASplitShowsItsStepsInTheWindow) {
-    const std::string source = temp.file("report.doc");
+    const std::string source = native(temp, "report.doc");
     testing::writeBytes(source, testing::patternBytes(1234, 1));
     RecordingDisplay display;
 
@@ -133,18 +143,18 @@ TEST_F(InputInspectionTest, ASplitShowsItsStepsInTheWindow) {
                                                        "desktop /home/u/Desktop", "splitDisplay",
                                                        "name report.doc", "checksum 0"}));
     // With a window the destination kind decides: named folder by default.
-    EXPECT_EQ(job.outputFolder, "/home/u/Desktop/report");
+    EXPECT_EQ(job.outputFolder, under("/home/u/Desktop", "report"));
 }
 
 TEST_F(InputInspectionTest, ASegmentPathInAnyCaseBecomesAJoinOfItsSet) {
     testing::writeBytes(segment(1), headerBytes(sampleHeader(), 10 * 1024 + 100));
-    const std::string chosen = temp.file("sets/repo0003.ZRN");
+    const std::string chosen = native(temp, "sets/repo0003.ZRN");
 
     inspect(chosen);
 
     ASSERT_TRUE(job.inputReady);
     EXPECT_FALSE(job.splitMode);
-    EXPECT_EQ(job.segmentBasePath, temp.file("sets/repo"));
+    EXPECT_EQ(job.segmentBasePath, native(temp, "sets/repo"));
     EXPECT_EQ(job.inputPath, chosen);
     EXPECT_EQ(job.segmentCount, 3u);
     EXPECT_EQ(settings.useDescription, 1u);
@@ -158,7 +168,7 @@ TEST_F(InputInspectionTest, ASegmentPathInAnyCaseBecomesAJoinOfItsSet) {
     EXPECT_EQ(job.fileAttributes, 0x21u);
     // 652 + 10340 bytes: 10 whole KB.
     EXPECT_EQ(job.segmentSizeKB, 10u);
-    EXPECT_EQ(job.outputFolder, "/out/report");
+    EXPECT_EQ(job.outputFolder, under("/out", "report"));
     EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
     EXPECT_EQ(platform.openFiles(), 0);
     EXPECT_EQ(platform.openedPaths().front(), segment(1));
@@ -174,7 +184,7 @@ TEST_F(InputInspectionTest, AJoinShowsItsStepsInTheWindow) {
     EXPECT_EQ(display.steps,
               (std::vector<std::string>{"loading", "joinDisplay", "enabling", "name report.doc",
                                         "checksum " + std::to_string(0xDEADBEEFu)}));
-    EXPECT_EQ(job.outputFolder, "/data/report");
+    EXPECT_EQ(job.outputFolder, under("/data", "report"));
 }
 
 TEST_F(InputInspectionTest, AFlagOfZeroStillFillsTheDescription) {
@@ -199,17 +209,17 @@ TEST_F(InputInspectionTest, AStoredNameWithFoldersIsReducedToItsFileName) {
 
     ASSERT_TRUE(job.inputReady);
     EXPECT_EQ(job.sourceName, "job.txt");
-    EXPECT_EQ(job.outputFolder, "/out/job");
+    EXPECT_EQ(job.outputFolder, under("/out", "job"));
 }
 
 TEST_F(InputInspectionTest, ASecondCallWithoutClearingInputReadyDoesNothing) {
-    const std::string source = temp.file("report.doc");
+    const std::string source = native(temp, "report.doc");
     testing::writeBytes(source, testing::patternBytes(100, 1));
     inspect(source);
     ASSERT_TRUE(job.inputReady);
     const std::string folder = job.outputFolder;
 
-    job.inputPath = temp.file("other.doc");
+    job.inputPath = native(temp, "other.doc");
     InputInspection(context, nullptr);
 
     EXPECT_EQ(job.outputFolder, folder);
@@ -301,7 +311,7 @@ TEST_P(InspectionFailureTest, LoadsNothingAndChangesOnlyWhatItMust) {
     EXPECT_EQ(job.outputFolder, "/out");
     EXPECT_EQ(settings.useDescription, 1u);
     EXPECT_EQ(job.checksum, c.checksumCleared ? 0u : 1234u);
-    EXPECT_EQ(job.segmentBasePath, c.baseSetToNew ? temp.file("sets/repo") : "/earlier/base");
+    EXPECT_EQ(job.segmentBasePath, c.baseSetToNew ? native(temp, "sets/repo") : "/earlier/base");
     if (c.noticeLine2 == nullptr && c.noticeLine1 == nullptr) {
         EXPECT_EQ(notices.count(), 0u);
     } else {
@@ -314,7 +324,7 @@ TEST_P(InspectionFailureTest, LoadsNothingAndChangesOnlyWhatItMust) {
 }
 
 std::string writeSource(const TempFolder& temp, std::size_t bytes) {
-    const std::string path = temp.file("source.avi");
+    const std::string path = native(temp, "source.avi");
     testing::writeBytes(path, testing::patternBytes(bytes, 3));
     return path;
 }
@@ -334,12 +344,12 @@ INSTANTIATE_TEST_SUITE_P(
                     kIdle, true, nullptr, nullptr, NoticeAnswer::Continue, false, false},
         FailureCase{"PathShorterThanFour", [](const TempFolder&) { return std::string("a.b"); },
                     kIdle, false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
-        FailureCase{"SourceMissing", [](const TempFolder& t) { return t.file("missing.avi"); },
+        FailureCase{"SourceMissing", [](const TempFolder& t) { return native(t, "missing.avi"); },
                     kIdle, false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
         FailureCase{"SourceIsAFolder",
                     [](const TempFolder& t) {
                         std::filesystem::create_directory(t.path() / "folder.avi");
-                        return t.file("folder.avi");
+                        return native(t, "folder.avi");
                     },
                     kIdle, false, nullptr, nullptr, NoticeAnswer::Continue, true, false},
         FailureCase{"FirstSegmentMissing", [](const TempFolder& t) { return segmentIn(t, 4); },
@@ -379,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputInspectionTest, AnEmptySourceIsNotTakenAndLeavesTheSizeAtZero) {
-    const std::string source = temp.file("empty.avi");
+    const std::string source = native(temp, "empty.avi");
     testing::writeBytes(source, {});
     job.fileSize = 999;
     RecordingDisplay display;

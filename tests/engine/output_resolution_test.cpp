@@ -14,10 +14,15 @@ using testing::FailingPlatform;
 using testing::FakeWindow;
 using testing::ScriptedNotices;
 
-// The Windows program's separator, so its documented examples run here as they are.
+// The Windows program's separator, so its documented examples run here as they are,
+// and the Linux program's, whichever system runs the tests.
 class BackslashPlatform : public FailingPlatform {
 public:
     [[nodiscard]] char pathSeparator() const override { return '\\'; }
+};
+class SlashPlatform : public FailingPlatform {
+public:
+    [[nodiscard]] char pathSeparator() const override { return '/'; }
 };
 
 struct Records {
@@ -47,7 +52,7 @@ class OutputResolutionWithWindow : public ::testing::TestWithParam<WindowCase> {
 
 TEST_P(OutputResolutionWithWindow, ResolvesByDestinationKind) {
     const WindowCase& c = GetParam();
-    FailingPlatform slashPlatform;
+    SlashPlatform slashPlatform;
     BackslashPlatform backslashPlatform;
     Platform& platform = c.separator == '\\' ? static_cast<Platform&>(backslashPlatform)
                                              : static_cast<Platform&>(slashPlatform);
@@ -124,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutputResolution, NamedFolderInASplitTakesTheNameFromTheInputPath) {
-    FailingPlatform platform;
+    SlashPlatform platform;
     Records r(platform);
     r.job.splitMode = true;
     r.job.inputPath = "/videos/holiday.avi";
@@ -141,7 +146,7 @@ TEST(OutputResolution, NamedFolderInASplitTakesTheNameFromTheInputPath) {
 TEST(OutputResolution, TheFieldsChangeHandlerFindsTheNameInPlace) {
     // Writing the field runs its change handler, which resolves again while an input is
     // ready; the second run must find the name there and stop.
-    FailingPlatform platform;
+    SlashPlatform platform;
     Records r(platform);
     r.job.inputPath = "/videos/holiday.avi";
     FakeWindow window;
@@ -157,7 +162,7 @@ TEST(OutputResolution, TheFieldsChangeHandlerFindsTheNameInPlace) {
 }
 
 TEST(OutputResolution, AWindowWithoutAnOutputFieldGivesTheBareName) {
-    FailingPlatform platform;
+    SlashPlatform platform;
     Records r(platform);
     r.job.inputPath = "/videos/holiday.avi";
     FakeWindow window(std::set<int>{kFileField});
@@ -181,7 +186,7 @@ TEST(OutputResolution, WithoutAWindowTheNameIsAppendedWhateverTheKind) {
 }
 
 TEST(OutputResolution, WithoutAWindowAFolderEndingInTheSeparatorGetsASecond) {
-    FailingPlatform platform;
+    SlashPlatform platform;
     Records r(platform);
     r.job.sourceName = "report.doc";
     r.job.outputFolder = "/out/";

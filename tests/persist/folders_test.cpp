@@ -15,6 +15,15 @@ using testing::FailingPlatform;
 using testing::Places;
 using testing::TempFolder;
 
+// A folder of the test as the program writes it: native separators, one at the end.
+std::string folderText(const TempFolder& temp, std::initializer_list<const char*> names) {
+    std::filesystem::path path = temp.path();
+    for (const char* name : names)
+        path /= name;
+    return path.make_preferred().string() +
+           static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
 struct FolderCase {
     const char* name;
     bool markerBesideProgram;
@@ -33,7 +42,7 @@ protected:
 
     Places places(bool removable) const {
         Places p;
-        p.programFilePath = temp.file("bin/zarn");
+        p.programFilePath = (temp.path() / "bin" / "zarn").make_preferred().string();
         p.userDataRoot = temp.file("config");
         p.installedShareFolder = temp.file("share");
         p.removableMedia = removable;
@@ -52,8 +61,8 @@ TEST_P(SelectFoldersTest, ChoosesTheDataFolderByMarkerAndMedium) {
 
     const Folders folders = selectFolders(platform);
 
-    EXPECT_EQ(folders.programFolder, temp.file("bin") + "/");
-    const std::string perUser = temp.file("config") + "/Orvane/Zarn/";
+    EXPECT_EQ(folders.programFolder, folderText(temp, {"bin"}));
+    const std::string perUser = folderText(temp, {"config", "Orvane", "Zarn"});
     if (c.perUserExpected) {
         EXPECT_EQ(folders.dataFolder, perUser);
         EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "config" / "Orvane" / "Zarn"));
@@ -80,7 +89,7 @@ TEST_F(SelectFoldersTest, AnExistingPerUserFolderIsKept) {
 
     const Folders folders = selectFolders(platform);
 
-    EXPECT_EQ(folders.dataFolder, temp.file("config") + "/Orvane/Zarn/");
+    EXPECT_EQ(folders.dataFolder, folderText(temp, {"config", "Orvane", "Zarn"}));
     EXPECT_EQ(testing::readBytes(temp.file("config/Orvane/Zarn/dZarn.dat")).size(), 3u);
 }
 
@@ -92,7 +101,7 @@ TEST_F(SelectFoldersTest, FoldersThatCannotBeCreatedAreNotReported) {
     const Folders folders = selectFolders(platform);
 
     // The settings then simply cannot be kept; the folder is still the per-user one.
-    EXPECT_EQ(folders.dataFolder, temp.file("config") + "/Orvane/Zarn/");
+    EXPECT_EQ(folders.dataFolder, folderText(temp, {"config", "Orvane", "Zarn"}));
     EXPECT_EQ(platform.calls(testing::Operation::CreateFolder), 2u);
 }
 
@@ -104,7 +113,7 @@ TEST_F(SelectFoldersTest, AProgramWhoseFileCannotBeFoundKeepsItsSettingsPerUser)
     const Folders folders = selectFolders(platform);
 
     EXPECT_EQ(folders.programFolder, "");
-    EXPECT_EQ(folders.dataFolder, temp.file("config") + "/Orvane/Zarn/");
+    EXPECT_EQ(folders.dataFolder, folderText(temp, {"config", "Orvane", "Zarn"}));
 }
 
 TEST_F(SelectFoldersTest, WithoutAUserDataRootTheProgramFolderServes) {
@@ -115,7 +124,7 @@ TEST_F(SelectFoldersTest, WithoutAUserDataRootTheProgramFolderServes) {
 
     const Folders folders = selectFolders(platform);
 
-    EXPECT_EQ(folders.dataFolder, temp.file("bin") + "/");
+    EXPECT_EQ(folders.dataFolder, folderText(temp, {"bin"}));
     EXPECT_EQ(platform.calls(testing::Operation::CreateFolder), 0u);
 }
 

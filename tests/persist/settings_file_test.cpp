@@ -34,7 +34,9 @@ bool sameSettings(const SettingsRecord& a, const SettingsRecord& b) {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    std::string folder() const { return temp.path().string() + "/"; }
+    std::string folder() const {
+        return temp.path().string() + static_cast<char>(std::filesystem::path::preferred_separator);
+    }
     std::string file() const { return temp.file("dZarn.dat"); }
 
     SettingsRecord load() {
