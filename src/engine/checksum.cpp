@@ -12,8 +12,8 @@ namespace zarn {
 namespace {
 
 std::uint32_t wordAt(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-           std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
 }
 
 // Reads count bytes at offset; bytes that cannot be read stay zero.
@@ -33,7 +33,8 @@ std::uint32_t ComputeChecksum(JobContext& context, Window* owner, const std::str
     JobRecord& job = context.job;
     const std::uint64_t chunk = job.workBufferSize;
 
-    const std::unique_ptr<File> file = context.platform.openForReading(path, Sharing::OthersMayRead);
+    const std::unique_ptr<File> file =
+        context.platform.openForReading(path, Sharing::OthersMayRead);
     if (!file) return 0;
     const std::uint64_t length = file->length() & 0xFFFFFFFFu;
     if (length == 0) return 0;
@@ -51,11 +52,13 @@ std::uint32_t ComputeChecksum(JobContext& context, Window* owner, const std::str
     const std::uint64_t wholeWords = lastLength / 4 * 4;
     if (!file->seekTo(lastStart)) return 0;
     for (std::uint64_t done = 0; done < wholeWords;) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(piece, wholeWords - done));
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece, wholeWords - done));
         const std::span<std::uint8_t> bytes = buffer.first(count);
         const std::size_t got = file->readInto(bytes);
         std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
-        for (std::size_t at = 0; at < count; at += 4) sum += wordAt(&bytes[at]);
+        for (std::size_t at = 0; at < count; at += 4)
+            sum += wordAt(&bytes[at]);
         done += count;
         if (got < count) break;
     }
@@ -68,7 +71,8 @@ std::uint32_t ComputeChecksum(JobContext& context, Window* owner, const std::str
         // the previous chunk's bytes there if it reached them.
         if (lastStart > 0) {
             const std::uint64_t previousStart = lastStart - chunkSize;
-            const std::uint64_t reach = std::min<std::uint64_t>(4 - tail, chunkSize - std::min(chunkSize, lastLength));
+            const std::uint64_t reach =
+                std::min<std::uint64_t>(4 - tail, chunkSize - std::min(chunkSize, lastLength));
             readAt(*file, previousStart + lastLength,
                    std::span(word).subspan(tail, static_cast<std::size_t>(reach)));
         }

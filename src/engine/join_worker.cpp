@@ -55,7 +55,8 @@ void runJoin(JobContext& context, Window* owner) {
         return;
     }
     job.sourceName = *name;
-    const std::string rebuiltPath = joinPath(job.outputFolder, job.sourceName, platform.pathSeparator());
+    const std::string rebuiltPath =
+        joinPath(job.outputFolder, job.sourceName, platform.pathSeparator());
     job.inputPath = rebuiltPath;
     job.segmentPrefix = job.sourceName.substr(0, 4);
 

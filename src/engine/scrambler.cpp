@@ -12,7 +12,8 @@ std::string expandedKeyText(std::string_view keyText, std::string_view defaultKe
     // An empty default would never grow; the built-in text stands in for it.
     if (copy.empty()) copy = kBuiltInDefaultKeyText;
     std::string expanded = copy;
-    while (expanded.size() < 32) expanded += copy;
+    while (expanded.size() < 32)
+        expanded += copy;
     return expanded;
 }
 
@@ -37,9 +38,10 @@ std::uint64_t scrambledLength(std::uint32_t segmentSizeKB, std::uint64_t dataLen
 void scrambleInMemory(std::span<std::uint8_t> bytes, std::uint64_t dataPosition,
                       std::uint64_t limit, const KeyStream& key) {
     if (dataPosition >= limit) return;
-    const auto count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(bytes.size(), limit - dataPosition));
-    for (std::size_t i = 0; i < count; ++i) bytes[i] ^= key[(dataPosition + i) % key.size()];
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), limit - dataPosition));
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] ^= key[(dataPosition + i) % key.size()];
 }
 
 bool ScrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeKB) {
@@ -54,7 +56,8 @@ bool ScrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeK
 
     bool complete = true;
     for (std::uint64_t done = 0; done < count && complete;) {
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - done));
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - done));
         const std::span<std::uint8_t> bytes = buffer.first(piece);
         const std::uint64_t at = job.dataOffset + done;
         complete = file.seekTo(at) && file.readInto(bytes) == piece;

@@ -16,7 +16,8 @@ using KeyStream = std::array<std::uint8_t, 32>;
 
 // The key text repeated until it is at least 32 bytes long; an empty text is replaced by
 // defaultKeyText first.
-[[nodiscard]] std::string expandedKeyText(std::string_view keyText, std::string_view defaultKeyText);
+[[nodiscard]] std::string expandedKeyText(std::string_view keyText,
+                                          std::string_view defaultKeyText);
 // Replaces job.keyText by its expansion, the default key coming from the engine options.
 void ExpandKey(JobContext& context);
 // The first 32 bytes of an expanded key.

@@ -76,9 +76,9 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
 
     job.chunkSize = job.workBufferSize;
     const std::uint32_t basePercent =
-        run.segmentCount == 0
-            ? 0
-            : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} * 100 / run.segmentCount);
+        run.segmentCount == 0 ? 0
+                              : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} *
+                                                           100 / run.segmentCount);
     const bool batchFile =
         context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::BatchFile);
     if (split && (batchFile || job.currentSegment >= 2)) {
@@ -98,8 +98,7 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     const std::uint64_t chunk = job.workBufferSize == 0 ? byteCount : job.workBufferSize;
     const std::uint64_t step =
         chunk >= kTransferBufferLimit ? chunk : chunk * (kTransferBufferLimit / chunk);
-    const std::uint64_t scrambledEnd =
-        split ? 0 : scrambledLength(run.unscrambleSizeKB, byteCount);
+    const std::uint64_t scrambledEnd = split ? 0 : scrambledLength(run.unscrambleSizeKB, byteCount);
 
     std::uint64_t left = byteCount;
     std::uint64_t dataPosition = 0;

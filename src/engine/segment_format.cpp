@@ -10,7 +10,9 @@ namespace zarn {
 
 namespace {
 
-bool isContinuationByte(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuationByte(std::uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Length of the UTF-8 character whose lead byte this is, or 0 when it leads none.
 std::size_t utf8SequenceLength(std::uint8_t lead) {
@@ -31,12 +33,14 @@ std::size_t utf8CharacterAt(std::string_view text, std::size_t at) {
 }
 
 void putLittleEndian(std::uint8_t* at, std::uint64_t value, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < width; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 std::uint64_t getLittleEndian(const std::uint8_t* at, std::size_t width) {
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{at[i]} << (8 * i);
+    for (std::size_t i = 0; i < width; ++i)
+        value |= std::uint64_t{at[i]} << (8 * i);
     return value;
 }
 
@@ -111,7 +115,8 @@ std::string segmentPrefixFor(std::string_view sourceName) {
             continue;
         }
         if (at + length > prefix.size()) {
-            for (std::size_t i = at; i < prefix.size(); ++i) prefix[i] = 'X';
+            for (std::size_t i = at; i < prefix.size(); ++i)
+                prefix[i] = 'X';
         }
         at += length;
     }
@@ -159,9 +164,9 @@ std::optional<std::string> safeSourceName(std::string_view storedName) {
     std::string_view name = storedName;
     const std::size_t lastSeparator = name.find_last_of("/\\");
     if (lastSeparator != std::string_view::npos) name.remove_prefix(lastSeparator + 1);
-    const bool drivePrefix = name.size() >= 2 && name[1] == ':' &&
-                             ((name[0] >= 'A' && name[0] <= 'Z') ||
-                              (name[0] >= 'a' && name[0] <= 'z'));
+    const bool drivePrefix =
+        name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
     if (drivePrefix) name.remove_prefix(2);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     return std::string(name);
@@ -201,8 +206,7 @@ SegmentHeader decodeSegmentHeader(std::span<const std::uint8_t, kSegmentHeaderSi
     header.times.creation = getLittleEndian(&bytes[kCreationAt], 8);
     header.times.lastAccess = getLittleEndian(&bytes[kLastAccessAt], 8);
     header.times.lastWrite = getLittleEndian(&bytes[kLastWriteAt], 8);
-    header.fileAttributes =
-        static_cast<std::uint16_t>(getLittleEndian(&bytes[kAttributesAt], 2));
+    header.fileAttributes = static_cast<std::uint16_t>(getLittleEndian(&bytes[kAttributesAt], 2));
     return header;
 }
 

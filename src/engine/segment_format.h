@@ -52,8 +52,7 @@ inline constexpr std::uint32_t kBatchSegmentDataOffset = 0;
 
 // `folder` followed by one separator and `name`; an empty folder gives `name` alone and a
 // folder that already ends in the separator gets no second one.
-[[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name,
-                                   char separator);
+[[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name, char separator);
 
 // A source name read from a set, reduced to a plain file name that cannot leave the
 // output folder: whatever precedes its last '/' or '\\' and a drive prefix such as "C:"
@@ -102,8 +101,7 @@ void overlaySegmentHeader(std::span<const std::uint8_t> bytes, SegmentHeader& he
 // The one-line script that joins the segments of a BatchFile set with the command
 // interpreter's binary copy. Names that the interpreter could read as anything but a file
 // name in the current folder are written so that they cannot.
-[[nodiscard]] std::string rebuildScript(std::string_view segmentPrefix,
-                                        std::uint32_t segmentCount,
+[[nodiscard]] std::string rebuildScript(std::string_view segmentPrefix, std::uint32_t segmentCount,
                                         std::string_view sourceName);
 
 }  // namespace zarn

@@ -98,7 +98,8 @@ void runSplit(JobContext& context, Window* owner) {
 
     // A set cannot number more segments than four digits allow, and dropping the data
     // past the last one would lose it: the size grows instead.
-    const std::optional<std::uint32_t> fitting = fittingSegmentSizeKB(job.fileSize, job.segmentSizeKB);
+    const std::optional<std::uint32_t> fitting =
+        fittingSegmentSizeKB(job.fileSize, job.segmentSizeKB);
     if (!fitting) {
         RefuseJob(context, owner, kTooLargeText);
         return;

@@ -24,8 +24,7 @@ inline constexpr std::uint32_t kSmallestWorkBuffer = 100;
 // The WorkBuffer size B for a segment size: 1025 bytes per KB in wrapping 32-bit
 // arithmetic, 4,000,000,000 for segments of 4 GiB or more, capped by the machine's memory
 // in the Physical and Half modes when the system reports it.
-[[nodiscard]] std::uint32_t workBufferSizeFor(std::uint32_t segmentSizeKB,
-                                              std::uint32_t memoryMode,
+[[nodiscard]] std::uint32_t workBufferSizeFor(std::uint32_t segmentSizeKB, std::uint32_t memoryMode,
                                               std::optional<std::uint64_t> physicalMemory);
 
 // Makes sure a WorkBuffer exists, sized from job.segmentSizeKB. An existing one is kept

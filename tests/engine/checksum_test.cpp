@@ -27,10 +27,12 @@ std::uint32_t referenceChecksum(const std::vector<std::uint8_t>& data, std::uint
     std::vector<std::uint8_t> buffer(std::size_t{chunkSize} + 64, 0);
     std::uint32_t sum = 0;
     for (std::uint64_t at = 0; at < length;) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, length - at));
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, length - at));
         std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), count, buffer.begin());
         sum = 0;
-        for (std::size_t word = 0; word < (count + 3) / 4; ++word) sum += le32(&buffer[word * 4]);
+        for (std::size_t word = 0; word < (count + 3) / 4; ++word)
+            sum += le32(&buffer[word * 4]);
         at += count;
     }
     return sum;
@@ -63,16 +65,19 @@ TEST_F(ChecksumTest, AgreesWithReadingEveryChunkForManySizes) {
     for (const std::uint32_t chunkSize : chunkSizes) {
         useWorkBufferSize(chunkSize);
         for (std::size_t length = 0; length < 40; ++length) {
-            const std::vector<std::uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+            const std::vector<std::uint8_t> part(
+                data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
             EXPECT_EQ(checksumOf(part), referenceChecksum(part, chunkSize))
                 << "B " << chunkSize << ", length " << length;
         }
-        for (std::size_t length : {std::size_t{chunkSize} - 1, std::size_t{chunkSize},
-                                   std::size_t{chunkSize} + 1, std::size_t{chunkSize} + 2,
-                                   std::size_t{chunkSize} + 3, 2 * std::size_t{chunkSize} + 1,
-                                   std::size_t{5 * chunkSize} + 2, std::size_t{19997}, std::size_t{20000}}) {
+        for (std::size_t length :
+             {std::size_t{chunkSize} - 1, std::size_t{chunkSize}, std::size_t{chunkSize} + 1,
+              std::size_t{chunkSize} + 2, std::size_t{chunkSize} + 3,
+              2 * std::size_t{chunkSize} + 1, std::size_t{5 * chunkSize} + 2, std::size_t{19997},
+              std::size_t{20000}}) {
             if (length > data.size()) continue;
-            const std::vector<std::uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+            const std::vector<std::uint8_t> part(
+                data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
             EXPECT_EQ(checksumOf(part), referenceChecksum(part, chunkSize))
                 << "B " << chunkSize << ", length " << length;
         }
@@ -86,7 +91,8 @@ TEST_F(ChecksumTest, AgreesWithReadingEveryChunkWhenTheChunkExceedsTheTransferBu
     ASSERT_LT(job.workBufferBytes, chunkSize);
     const auto data = patternBytes(2 * std::size_t{chunkSize} + 4 * 1024 * 1024 + 1, 11);
     for (std::size_t length : {std::size_t{chunkSize}, std::size_t{chunkSize} + 2, data.size()}) {
-        const std::vector<std::uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::vector<std::uint8_t> part(data.begin(),
+                                             data.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_EQ(checksumOf(part), referenceChecksum(part, chunkSize)) << length;
     }
 }
@@ -102,7 +108,8 @@ TEST_F(ChecksumTest, OnlyTheLastChunkCounts) {
     useWorkBufferSize(524800);
     const auto data = patternBytes(3000000, 3);
     std::uint32_t lastChunk = 0;
-    for (std::size_t at = 2624000; at < 3000000; at += 4) lastChunk += le32(&data[at]);
+    for (std::size_t at = 2624000; at < 3000000; at += 4)
+        lastChunk += le32(&data[at]);
     EXPECT_EQ(checksumOf(data), lastChunk);
     EXPECT_EQ(checksumOf(data), referenceChecksum(data, 524800));
 }
@@ -146,7 +153,8 @@ TEST_F(ChecksumTest, ZeroSegmentSizeTakesTheFileAsOneChunk) {
     std::uint32_t all = 0;
     std::vector<std::uint8_t> padded = data;
     padded.resize(4100, 0);
-    for (std::size_t at = 0; at < padded.size(); at += 4) all += le32(&padded[at]);
+    for (std::size_t at = 0; at < padded.size(); at += 4)
+        all += le32(&padded[at]);
     EXPECT_EQ(checksumOf(data), all);
 }
 
@@ -154,16 +162,17 @@ TEST_F(ChecksumTest, ZeroSegmentSizeTakesTheFileAsOneChunk) {
 // tests quick; they need no room on the disk.
 class LargeChecksumTest : public ChecksumTest {
 protected:
-    std::string sparseFile(std::uint64_t length, const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& pieces) {
+    std::string sparseFile(
+        std::uint64_t length,
+        const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& pieces) {
         const std::string path = folder.file("sparse");
-        {
-            std::ofstream out(path, std::ios::binary);
-        }
+        { std::ofstream out(path, std::ios::binary); }
         std::filesystem::resize_file(path, length);
         std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
         for (const auto& [at, bytes] : pieces) {
             io.seekp(static_cast<std::streamoff>(at));
-            io.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            io.write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<std::streamsize>(bytes.size()));
         }
         return path;
     }
@@ -171,14 +180,18 @@ protected:
 
 TEST_F(LargeChecksumTest, FileOfExactlyFourGiBHasChecksumZero) {
     useWorkBufferSize(524800);
-    const std::string path = sparseFile(std::uint64_t{4} << 30, {{100, {1, 2, 3, 4}}, {(std::uint64_t{4} << 30) - 4, {9, 9, 9, 9}}});
+    const std::string path =
+        sparseFile(std::uint64_t{4} << 30,
+                   {{100, {1, 2, 3, 4}}, {(std::uint64_t{4} << 30) - 4, {9, 9, 9, 9}}});
     EXPECT_EQ(ComputeChecksum(context, &window, path), 0u);
 }
 
 TEST_F(LargeChecksumTest, FileOverFourGiBCountsOnlyItsReducedLength) {
     useWorkBufferSize(1025);
     // 4 GiB + 6 bytes counts as 6 bytes: a single chunk of the first six.
-    const std::string path = sparseFile((std::uint64_t{4} << 30) + 6, {{0, {1, 0, 0, 0, 2, 0}}, {std::uint64_t{4} << 30, {7, 7, 7, 7, 7, 7}}});
+    const std::string path =
+        sparseFile((std::uint64_t{4} << 30) + 6,
+                   {{0, {1, 0, 0, 0, 2, 0}}, {std::uint64_t{4} << 30, {7, 7, 7, 7, 7, 7}}});
     EXPECT_EQ(ComputeChecksum(context, &window, path), 3u);
 }
 

@@ -12,8 +12,8 @@
 #include "engine/job_context.h"
 #include "engine/segment_format.h"
 #include "engine/worker.h"
-#include "support/fake_ports.h"
 #include "support/failing_platform.h"
+#include "support/fake_ports.h"
 #include "support/temp_folder.h"
 
 namespace zarn::testing {
@@ -76,7 +76,8 @@ protected:
     // Fills the job record from segment 1 of a set the way the input inspection does,
     // for a join into rebuiltFolder.
     void armJoin(const std::string& firstSegmentPath, const std::string& rebuiltFolder) {
-        std::unique_ptr<File> first = platform.openForReading(firstSegmentPath, Sharing::OthersMayRead);
+        std::unique_ptr<File> first =
+            platform.openForReading(firstSegmentPath, Sharing::OthersMayRead);
         ASSERT_TRUE(first);
         SegmentHeader header;
         (void)readSegmentHeader(*first, header);
@@ -131,7 +132,8 @@ protected:
 
 inline std::vector<std::uint8_t> concatenated(const std::vector<std::vector<std::uint8_t>>& parts) {
     std::vector<std::uint8_t> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 

@@ -16,9 +16,9 @@ namespace zarn {
 namespace {
 
 using testing::EngineTest;
+using testing::fileBytes;
 using testing::Operation;
 using testing::patternBytes;
-using testing::fileBytes;
 using testing::ShownNotice;
 using testing::slice;
 using testing::writeBytes;
@@ -66,7 +66,7 @@ protected:
 TEST_F(JoinTest, RebuildsTheFileWithItsNameAndTimes) {
     prepareSet("report.doc", 10 * kKB, 4);
     job.inputPath = segmentOf("repo", 3);  // any segment may have been chosen
-    settings.useChecksum = 0;  // its read would touch the last-access time
+    settings.useChecksum = 0;              // its read would touch the last-access time
     run();
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
@@ -178,17 +178,21 @@ TEST_F(JoinTest, ScrambledSetNeedsTheSameKey) {
 TEST_F(JoinTest, ScrambledJoinWritesNoTemporaryCopyAndLeavesTheSetAlone) {
     prepareSet("data.bin", 9 * kKB, 4, "k");
     std::vector<std::vector<std::uint8_t>> before;
-    for (std::uint32_t n = 1; n <= 3; ++n) before.push_back(fileBytes(segmentOf("data", n)));
+    for (std::uint32_t n = 1; n <= 3; ++n)
+        before.push_back(fileBytes(segmentOf("data", n)));
     const auto openedBefore = platform.openedPaths().size();
     run();
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
     EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
     const auto opened = platform.openedPaths();
-    const std::vector<std::string> joinOpened(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end());
+    const std::vector<std::string> joinOpened(
+        opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end());
     // The rebuilt file, each segment once, and the rebuilt file again for its checksum.
-    EXPECT_EQ(joinOpened, (std::vector<std::string>{rebuiltPath(), segmentOf("data", 1), segmentOf("data", 2),
-                                                    segmentOf("data", 3), rebuiltPath()}));
-    for (std::uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(fileBytes(segmentOf("data", n)), before[n - 1]);
+    EXPECT_EQ(joinOpened,
+              (std::vector<std::string>{rebuiltPath(), segmentOf("data", 1), segmentOf("data", 2),
+                                        segmentOf("data", 3), rebuiltPath()}));
+    for (std::uint32_t n = 1; n <= 3; ++n)
+        EXPECT_EQ(fileBytes(segmentOf("data", n)), before[n - 1]);
 }
 
 TEST_F(JoinTest, ReadOnlySegmentsAreJoinedWithoutWritingToThem) {
@@ -200,8 +204,9 @@ TEST_F(JoinTest, ReadOnlySegmentsAreJoinedWithoutWritingToThem) {
             std::filesystem::permissions(segmentOf("data", n), std::filesystem::perms::owner_read,
                                          std::filesystem::perm_options::replace);
         }
-        std::filesystem::permissions(outputFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
-                                     std::filesystem::perm_options::replace);
+        std::filesystem::permissions(
+            outputFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+            std::filesystem::perm_options::replace);
         run();
         EXPECT_EQ(job.currentResult(), ResultCode::Finished) << key;
         EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source)) << key;
@@ -228,7 +233,8 @@ TEST_F(JoinTest, MissingSegmentAsksToRetryAndGoesOnWhenItIsBack) {
     prepareSet("data.bin", 3 * kKB, 1);
     const std::string second = segmentOf("data", 2);
     std::filesystem::rename(second, second + ".away");
-    notices.setOnShow([&](const ShownNotice&) { std::filesystem::rename(second + ".away", second); });
+    notices.setOnShow(
+        [&](const ShownNotice&) { std::filesystem::rename(second + ".away", second); });
     run();
     ASSERT_EQ(notices.count(), 1u);
     EXPECT_EQ(notices.last().line1, "File Read Error");
@@ -260,7 +266,8 @@ TEST_F(JoinTest, CancelAtAMissingSegmentKeepsWhatWasRebuiltWithoutTheTimes) {
         EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
         EXPECT_EQ(job.phase.load(), 125u);  // segment 1 of 3 was the last to move
         EXPECT_EQ(fileBytes(rebuiltPath()), slice(fileBytes(source), 0, kKB));
-        std::unique_ptr<File> rebuilt = platform.openForReading(rebuiltPath(), Sharing::OthersMayRead);
+        std::unique_ptr<File> rebuilt =
+            platform.openForReading(rebuiltPath(), Sharing::OthersMayRead);
         EXPECT_NE(rebuilt->times().lastWrite, sourceTimes.lastWrite);
         rebuilt.reset();
         EXPECT_TRUE(job.workBuffer);
@@ -394,7 +401,8 @@ TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     ASSERT_EQ(job.workBufferSize, 0u);
     const std::string from = makeSource("from", 3000);
     std::unique_ptr<File> segment = platform.openForReading(from, Sharing::OthersMayRead);
-    std::unique_ptr<File> whole = platform.createFile(folder.file("to"), CreateAccess::Write, kAttributeNormal);
+    std::unique_ptr<File> whole =
+        platform.createFile(folder.file("to"), CreateAccess::Write, kAttributeNormal);
     job.splitMode = false;
     job.currentSegment = 1;
     job.percentPerSegment = 50;
@@ -424,7 +432,8 @@ TEST_F(JoinDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
         const char* name;
         std::function<void()> inject;
     } const cases[] = {
-        {"rebuilt file cannot be created", [&] { platform.fail(Operation::Open, {.pathContains = "rebuilt"}); }},
+        {"rebuilt file cannot be created",
+         [&] { platform.fail(Operation::Open, {.pathContains = "rebuilt"}); }},
         {"disk full", [&] { platform.limitDiskBytes(kKB + 100); }},
         {"short write", [&] { platform.shortWriteNext(7, {.pathContains = "rebuilt"}); }},
         {"failed read", [&] { platform.fail(Operation::Read, {.pathContains = "0002.zrn"}); }},

@@ -47,7 +47,8 @@ void writePieces(const std::string& path, const std::vector<Piece>& pieces, std:
     }
 }
 
-std::vector<std::uint8_t> bytesAt(const std::string& path, std::uint64_t offset, std::size_t count) {
+std::vector<std::uint8_t> bytesAt(const std::string& path, std::uint64_t offset,
+                                  std::size_t count) {
     std::ifstream in(path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
     std::vector<std::uint8_t> bytes(count);
@@ -135,11 +136,13 @@ TEST(LargeFileTest, FileOverFourGiBSplitsAndJoinsBack) {
         EXPECT_EQ(bytesAt(rebuilt, piece.offset, piece.bytes.size()), piece.bytes) << piece.offset;
     }
     // Holes come back as zeros, also where the scrambled bytes of segment 2 lie.
-    for (const std::uint64_t at : {std::uint64_t{6000}, 3 * kGiB, 4 * kGiB + 5000, kSourceSize - 5000}) {
+    for (const std::uint64_t at :
+         {std::uint64_t{6000}, 3 * kGiB, 4 * kGiB + 5000, kSourceSize - 5000}) {
         EXPECT_EQ(bytesAt(rebuilt, at, 256), std::vector<std::uint8_t>(256, 0)) << at;
     }
     EXPECT_EQ(notices.count(), 0u);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
 }
 

@@ -29,7 +29,8 @@ TEST_F(PromptsTest, QuestionsShowTheirTextsAndAbandonUnlessContinued) {
          "Overwrite it?", existing},
     };
     for (const auto& c : cases) {
-        for (const NoticeAnswer answer : {NoticeAnswer::Continue, NoticeAnswer::Cancel, NoticeAnswer::NoAnswer}) {
+        for (const NoticeAnswer answer :
+             {NoticeAnswer::Continue, NoticeAnswer::Cancel, NoticeAnswer::NoAnswer}) {
             notices.clear();
             job.setResult(ResultCode::Finished);
             notices.queueAnswer(answer);
@@ -135,8 +136,8 @@ TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
     };
     for (const auto& c : cases) {
         job.quiet = c.quiet;
-        EXPECT_EXIT(c.report(context, &window), ::testing::ExitedWithCode(platform.exitCode(c.reason)),
-                    c.stderrPattern)
+        EXPECT_EXIT(c.report(context, &window),
+                    ::testing::ExitedWithCode(platform.exitCode(c.reason)), c.stderrPattern)
             << c.name;
     }
     // The folder error is no longer mistaken for success.

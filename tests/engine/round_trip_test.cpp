@@ -54,7 +54,8 @@ class ProgramRoundTrip : public EngineTest, public ::testing::WithParamInterface
 TEST_P(ProgramRoundTrip, JoinsBackByteForByte) {
     const RoundTrip& c = GetParam();
     settings.useChecksum = c.checksum ? 1 : 0;
-    const std::string source = makeSource("dat file.bin", c.size, static_cast<std::uint32_t>(c.size));
+    const std::string source =
+        makeSource("dat file.bin", c.size, static_cast<std::uint32_t>(c.size));
     armSplit(source, c.segmentSizeKB);
     job.encrypt = c.scramble;
     job.keyText = c.key;
@@ -64,7 +65,8 @@ TEST_P(ProgramRoundTrip, JoinsBackByteForByte) {
     EXPECT_EQ(count, (c.size + c.segmentSizeKB * kKB - 1) / (c.segmentSizeKB * kKB));
 
     armJoin(segmentOf("datX", 1), folder.file("rebuilt"));
-    job.segmentBasePath = segmentBasePathOf(segmentOf("datX", count));  // any segment leads to the set
+    job.segmentBasePath =
+        segmentBasePathOf(segmentOf("datX", count));  // any segment leads to the set
     job.encrypt = c.scramble;
     job.keyText = c.key;
     run();

@@ -9,8 +9,8 @@ namespace zarn {
 namespace {
 
 using testing::EngineTest;
-using testing::patternBytes;
 using testing::fileBytes;
+using testing::patternBytes;
 using testing::writeBytes;
 
 TEST(KeyExpansion, RepeatsTheKeyToAtLeastThirtyTwoBytes) {
@@ -45,8 +45,8 @@ TEST(ScrambledLength, IsOneLessThanTheSizeInKBOrTheWholeShortSegment) {
         std::uint64_t dataLength;
         std::uint64_t scrambled;
     } const cases[] = {
-        {512, 524288, 511}, {512, 100, 100}, {512, 511, 511}, {1, 1024, 0},
-        {0, 1024, 0},       {4927999, std::uint64_t{5} << 30, 4927998},
+        {512, 524288, 511}, {512, 100, 100}, {512, 511, 511},
+        {1, 1024, 0},       {0, 1024, 0},    {4927999, std::uint64_t{5} << 30, 4927998},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(scrambledLength(c.segmentSizeKB, c.dataLength), c.scrambled);
@@ -58,7 +58,8 @@ TEST(ScrambleInMemory, UsesTheKeyByDataPositionAndStopsAtTheLimit) {
     std::vector<std::uint8_t> bytes(10, 0);
     // These ten bytes sit at data positions 30 to 39; only 30 to 34 are scrambled.
     scrambleInMemory(bytes, 30, 35, key);
-    const std::vector<std::uint8_t> expected = {key[30], key[31], key[0], key[1], key[2], 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> expected = {key[30], key[31], key[0], key[1], key[2],
+                                                0,       0,       0,      0,      0};
     EXPECT_EQ(bytes, expected);
     scrambleInMemory(bytes, 30, 35, key);
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(10, 0));
@@ -106,9 +107,11 @@ TEST_F(ScrambleSegmentTest, ShortLastSegmentIsScrambledOverAllItsDataAndNoFurthe
     EnsureWorkBuffer(context, &window, 512);
     const auto plain = patternBytes(8 + 100, 6);
     const auto scrambled = scrambleFile(plain, 8, 512);
-    for (std::size_t at = 0; at < 8; ++at) EXPECT_EQ(scrambled[at], plain[at]);
+    for (std::size_t at = 0; at < 8; ++at)
+        EXPECT_EQ(scrambled[at], plain[at]);
     std::size_t altered = 0;
-    for (std::size_t at = 8; at < plain.size(); ++at) altered += scrambled[at] != plain[at];
+    for (std::size_t at = 8; at < plain.size(); ++at)
+        altered += scrambled[at] != plain[at];
     EXPECT_GT(altered, 90u);
     EXPECT_EQ(scrambleFile(scrambled, 8, 512), plain);
 }

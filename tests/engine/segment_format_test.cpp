@@ -14,10 +14,9 @@ TEST(SegmentPrefix, FollowsTheNamingExamples) {
         std::string sourceName;
         std::string prefix;
     } const cases[] = {
-        {"my file.txt", "myXf"}, {"report.doc", "repo"}, {"ab", "abXX"},
-        {"a b", "aXbX"},         {" x", "XxXX"},         {"a.b", "a.bX"},
-        {"ab cd", "abXc"},       {"abcd e", "abcd"},     {"AbC", "AbCX"},
-        {"", "XXXX"},            {"&(!%", "&(!%"},
+        {"my file.txt", "myXf"}, {"report.doc", "repo"}, {"ab", "abXX"},    {"a b", "aXbX"},
+        {" x", "XxXX"},          {"a.b", "a.bX"},        {"ab cd", "abXc"}, {"abcd e", "abcd"},
+        {"AbC", "AbCX"},         {"", "XXXX"},           {"&(!%", "&(!%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(segmentPrefixFor(c.sourceName), c.prefix) << c.sourceName;
@@ -29,10 +28,10 @@ TEST(SegmentPrefix, NeverEndsInsideAUtf8Character) {
         std::string sourceName;
         std::string prefix;
     } const cases[] = {
-        {"abc\xC3\xA9.txt", "abcX"},            // é cut after its first byte
-        {"ab\xC3\xA9.txt", "ab\xC3\xA9"},       // é fits whole
-        {"a\xE2\x82\xAC.txt", "a\xE2\x82\xAC"}, // € fits whole
-        {"ab\xE2\x82\xAC.txt", "abXX"},         // € cut after two bytes
+        {"abc\xC3\xA9.txt", "abcX"},             // é cut after its first byte
+        {"ab\xC3\xA9.txt", "ab\xC3\xA9"},        // é fits whole
+        {"a\xE2\x82\xAC.txt", "a\xE2\x82\xAC"},  // € fits whole
+        {"ab\xE2\x82\xAC.txt", "abXX"},          // € cut after two bytes
         {"\xF0\x9F\x98\x80z", "\xF0\x9F\x98\x80"},
         {"a\xF0\x9F\x98\x80", "aXXX"},
         // Not UTF-8 (a Windows-1252 é followed by plain text): bytes stay as they are.
@@ -88,7 +87,8 @@ TEST(SegmentSize, IsDerivedFromTheFirstSegmentsLength) {
         {(std::uint64_t{4} << 30) + 652, 4194304},
         {std::uint64_t{1} << 62, 0xFFFFFFFFu},
     };
-    for (const auto& c : cases) EXPECT_EQ(derivedSegmentSizeKB(c.length), c.kb) << c.length;
+    for (const auto& c : cases)
+        EXPECT_EQ(derivedSegmentSizeKB(c.length), c.kb) << c.length;
 }
 
 TEST(SafeSourceName, KeepsPlainNamesAndCutsEverythingElse) {
@@ -115,7 +115,8 @@ TEST(SafeSourceName, KeepsPlainNamesAndCutsEverythingElse) {
         {".profile", ".profile"},
         {"1:x", "1:x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(safeSourceName(c.stored), c.safe) << c.stored;
+    for (const auto& c : cases)
+        EXPECT_EQ(safeSourceName(c.stored), c.safe) << c.stored;
 }
 
 SegmentHeader sampleHeader() {
@@ -156,7 +157,8 @@ TEST(SegmentHeaderLayout, PlacesEveryFieldAtItsOffsetLittleEndian) {
         {"fileAttributes", 650, Bytes{0x21, 0x00}},
     };
     EXPECT_EQ(bytes.size(), 652u);
-    for (const auto& f : fields) EXPECT_EQ(at(f.offset, f.expected.size()), f.expected) << f.name;
+    for (const auto& f : fields)
+        EXPECT_EQ(at(f.offset, f.expected.size()), f.expected) << f.name;
 }
 
 TEST(SegmentHeaderLayout, RoundTripsThroughDecode) {
@@ -229,7 +231,8 @@ TEST(SegmentMagic, MatchesOnlyTheExactEightBytes) {
         {Bytes{'Z', 'A', 'R', 'N'}, false},
         {Bytes{}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(magicMatches(c.bytes), c.matches);
+    for (const auto& c : cases)
+        EXPECT_EQ(magicMatches(c.bytes), c.matches);
     const auto continuation = continuationHeader();
     EXPECT_EQ(std::string(continuation.begin(), continuation.end()), "ZARN1500");
 }
@@ -246,7 +249,8 @@ TEST(RebuildScript, IsOneLineOfCopyWithTheNamesJoinedByPlus) {
         {"repo", 2, "report.doc", "Copy /b repo0001.zrn+repo0002.zrn \"report.doc\""},
         {"a.bX", 1, "a.b", "Copy /b a.bX0001.zrn \"a.b\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(rebuildScript(c.prefix, c.count, c.sourceName), c.script);
+    for (const auto& c : cases)
+        EXPECT_EQ(rebuildScript(c.prefix, c.count, c.sourceName), c.script);
 
     // Two segments: 8 + 12 + 1 + 12 + 1 + 1 + name + 1 bytes, with no line break.
     const std::string two = rebuildScript("repo", 2, "report.doc");
@@ -274,7 +278,8 @@ TEST(RebuildScript, QuotesNamesTheInterpreterWouldReadOtherwise) {
         {"5%XX", "5%", "Copy /b \"5%%XX0001.zrn\" \"5%%\""},
         {"repo", "100%.doc", "Copy /b repo0001.zrn \"100%%.doc\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(rebuildScript(c.prefix, 1, c.sourceName), c.script);
+    for (const auto& c : cases)
+        EXPECT_EQ(rebuildScript(c.prefix, 1, c.sourceName), c.script);
 }
 
 TEST(RebuildScript, NamesWindowsCannotHoldMakeTheCopyFailNotEscape) {

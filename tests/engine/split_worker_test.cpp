@@ -15,9 +15,9 @@ namespace zarn {
 namespace {
 
 using testing::EngineTest;
+using testing::fileBytes;
 using testing::Operation;
 using testing::patternBytes;
-using testing::fileBytes;
 using testing::slice;
 using testing::writeBytes;
 
@@ -56,7 +56,8 @@ TEST_F(SplitTest, CutsTwoAndAHalfSegmentsWithHeaders) {
     EXPECT_EQ(job.segmentCount, 3u);
     EXPECT_EQ(job.currentSegment, 3u);
     EXPECT_FALSE(job.workBuffer);
-    EXPECT_EQ(namesInOutput(), (std::vector<std::string>{"repo0001.zrn", "repo0002.zrn", "repo0003.zrn"}));
+    EXPECT_EQ(namesInOutput(),
+              (std::vector<std::string>{"repo0001.zrn", "repo0002.zrn", "repo0003.zrn"}));
 
     const auto first = fileBytes(segmentOf("repo", 1));
     const auto second = fileBytes(segmentOf("repo", 2));
@@ -124,9 +125,11 @@ TEST_F(SplitTest, ReportsProgressAndStatusPerSegment) {
         run();
         EXPECT_EQ(platform.phases, c.phases) << c.segments;
         std::vector<std::string> captions = {"Checking CRC"};
-        for (std::uint32_t n = 1; n <= c.segments; ++n) captions.push_back("Zarning File " + std::to_string(n));
+        for (std::uint32_t n = 1; n <= c.segments; ++n)
+            captions.push_back("Zarning File " + std::to_string(n));
         const auto history = window.captionHistory();
-        EXPECT_EQ(std::vector<std::string>(history.end() - static_cast<std::ptrdiff_t>(captions.size()), history.end()),
+        EXPECT_EQ(std::vector<std::string>(
+                      history.end() - static_cast<std::ptrdiff_t>(captions.size()), history.end()),
                   captions);
         EXPECT_EQ(job.phase.load(), 200u);
     }
@@ -142,7 +145,8 @@ TEST_F(SplitTest, WorkBufferSmallerThanASegmentStillMovesItWhole) {
     EXPECT_EQ(job.segmentCount, 2u);
     EXPECT_EQ(job.phase.load(), 200u);
     // Every phase written belongs to one of the two segments.
-    for (const std::uint32_t phase : platform.phases) EXPECT_TRUE(phase == 133 || phase == 183) << phase;
+    for (const std::uint32_t phase : platform.phases)
+        EXPECT_TRUE(phase == 133 || phase == 183) << phase;
     EXPECT_EQ(slice(fileBytes(segmentOf("abcd", 1)), 652), slice(fileBytes(source), 0, 2 * kKB));
     EXPECT_EQ(slice(fileBytes(segmentOf("abcd", 2)), 8), slice(fileBytes(source), 2 * kKB));
 }
@@ -182,7 +186,8 @@ TEST_F(SplitTest, WithoutChecksumStoresZeroAndLeavesTheWindowAlone) {
     EXPECT_EQ(job.checksum, 0u);
     EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, 0u);
     EXPECT_EQ(window.itemText(kChecksumField), "12345");
-    for (const auto& caption : window.captionHistory()) EXPECT_NE(caption, "Checking CRC");
+    for (const auto& caption : window.captionHistory())
+        EXPECT_NE(caption, "Checking CRC");
 }
 
 TEST_F(SplitTest, PlannedCountLargerThanNeededIsReplacedByTheRealOne) {
@@ -209,9 +214,10 @@ TEST_F(SplitTest, BatchFileWritesTheScriptFirstAndSegmentsWithoutHeaders) {
     ASSERT_NE(scriptAt, opened.end());
     EXPECT_LT(scriptAt, firstAt);
     // Raw segments: put together they are the source.
-    EXPECT_EQ(testing::concatenated({fileBytes(segmentOf("myXf", 1)), fileBytes(segmentOf("myXf", 2)),
-                                     fileBytes(segmentOf("myXf", 3))}),
-              fileBytes(source));
+    EXPECT_EQ(
+        testing::concatenated({fileBytes(segmentOf("myXf", 1)), fileBytes(segmentOf("myXf", 2)),
+                               fileBytes(segmentOf("myXf", 3))}),
+        fileBytes(source));
 }
 
 TEST_F(SplitTest, ScramblingAltersTheFirstDataBytesOfEverySegment) {
@@ -377,7 +383,8 @@ TEST_F(SplitTest, OneSegmentSetUsesTheSizeEveryReaderDerives) {
     EXPECT_EQ(job.workBufferSize, 1025u);
     EXPECT_EQ(job.segmentSizeKB, 512u);  // the size asked for stays in the record
     ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, &window, derivedSegmentSizeKB(fileBytes(segmentOf("tiny", 1)).size()));
+    EnsureWorkBuffer(context, &window,
+                     derivedSegmentSizeKB(fileBytes(segmentOf("tiny", 1)).size()));
     EXPECT_EQ(headerOf(segmentOf("tiny", 1)).checksum, ComputeChecksum(context, &window, source));
 }
 
@@ -465,8 +472,8 @@ TEST_F(SplitDeathTest, OutputFolderThatCannotBeMadeEndsWithTheDirectoryCode) {
     // A folder the platform fails to make and whose attributes cannot be read either.
     job.outputFolder = outputFolder();
     platform.fail(Operation::CreateFolder, {});
-    platform.fail(Operation::Attributes, {.afterCalls = 0, .times = testing::kEveryTime,
-                                          .pathContains = outputFolder()});
+    platform.fail(Operation::Attributes,
+                  {.afterCalls = 0, .times = testing::kEveryTime, .pathContains = outputFolder()});
     expectEnd(ExitReason::DirectoryError, "DirectoryError");
     EXPECT_FALSE(std::filesystem::exists(outputFolder()));
 }
@@ -482,13 +489,19 @@ TEST_F(SplitDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
         const char* name;
         std::function<void()> inject;
     } const cases[] = {
-        {"source cannot be opened", [&] { platform.fail(Operation::Open, {.pathContains = "data.bin"}); }},
-        {"segment cannot be created", [&] { platform.fail(Operation::Open, {.pathContains = "0002.zrn"}); }},
+        {"source cannot be opened",
+         [&] { platform.fail(Operation::Open, {.pathContains = "data.bin"}); }},
+        {"segment cannot be created",
+         [&] { platform.fail(Operation::Open, {.pathContains = "0002.zrn"}); }},
         {"disk full", [&] { platform.limitDiskBytes(kKB + 652 + 100); }},
-        {"short write", [&] { platform.shortWriteNext(10, {.afterCalls = 1, .pathContains = "0001.zrn"}); }},
-        {"failed read", [&] { platform.fail(Operation::Read, {.afterCalls = 1, .pathContains = "data.bin"}); }},
-        {"short read", [&] { platform.shortReadNext(5, {.afterCalls = 2, .pathContains = "data.bin"}); }},
-        {"header write fails", [&] { platform.fail(Operation::Write, {.pathContains = "0001.zrn"}); }},
+        {"short write",
+         [&] { platform.shortWriteNext(10, {.afterCalls = 1, .pathContains = "0001.zrn"}); }},
+        {"failed read",
+         [&] { platform.fail(Operation::Read, {.afterCalls = 1, .pathContains = "data.bin"}); }},
+        {"short read",
+         [&] { platform.shortReadNext(5, {.afterCalls = 2, .pathContains = "data.bin"}); }},
+        {"header write fails",
+         [&] { platform.fail(Operation::Write, {.pathContains = "0001.zrn"}); }},
     };
     for (const auto& c : cases) {
         platform.clearFaults();

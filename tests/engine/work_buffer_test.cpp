@@ -114,11 +114,8 @@ TEST_F(WorkBufferDeathTest, NoMemoryAtAllEndsTheProcessWithTheMemoryCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     platform.fail(Operation::Allocate, {.afterCalls = 0, .times = testing::kEveryTime});
     job.quiet = true;  // shown in quiet mode too
-    EXPECT_EXIT(
-        {
-            EnsureWorkBuffer(context, &window, 512);
-        },
-        ::testing::ExitedWithCode(5), "endProcess: MemoryError");
+    EXPECT_EXIT({ EnsureWorkBuffer(context, &window, 512); }, ::testing::ExitedWithCode(5),
+                "endProcess: MemoryError");
 }
 
 TEST_F(WorkBufferDeathTest, NoMemoryShowsTheMemoryNoticeBeforeEnding) {
