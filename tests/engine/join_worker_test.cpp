@@ -116,18 +116,19 @@ TEST_F(JoinTest, ChecksumThatDiffersFailsTheJobButKeepsTheFile) {
 TEST_F(JoinTest, ObserverThatSeesTheEndAlsoSeesTheFailedChecksum) {
     prepareSet("data.bin", 3 * kKB, 1);
     job.checksum ^= 1;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> watching{false};
+    std::atomic<bool> returned{false};
     std::atomic<std::uint32_t> resultAtEnd{~0u};
     std::thread observer([&] {
-        while (!stop.load()) {
-            if (job.phase.load() == 200u) {
-                resultAtEnd = job.result.load();
-                return;
-            }
+        watching = true;
+        while (job.phase.load() != 200u && !returned.load()) {
         }
+        resultAtEnd = job.result.load();
     });
+    while (!watching.load()) {
+    }
     run();
-    stop = true;
+    returned = true;
     observer.join();
     EXPECT_EQ(resultAtEnd.load(), 1u);
 }
