@@ -64,6 +64,11 @@ protected:
 
     std::string outputFolder() const { return folder.file("out"); }
 
+    // A name in a folder, written the way the engine writes paths.
+    std::string pathIn(const std::string& folderPath, const std::string& name) const {
+        return joinPath(folderPath, name, platform.pathSeparator());
+    }
+
     void armSplit(const std::string& sourcePath, std::uint32_t segmentSizeKB) {
         job.inputPath = sourcePath;
         job.fileSize = std::filesystem::file_size(sourcePath);
@@ -107,7 +112,7 @@ protected:
         run();
         EXPECT_EQ(job.phase.load(), 200u);
         const std::string prefix = job.segmentPrefix;
-        armJoin(outputFolder() + "/" + segmentFileName(prefix, 1), folder.file("rebuilt"));
+        armJoin(segmentOf(prefix, 1), folder.file("rebuilt"));
         job.encrypt = !key.empty();
         job.keyText = key;
         run();
@@ -116,7 +121,7 @@ protected:
     }
 
     std::string segmentOf(const std::string& prefix, std::uint32_t number) const {
-        return outputFolder() + "/" + segmentFileName(prefix, number);
+        return pathIn(outputFolder(), segmentFileName(prefix, number));
     }
 
     TempFolder folder;

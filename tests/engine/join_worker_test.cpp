@@ -56,7 +56,7 @@ protected:
     }
 
     std::string rebuiltFolder() const { return folder.file("rebuilt"); }
-    std::string rebuiltPath() const { return rebuiltFolder() + "/" + job.sourceName; }
+    std::string rebuiltPath() const { return pathIn(rebuiltFolder(), job.sourceName); }
 
     std::string source;
     std::string prefix;
@@ -70,7 +70,7 @@ TEST_F(JoinTest, RebuildsTheFileWithItsNameAndTimes) {
     run();
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
-    EXPECT_EQ(job.inputPath, rebuiltFolder() + "/report.doc");
+    EXPECT_EQ(job.inputPath, pathIn(rebuiltFolder(), "report.doc"));
     std::unique_ptr<File> rebuilt = platform.openForReading(job.inputPath, Sharing::OthersMayRead);
     ASSERT_TRUE(rebuilt);
     // Before anything reads the file and so touches its last-access time.
@@ -280,16 +280,16 @@ TEST_F(JoinTest, CancelAtAMissingSegmentKeepsWhatWasRebuiltWithoutTheTimes) {
 TEST_F(JoinTest, ExistingRebuiltFileBringsUpTheOverwriteQuestionInQuietModeToo) {
     prepareSet("data.bin", 3 * kKB, 1);
     std::filesystem::create_directory(rebuiltFolder());
-    writeBytes(rebuiltFolder() + "/data.bin", {1, 2, 3});
+    writeBytes(pathIn(rebuiltFolder(), "data.bin"), {1, 2, 3});
     job.quiet = true;
     notices.queueAnswer(NoticeAnswer::Cancel);
     run();
     ASSERT_EQ(notices.count(), 1u);
     EXPECT_EQ(notices.last().line1, "File already exists.");
-    EXPECT_EQ(notices.last().line4, rebuiltFolder() + "/data.bin");
+    EXPECT_EQ(notices.last().line4, pathIn(rebuiltFolder(), "data.bin"));
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     EXPECT_EQ(job.phase.load(), 11u);
-    EXPECT_EQ(fileBytes(rebuiltFolder() + "/data.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(fileBytes(pathIn(rebuiltFolder(), "data.bin")), (std::vector<std::uint8_t>{1, 2, 3}));
 
     armForJoin();
     notices.queueAnswer(NoticeAnswer::Continue);
@@ -302,7 +302,7 @@ TEST_F(JoinTest, DescriptionIsShownBeforeTheOverwriteQuestion) {
     job.description = "first line\r\nsecond line";
     prepareSet("data.bin", 3 * kKB, 1);
     std::filesystem::create_directory(rebuiltFolder());
-    writeBytes(rebuiltFolder() + "/data.bin", {1});
+    writeBytes(pathIn(rebuiltFolder(), "data.bin"), {1});
     run();
     const auto shown = notices.shown();
     ASSERT_EQ(shown.size(), 2u);
@@ -350,7 +350,7 @@ TEST_F(JoinTest, NameFromTheHeaderCannotLeaveTheOutputFolder) {
         run();
         EXPECT_EQ(job.phase.load(), 200u) << c.stored;
         EXPECT_EQ(job.sourceName, c.rebuiltName);
-        EXPECT_EQ(fileBytes(rebuiltFolder() + "/" + c.rebuiltName), fileBytes(source)) << c.stored;
+        EXPECT_EQ(fileBytes(pathIn(rebuiltFolder(), c.rebuiltName)), fileBytes(source)) << c.stored;
         EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.txt"));
         EXPECT_FALSE(std::filesystem::exists(folder.file("abs.txt")));
     }
@@ -373,8 +373,11 @@ TEST_F(JoinTest, NameThatIsNoFileNameIsRefusedBeforeAnythingIsWritten) {
 TEST_F(JoinTest, RefusesToRebuildOverOneOfItsOwnSegments) {
     // A header naming segment 2 of its own set, joined into the set's folder: by the same
     // text, and by another spelling of the same folder.
-    std::filesystem::create_directory_symlink(folder.file("out"), folder.file("link"));
-    for (const std::string& target : {outputFolder(), folder.file("link")}) {
+    std::vector<std::string> targets = {outputFolder()};
+    std::error_code noLinks;
+    std::filesystem::create_directory_symlink(folder.file("out"), folder.file("link"), noLinks);
+    if (!noLinks) targets.push_back(folder.file("link"));
+    for (const std::string& target : targets) {
         prepareSet("data.bin", 3 * kKB, 1);
         const auto before = fileBytes(segmentOf("data", 2));
         job.sourceName = "data0002.zrn";

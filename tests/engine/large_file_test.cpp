@@ -81,6 +81,9 @@ TEST(LargeFileTest, FileOverFourGiBSplitsAndJoinsBack) {
     settings.useChecksum = 1;
     EngineOptions options;
     JobContext context{*platform, notices, notice, job, settings, options};
+    const auto pathIn = [&](const std::string& folderPath, const std::string& name) {
+        return joinPath(folderPath, name, platform->pathSeparator());
+    };
 
     const std::string source = folder.file("large.img");
     writePieces(source, sourcePieces(), kSourceSize);
@@ -97,9 +100,9 @@ TEST(LargeFileTest, FileOverFourGiBSplitsAndJoinsBack) {
     ASSERT_EQ(job.phase.load(), 200u);
     ASSERT_EQ(job.segmentCount, 2u);
     EXPECT_EQ(job.workBufferSize, 4000000000u);
-    const std::string first = folder.file("set") + "/larg0001.zrn";
+    const std::string first = pathIn(folder.file("set"), "larg0001.zrn");
     EXPECT_EQ(std::filesystem::file_size(first), 4 * kGiB + 652);
-    EXPECT_EQ(std::filesystem::file_size(folder.file("set") + "/larg0002.zrn"),
+    EXPECT_EQ(std::filesystem::file_size(pathIn(folder.file("set"), "larg0002.zrn")),
               kSourceSize - 4 * kGiB + 8);
     const auto sizeHigh = bytesAt(first, 618, 4);
     EXPECT_EQ(sizeHigh, (std::vector<std::uint8_t>{1, 0, 0, 0}));
@@ -130,7 +133,7 @@ TEST(LargeFileTest, FileOverFourGiBSplitsAndJoinsBack) {
     EXPECT_EQ(job.checksum, stored);
     EXPECT_EQ(job.segmentSizeKB, kSegmentSizeKB);
 
-    const std::string rebuilt = folder.file("rebuilt") + "/large.img";
+    const std::string rebuilt = pathIn(folder.file("rebuilt"), "large.img");
     EXPECT_EQ(std::filesystem::file_size(rebuilt), kSourceSize);
     for (const Piece& piece : sourcePieces()) {
         EXPECT_EQ(bytesAt(rebuilt, piece.offset, piece.bytes.size()), piece.bytes) << piece.offset;

@@ -72,7 +72,7 @@ TEST_P(ProgramRoundTrip, JoinsBackByteForByte) {
     run();
     ASSERT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
-    EXPECT_EQ(job.inputPath, folder.file("rebuilt") + "/dat file.bin");
+    EXPECT_EQ(job.inputPath, pathIn(folder.file("rebuilt"), "dat file.bin"));
     EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
     EXPECT_EQ(platform.openFiles(), 0);
 }
@@ -96,7 +96,7 @@ TEST_P(BatchFileRoundTrip, RawSegmentsPutTogetherAreTheSource) {
         names += (n > 1 ? "+" : "") + segmentFileName("data", n);
     }
     EXPECT_EQ(testing::concatenated(parts), fileBytes(source));
-    const auto script = fileBytes(outputFolder() + "/UnZarn.bat");
+    const auto script = fileBytes(pathIn(outputFolder(), "UnZarn.bat"));
     EXPECT_EQ(std::string(script.begin(), script.end()), "Copy /b " + names + " \"data.bin\"");
 }
 

@@ -205,11 +205,12 @@ TEST_F(SplitTest, BatchFileWritesTheScriptFirstAndSegmentsWithoutHeaders) {
     armSplit(source, 1);
     run();
     ASSERT_EQ(job.phase.load(), 200u);
-    const auto script = fileBytes(outputFolder() + "/UnZarn.bat");
+    const auto script = fileBytes(pathIn(outputFolder(), "UnZarn.bat"));
     EXPECT_EQ(std::string(script.begin(), script.end()),
               "Copy /b myXf0001.zrn+myXf0002.zrn+myXf0003.zrn \"my file.txt\"");
     const auto opened = platform.openedPaths();
-    const auto scriptAt = std::find(opened.begin(), opened.end(), outputFolder() + "/UnZarn.bat");
+    const auto scriptAt =
+        std::find(opened.begin(), opened.end(), pathIn(outputFolder(), "UnZarn.bat"));
     const auto firstAt = std::find(opened.begin(), opened.end(), segmentOf("myXf", 1));
     ASSERT_NE(scriptAt, opened.end());
     EXPECT_LT(scriptAt, firstAt);
@@ -361,7 +362,7 @@ TEST_F(SplitTest, SizeNeedingMoreThan9999SegmentsGrowsToTheSmallestThatFits) {
     EXPECT_EQ(job.segmentCount, 5000u);
     EXPECT_EQ(headerOf(segmentOf("bigX", 1)).segmentCount, 5000u);
     EXPECT_EQ(fileBytes(segmentOf("bigX", 5000)).size(), 2 * kKB + 8);
-    EXPECT_FALSE(platform.fileExists(outputFolder() + "/bigX10000.zrn"));
+    EXPECT_FALSE(platform.fileExists(pathIn(outputFolder(), "bigX10000.zrn")));
     EXPECT_FALSE(platform.fileExists(segmentOf("bigX", 5001)));
 }
 
@@ -392,7 +393,7 @@ TEST_F(SplitTest, RefusesToWriteOverItsOwnSource) {
     // A source named like the script, split into its own folder.
     settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
     std::filesystem::create_directory(outputFolder());
-    const std::string source = outputFolder() + "/UnZarn.bat";
+    const std::string source = pathIn(outputFolder(), "UnZarn.bat");
     writeBytes(source, patternBytes(3000, 5));
     armSplit(source, 1);
     run();
@@ -407,7 +408,9 @@ TEST_F(SplitTest, RefusesASegmentThatIsTheSourceUnderAnotherName) {
     // Segment 2's name links to the source: replacing it would destroy the data.
     const std::string source = makeSource("data.bin", 3 * kKB);
     std::filesystem::create_directory(outputFolder());
-    std::filesystem::create_hard_link(source, segmentOf("data", 2));
+    std::error_code noLinks;
+    std::filesystem::create_hard_link(source, segmentOf("data", 2), noLinks);
+    if (noLinks) GTEST_SKIP() << "this file system has no hard links";
     armSplit(source, 1);
     run();
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
