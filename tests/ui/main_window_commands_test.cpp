@@ -407,3 +407,61 @@ TEST_F(MainWindowTest, EncryptAndUseBoxesSetTheirFlags) {
 
 }  // namespace
 }  // namespace zarn::ui::testing
+
+namespace zarn::ui::testing {
+namespace {
+
+TEST_F(MainWindowTest, EnterOnAFocusedButtonPressesThatButton) {
+    open();
+    load(makeFile("data.bin", 100000));
+    ASSERT_TRUE(window.focus(kAboutButton));
+    ASSERT_TRUE(window.pressEnter());
+    EXPECT_EQ(shell.aboutShown(), 1u);
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    EXPECT_FALSE(window.timerPeriod(kJobTimer).has_value());
+}
+
+TEST_F(MainWindowTest, ProgressBarFollowsThePhase) {
+    settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+    open();
+    load(makeFile("data.bin", 3 * 1024 * 1024));
+    ASSERT_TRUE(window.replaceText(kOutputField, temp.file("out")));
+    // The overwrite question holds the worker, so only this test writes the phase.
+    std::filesystem::create_directories(temp.path() / "out");
+    makeFile("out/data0001.zrn", 10);
+    std::atomic<bool> asked{false};
+    std::atomic<bool> release{false};
+    dialogs.queueResponder([&](HeadlessWindow& notice) {
+        asked = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!release && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        notice.click(kNoticeCancel);
+    });
+    ASSERT_GE(job.segmentCount, 2u);
+    ASSERT_TRUE(window.click(kStartButton));
+    while (!asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::uint32_t held = job.phase.load();
+    struct Step {
+        std::uint32_t phase;
+        std::uint32_t position;
+    };
+    for (const Step step :
+         {Step{10, 0}, Step{11, 0}, Step{100, 0}, Step{137, 37}, Step{199, 99}, Step{200, 100}}) {
+        job.setPhase(step.phase);
+        ASSERT_TRUE(window.fireTimer(kJobTimer));
+        EXPECT_EQ(window.position(kProgressBar), step.position) << step.phase;
+        // Done is seen, but the job ends only once the worker has returned.
+        EXPECT_TRUE(window.timerPeriod(kJobTimer).has_value());
+    }
+    job.setPhase(held);
+    release = true;
+    runJobToEnd();
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(notices2(), (std::vector<std::string>{"Overwrite it?"}));
+}
+
+}  // namespace
+}  // namespace zarn::ui::testing

@@ -95,6 +95,13 @@ void press(HWND window, int button) {
                  reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
 }
 
+// A key pressed while the control has the focus; the message loop's dialog handling
+// turns Enter and Escape into commands 1 and 2.
+void pressKey(HWND control, WPARAM key) {
+    PostMessageA(control, WM_KEYDOWN, key, 1);
+    PostMessageA(control, WM_KEYUP, key, 0xC0000001);
+}
+
 // A picture of the window as it is on the screen, taken with ImageMagick on the X
 // display that Wine draws on, into the screenshot folder of the build.
 void screenshot(HWND window, const std::string& name) {
@@ -226,6 +233,9 @@ TEST_F(Win32MainWindowTest, SplitsFromTheWindow) {
         screenshot(main, "main-window-split-loaded");
         press(main, kStartButton);
         finishJob(main, "notice-finished");
+        // Escape leaves through Cancel, which saves the settings.
+        pressKey(GetDlgItem(main, kFileField), VK_ESCAPE);
+        check(waitFor([&] { return !IsWindow(main); }), "Escape did not close the window");
     });
     const std::string out = temp.file("out");
     EXPECT_TRUE(std::filesystem::exists(out + "\\film0001.zrn"));
@@ -262,7 +272,8 @@ TEST_F(Win32MainWindowTest, NoticeFromTheWorkerThreadIsAnsweredAndTheJobGoesOn) 
     zarn::testing::writeBytes(temp.file("out\\film0002.zrn"), {1, 2, 3});
     run([&](HWND main) {
         prepareSplit(main);
-        press(main, kStartButton);
+        // Enter in an edit field starts the job.
+        pressKey(GetDlgItem(main, kCountField), VK_RETURN);
         HWND question = waitForNotice(kNoticeLine2, "Overwrite it?");
         check(question != nullptr, "no overwrite question");
         if (question == nullptr) return;
