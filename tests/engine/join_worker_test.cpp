@@ -197,22 +197,26 @@ TEST_F(JoinTest, ScrambledJoinWritesNoTemporaryCopyAndLeavesTheSetAlone) {
 }
 
 TEST_F(JoinTest, ReadOnlySegmentsAreJoinedWithoutWritingToThem) {
+    namespace fs = std::filesystem;
     for (const std::string key : {"", "key"}) {
-        std::filesystem::remove_all(rebuiltFolder());
-        std::filesystem::remove_all(outputFolder());
+        fs::remove_all(rebuiltFolder());
+        fs::remove_all(outputFolder());
         prepareSet("data.bin", 5 * kKB, 2, key);
+        std::vector<std::vector<std::uint8_t>> before;
         for (std::uint32_t n = 1; n <= 3; ++n) {
-            std::filesystem::permissions(segmentOf("data", n), std::filesystem::perms::owner_read,
-                                         std::filesystem::perm_options::replace);
+            before.push_back(fileBytes(segmentOf("data", n)));
+            fs::permissions(segmentOf("data", n), fs::perms::owner_read, fs::perm_options::replace);
         }
-        std::filesystem::permissions(
-            outputFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
-            std::filesystem::perm_options::replace);
+        fs::permissions(outputFolder(), fs::perms::owner_read | fs::perms::owner_exec,
+                        fs::perm_options::replace);
         run();
         EXPECT_EQ(job.currentResult(), ResultCode::Finished) << key;
         EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source)) << key;
-        std::filesystem::permissions(outputFolder(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
+        fs::permissions(outputFolder(), fs::perms::owner_all, fs::perm_options::replace);
+        for (std::uint32_t n = 1; n <= 3; ++n) {
+            EXPECT_EQ(fileBytes(segmentOf("data", n)), before[n - 1]) << key;
+            fs::permissions(segmentOf("data", n), fs::perms::owner_all, fs::perm_options::replace);
+        }
     }
 }
 
