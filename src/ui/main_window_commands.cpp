@@ -70,7 +70,9 @@ void MainWindow::onCommand(int id) {
             if (belowArmed(job) && job.inputReady) sizeFieldCommand();
             break;
         case kRebuildMethodList:
-            ApplyEnablingRules();
+            // During a job the ready flag is set again, and the rules would switch the
+            // controls back on that the job needs off.
+            if (belowArmed(job)) ApplyEnablingRules();
             break;
         case kWizardButton:
             if (isIdle(job)) wizardCommand();

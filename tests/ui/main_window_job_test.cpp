@@ -171,3 +171,33 @@ TEST_F(MainWindowJobTest, EscapeDuringAJobSavesTheSettingsAndCloses) {
 
 }  // namespace
 }  // namespace zarn::ui::testing
+
+namespace zarn::ui::testing {
+namespace {
+
+TEST_F(MainWindowJobTest, RebuildListNotificationsDuringAJobLeaveTheControlsOff) {
+    loadSource();
+    std::filesystem::create_directories(temp.path() / "out");
+    makeFile("out/film0001.zrn", 10);
+    std::atomic<bool> asked{false};
+    std::atomic<bool> release{false};
+    dialogs.queueResponder([&](HeadlessWindow& notice) {
+        asked = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!release && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        notice.click(kNoticeCancel);
+    });
+    ASSERT_TRUE(window.click(kStartButton));
+    while (!asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    main->onCommand(kRebuildMethodList);  // e.g. the list losing the focus
+    EXPECT_FALSE(window.isEnabled(kStartButton));
+    EXPECT_FALSE(window.isEnabled(kSizeField));
+    release = true;
+    runJobToEnd();
+}
+
+}  // namespace
+}  // namespace zarn::ui::testing
