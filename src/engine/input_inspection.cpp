@@ -91,7 +91,8 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     if (!magicMatches(header.magic) && !userWantsOtherVersion(context, display)) return;
 
     // The stored name becomes a path in the output folder: it must name a file there.
-    const std::optional<std::string> name = safeSourceName(header.sourceName);
+    const std::optional<std::string> name =
+        safeSourceName(header.sourceName, context.platform.pathSeparator());
     if (!name) {
         showPlain(context, display, kNoUsableName);
         return;

@@ -49,7 +49,8 @@ void runJoin(JobContext& context, Window* owner) {
 
     // The name comes from the set, and a set can come from anyone: it may name a file in
     // the output folder and nowhere else.
-    const std::optional<std::string> name = safeSourceName(job.sourceName);
+    const std::optional<std::string> name =
+        safeSourceName(job.sourceName, platform.pathSeparator());
     if (!name) {
         RefuseJob(context, owner, kUnsafeNameText);
         return;

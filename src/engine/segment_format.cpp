@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/windows_names.h"
 #include "text/text_routines.h"
 
 namespace zarn {
@@ -170,6 +171,12 @@ std::optional<std::string> safeSourceName(std::string_view storedName) {
     if (drivePrefix) name.remove_prefix(2);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     return std::string(name);
+}
+
+std::optional<std::string> safeSourceName(std::string_view storedName, char separator) {
+    std::optional<std::string> name = safeSourceName(storedName);
+    if (name && separator == '\\' && isForbiddenWindowsName(*name)) return std::nullopt;
+    return name;
 }
 
 SegmentHeader makeSegmentHeader() {

@@ -58,6 +58,12 @@ inline constexpr std::uint32_t kBatchSegmentDataOffset = 0;
 // output folder: whatever precedes its last '/' or '\\' and a drive prefix such as "C:"
 // are dropped. Nothing when the rest is empty, "." or "..".
 [[nodiscard]] std::optional<std::string> safeSourceName(std::string_view storedName);
+// The same for a file written where `separator` is the path separator. Windows ('\\')
+// also refuses what it cannot take as a plain file name (isForbiddenWindowsName);
+// elsewhere the rules above are all, since nothing else a header can hold is forbidden
+// there.
+[[nodiscard]] std::optional<std::string> safeSourceName(std::string_view storedName,
+                                                        char separator);
 
 // ---- headers
 
