@@ -32,7 +32,7 @@ TEST_F(MainWindowTest, ClickingIntoTheFileFieldLoadsItAgain) {
     EXPECT_EQ(window.itemText(kSizeField), "899");
     EXPECT_EQ(window.itemText(kCountField), "2");
     EXPECT_EQ(job.segmentSizeKB, 603u);
-    EXPECT_EQ(window.itemText(kOutputField), desktop() + "/movie");
+    EXPECT_EQ(window.itemText(kOutputField), inside(desktop(), "movie"));
 }
 
 struct DropCase {
@@ -63,7 +63,11 @@ TEST_P(Drops, TakeFilesAsInputAndFoldersAsOutput) {
     if (c.outputEnds == nullptr) {
         EXPECT_EQ(window.itemText(kOutputField), outputBefore);
     } else {
-        EXPECT_TRUE(window.itemText(kOutputField).ends_with(c.outputEnds))
+        std::string ending = c.outputEnds;
+        for (char& ch : ending) {
+            if (ch == '/') ch = platform.pathSeparator();
+        }
+        EXPECT_TRUE(window.itemText(kOutputField).ends_with(ending))
             << window.itemText(kOutputField);
     }
 }
@@ -378,8 +382,8 @@ TEST_F(MainWindowTest, OutputChooseNeedsAnInput) {
     load(makeFile("song.mp3", 4000));
     shell.queueFolder(temp.file("picked"));
     ASSERT_TRUE(window.click(kOutputChooseButton));
-    EXPECT_EQ(window.itemText(kOutputField), temp.file("picked") + "/song");
-    EXPECT_EQ(job.outputFolder, temp.file("picked") + "/song");
+    EXPECT_EQ(window.itemText(kOutputField), inside(temp.file("picked"), "song"));
+    EXPECT_EQ(job.outputFolder, inside(temp.file("picked"), "song"));
 }
 
 TEST_F(MainWindowTest, HelpAndAboutAlwaysAct) {

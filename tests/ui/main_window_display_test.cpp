@@ -22,7 +22,7 @@ TEST_F(MainWindowTest, SplitLoadShowsSizeNameAndPlannedCount) {
     EXPECT_EQ(job.segmentSizeKB, 603u);
     EXPECT_EQ(window.range(kCountSlider), (std::pair<std::uint32_t, std::uint32_t>{1, 1205}));
     // Named folder, the default destination: the Desktop, then the bare name inside it.
-    EXPECT_EQ(window.itemText(kOutputField), desktop() + "/holiday");
+    EXPECT_EQ(window.itemText(kOutputField), inside(desktop(), "holiday"));
     EXPECT_TRUE(window.isEnabled(kStartButton));
 }
 

@@ -67,6 +67,10 @@ protected:
     ~MainWindowTest() override { waitForWorker(); }
 
     [[nodiscard]] std::string desktop() const { return temp.file("Desktop"); }
+    // A path inside a folder, with the separator of the system the program is built for.
+    [[nodiscard]] std::string inside(const std::string& folder, const std::string& name) const {
+        return folder + platform.pathSeparator() + name;
+    }
 
     // Creates the window and runs its initialisation, as start-up does.
     void open() {
