@@ -14,7 +14,18 @@ ControlKind Win32Window::kindOf(int id) const {
 }
 
 void Win32Window::setItemText(int id, std::string_view text) {
-    const std::string copy(text);
+    std::string copy;
+    const Control* control = table_.find(id);
+    if (control != nullptr && (control->style & kStyleMultiLine) != 0) {
+        // A multi-line edit breaks lines only at CR LF; texts written elsewhere may end
+        // their lines with LF alone.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) copy.push_back('\r');
+            copy.push_back(text[i]);
+        }
+    } else {
+        copy.assign(text);
+    }
     SetDlgItemTextA(window_, id, copy.c_str());
 }
 

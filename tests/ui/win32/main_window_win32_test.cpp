@@ -10,6 +10,7 @@
 
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
+#include "ui/about_dialog.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
@@ -289,6 +290,56 @@ TEST_F(Win32MainWindowTest, NoticeFromTheWorkerThreadIsAnsweredAndTheJobGoesOn) 
     });
     EXPECT_EQ(std::filesystem::file_size(temp.file("out\\film0002.zrn")) > 3, true);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+// A dialog of this process with the given caption.
+HWND findDialog(const char* wanted) {
+    HWND found = FindWindowA("#32770", wanted);
+    DWORD process = 0;
+    if (found != nullptr) GetWindowThreadProcessId(found, &process);
+    return process == GetCurrentProcessId() ? found : nullptr;
+}
+
+TEST_F(Win32MainWindowTest, AboutIsModalAndNamesTheSystem) {
+    run([&](HWND main) {
+        press(main, kAboutButton);
+        HWND about = nullptr;
+        check(waitFor([&] { return (about = findDialog("About Zarn")) != nullptr; }),
+              "no about dialog");
+        if (about == nullptr) return;
+        check(GetWindow(about, GW_OWNER) == main, "the about dialog is not owned by the window");
+        check(IsWindowEnabled(main) == FALSE, "the main window takes commands under it");
+        check(itemText(about, kAboutVersionText) == "Zarn 1.5", "no version");
+        check(itemText(about, kAboutSystemText).starts_with("Running on Microsoft Windows"),
+              "no system name: " + itemText(about, kAboutSystemText));
+        screenshot(about, "about-dialog");
+        press(about, kAboutOk);
+        check(waitFor([&] { return !IsWindow(about); }), "the about dialog did not close");
+    });
+}
+
+TEST_F(Win32MainWindowTest, DescriptionNoticeShowsItsLines) {
+    notice.mode = NoticeMode::TextView;
+    notice.line1 = "first line\nsecond line";
+    std::string shown;
+    bool linesHidden = false;
+    std::thread driver([&] {
+        HWND view = nullptr;
+        waitFor([&] {
+            view = findDialog("Zarn 1.5");
+            return view != nullptr && IsWindowVisible(GetDlgItem(view, kNoticeTextView));
+        });
+        if (view == nullptr) return;
+        shown = itemText(view, kNoticeTextView);
+        linesHidden = IsWindowVisible(GetDlgItem(view, kNoticeLine1)) == FALSE;
+        screenshot(view, "notice-description");
+        answer(view, kNoticeContinue);
+    });
+    ui.notices().run(notice, nullptr);
+    driver.join();
+    EXPECT_EQ(shown, "first line\r\nsecond line");
+    EXPECT_TRUE(linesHidden);
+    EXPECT_EQ(notice.answer, NoticeAnswer::Continue);
 }
 
 TEST_F(Win32MainWindowTest, BatchNoticeHasNoOwnerAndClosesByItself) {
