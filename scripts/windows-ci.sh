@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, from a fresh machine:
+#   1. installs what is missing, cross-builds Zarn.exe and every test program with
+#      MinGW-w64 into build-win/, and checks that Zarn.exe needs no DLL beyond Windows' own;
+#   2. runs every Windows test program under Wine (ctest);
+#   3. splits and joins with Zarn.exe and compares the segment sets byte for byte with
+#      the Linux program's for the same files and settings, names outside Windows-1252
+#      included, and joins each program's set with the other;
+#   4. checks the eight registry values of the file association with `wine reg query`;
+#   5. checks the exit codes of a second copy and of an output folder that cannot be made.
+# Wine runs in a prefix of its own inside build-win/, quietly, on a virtual X display.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/packages.sh"
+ensure_packages "${ZARN_BUILD_PACKAGES[@]}" googletest g++-mingw-w64-x86-64-posix \
+    mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 xvfb xauth imagemagick
+
+# The notice windows need a display; Xvfb gives one when there is none.
+if [ -z "${DISPLAY:-}" ] && [ -z "${ZARN_UNDER_XVFB:-}" ]; then
+    export ZARN_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/windows-ci.sh" "$@"
+fi
+
+build="$root/build-win"
+jobs="$(nproc)"
+export WINEPREFIX="$build/wine-prefix"
+export WINEDEBUG=-all
+# No questions about Mono or Gecko while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+fail() {
+    echo "windows-ci: FAILED: $*" >&2
+    exit 1
+}
+step() { echo "== $*" >&2; }
+
+step "cross build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" -j "$jobs"
+exe="$build/src/app/Zarn.exe"
+[ -f "$exe" ] || fail "Zarn.exe was not built"
+
+step "Zarn.exe needs only the system's DLLs"
+system_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll \
+oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll ws2_32.dll "
+dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)"
+for dll in $dlls; do
+    case "$system_dlls" in
+        *" $dll "*) ;;
+        *) fail "Zarn.exe needs $dll, which Windows does not bring" ;;
+    esac
+done
+echo "DLLs: $(echo $dlls)" >&2
+
+step "Windows test programs under Wine"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+
+# ---------------------------------------------------------------------------------------
+# Zarn.exe against the Linux program.
+
+step "Linux program"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" --target zarn >/dev/null
+linux_built="$root/build/src/app/zarn"
+
+work="$build/compare"
+rm -rf "$work"
+mkdir -p "$work/linux" "$work/windows" "$work/home" "$work/input"
+# Each program runs from a folder of its own with the same settings file beside it:
+# checksum on, segment headers, whole work buffer, no description.
+settings_file() {
+    printf 'ZARN1500'
+    # wizardAtStart 0, rebuildMethod 0, destinationKind 2, useChecksum 1, useDescription 0,
+    # stayOnTop 0, memoryMode 0: little-endian 32-bit numbers; then 22 zero bytes.
+    local value
+    for value in 0 0 2 1 0 0 0; do printf "\\$(printf '%03o' "$value")\\000\\000\\000"; done
+    head -c 22 /dev/zero
+}
+cp "$linux_built" "$work/linux/zarn"
+cp "$exe" "$work/windows/Zarn.exe"
+settings_file >"$work/linux/dZarn.dat"
+settings_file >"$work/windows/dZarn.dat"
+
+linux_zarn() {
+    # The Linux program registers itself with the desktop at every start: here, in a
+    # home of the test's own.
+    env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+        XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/home/run" \
+        "$work/linux/zarn" "$@"
+}
+mkdir -p "$work/home/run" && chmod 700 "$work/home/run"
+
+# Wine reads its arguments in the locale's encoding: UTF-8, like the names.
+wine_zarn() { LC_ALL=C.UTF-8 wine "$work/windows/Zarn.exe" "$@"; }
+windows_path() { LC_ALL=C.UTF-8 winepath -w "$1" 2>/dev/null; }
+
+drive_c="$WINEPREFIX/drive_c"
+
+# A source file with known times: a last write with digits down to 100 ns, and a last
+# access a day ahead, so that reading the file (the checksum) leaves it as it is. It is
+# read-only, so that the attribute travels too.
+make_source() {
+    local path=$1 size=$2
+    head -c "$size" /dev/urandom >"$path"
+    touch -m -d '2021-03-04 05:06:07.1234567' "$path"
+    touch -a -d "$(date -d '+1 day' '+%Y-%m-%d %H:%M:%S').7654321" "$path"
+    chmod a-w "$path"
+}
+
+filetime_at() { od -An -t u8 -j "$2" -N 8 "$1" | tr -d ' '; }
+describe_filetime() {
+    local ticks=$1
+    echo "$(date -u -d "@$((ticks / 10000000 - 11644473600))" '+%Y-%m-%d %H:%M:%S').$(printf '%07d' $((ticks % 10000000))) UTC"
+}
+
+# The two sets must be equal byte for byte. The one field allowed to differ is the
+# creation time in segment 1's header (bytes 626 to 633): Linux reports a file's birth
+# time, Wine reports its last-write time in that place.
+compare_sets() {
+    local linux_set=$1 windows_set=$2
+    diff <(cd "$linux_set" && LC_ALL=C ls -1) <(cd "$windows_set" && LC_ALL=C ls -1) ||
+        fail "the two programs named the segments differently"
+    local name outside
+    while IFS= read -r name; do
+        outside="$(cmp -l "$linux_set/$name" "$windows_set/$name" |
+            awk '$1 < 627 || $1 > 634' | head -5 || true)"
+        [ -z "$outside" ] || fail "$name differs beyond the creation time: $outside"
+        if [ "$(stat -c %s "$linux_set/$name")" != "$(stat -c %s "$windows_set/$name")" ]; then
+            fail "$name has different lengths"
+        fi
+    done < <(cd "$linux_set" && LC_ALL=C ls -1)
+    local first
+    first="$(cd "$linux_set" && LC_ALL=C ls -1 | head -1)"
+    local linux_created windows_created
+    linux_created="$(filetime_at "$linux_set/$first" 626)"
+    windows_created="$(filetime_at "$windows_set/$first" 626)"
+    if [ "$linux_created" = "$windows_created" ]; then
+        echo "   identical, creation time included" >&2
+    else
+        echo "   identical but for the creation time in the header of $first:" >&2
+        echo "     Linux (birth time):        $(describe_filetime "$linux_created")" >&2
+        echo "     Wine (last write time):    $(describe_filetime "$windows_created")" >&2
+    fi
+}
+
+# Bytes, last-write and last-access times, and the read-only attribute as the source had.
+check_rebuilt() {
+    local source=$1 rebuilt=$2 who=$3
+    [ -f "$rebuilt" ] || fail "$who: no rebuilt file $rebuilt"
+    cmp "$source" "$rebuilt" >/dev/null || fail "$who: the rebuilt file's bytes differ"
+    [ "$(stat -c '%.9Y' "$source")" = "$(stat -c '%.9Y' "$rebuilt")" ] ||
+        fail "$who: last write $(stat -c '%.9Y' "$rebuilt"), source $(stat -c '%.9Y' "$source")"
+    [ "$(stat -c '%.9X' "$source")" = "$(stat -c '%.9X' "$rebuilt")" ] ||
+        fail "$who: last access $(stat -c '%.9X' "$rebuilt"), source $(stat -c '%.9X' "$source")"
+    [ "$(stat -c '%a' "$rebuilt")" = "444" ] ||
+        fail "$who: the rebuilt file is not read-only (mode $(stat -c '%a' "$rebuilt"))"
+}
+
+# One source file: split by both programs with 900 KB segments, the sets compared, then
+# every set joined by Zarn.exe and the Windows set by the Linux program.
+round_trip() {
+    local name=$1 size=$2
+    local stem="${name%.*}"
+    local source="$work/input/$name"
+    make_source "$source" "$size"
+    local source_w
+    source_w="$(windows_path "$source")"
+    echo "-- $name ($size bytes)" >&2
+
+    rm -rf "$drive_c/out" "$drive_c/joined" "$work/linux-out" "$work/linux-joined"
+    mkdir -p "$drive_c/out" "$work/linux-out"
+    wine_zarn '/o=C:\out' "/i=$source_w" /s=900 /q || fail "Zarn.exe split $name: exit $?"
+    linux_zarn "/o=$work/linux-out" "/i=$source" /s=900 /q || fail "zarn split $name: exit $?"
+
+    local windows_set="$drive_c/out/$stem" linux_set="$work/linux-out/$stem"
+    local expected=$(((size + 921599) / 921600))
+    [ "$(ls -1 "$windows_set" | wc -l)" = "$expected" ] ||
+        fail "Zarn.exe made $(ls -1 "$windows_set" | wc -l) segments of $name, not $expected"
+    compare_sets "$linux_set" "$windows_set"
+
+    # Zarn.exe joins its own set, from any of its segments.
+    local last
+    last="$(cd "$windows_set" && LC_ALL=C ls -1 | tail -1)"
+    wine_zarn "/i=C:\\out\\$stem\\$last" '/o=C:\joined' /q || fail "Zarn.exe join $name: exit $?"
+    check_rebuilt "$source" "$drive_c/joined/$name" "Zarn.exe joining its own set of $name"
+
+    # Zarn.exe joins the Linux set; the Linux program joins the Windows set.
+    chmod -R u+w "$drive_c/joined" && rm -rf "$drive_c/joined"
+    wine_zarn "/i=$(windows_path "$linux_set")\\$last" '/o=C:\joined' /q ||
+        fail "Zarn.exe join of the Linux set of $name: exit $?"
+    check_rebuilt "$source" "$drive_c/joined/$name" "Zarn.exe joining the Linux set of $name"
+    linux_zarn "/i=$windows_set/$last" "/o=$work/linux-joined" /q ||
+        fail "zarn join of the Windows set of $name: exit $?"
+    check_rebuilt "$source" "$work/linux-joined/$name" "zarn joining the Windows set of $name"
+    chmod -R u+w "$drive_c/joined" "$work/linux-joined"
+}
+
+step "split and join: Zarn.exe against zarn"
+round_trip file.bin 2500000
+# Greek and Japanese: letters outside Windows-1252, and a prefix cut inside a character.
+round_trip 'Αρχείο δοκιμής.bin' 1900000
+round_trip '試験ファイル.dat' 1000000
+
+# ---------------------------------------------------------------------------------------
+step "registry values of the file association"
+registry_text() {
+    # The data of one text value: the value's line, after its type.
+    wine reg query "$1" "${@:2}" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    .*    REG_SZ    //p' | head -1
+}
+program_w="$(windows_path "$work/windows")\\Zarn.exe"
+command="\"$program_w\" \"%1\""
+icon="$program_w,2"
+check_value() {
+    local expected=$1 got
+    shift
+    got="$(registry_text "$@")"
+    [ "$got" = "$expected" ] || fail "registry $1: '$got', expected '$expected'"
+    echo "   $1: $got" >&2
+}
+check_value UnZarn 'HKCR\Applications\Zarn.exe\shell' /ve
+check_value "$command" 'HKLM\Software\Applications\Zarn.exe\shell\UnZarn\Command' /ve
+check_value "$command" 'HKCR\Applications\Zarn.exe\shell\UnZarn\Command' /ve
+check_value Zarn 'HKCR\.zrn' /ve
+check_value "$command" 'HKCR\Zarn\shell\UnZarn\Command' /ve
+check_value Zarn.exe 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts\.zrn' \
+    /v Application
+check_value "$icon" 'HKCR\Zarn\DefaultIcon' /ve
+check_value "$icon" 'HKCR\Applications\Zarn.exe\DefaultIcon' /ve
+
+# ---------------------------------------------------------------------------------------
+step "exit codes"
+# The full 32-bit exit code, as Windows programs see it (Wine hands Linux only 8 bits).
+windows_exit_code() {
+    # cmd itself ends with the program's code, which is no failure here.
+    { LC_ALL=C.UTF-8 wine cmd /c "$1 & echo zarn-exit=%ERRORLEVEL%" 2>/dev/null || true; } |
+        tr -d '\r' | sed -n 's/^zarn-exit=//p'
+}
+source_w="$(windows_path "$work/input/file.bin")"
+# cmd takes the line as it stands: the paths here hold no blanks, so they need no quotes.
+code="$(windows_exit_code "$program_w /o=C:\\missing\\deeper /i=$source_w /q")"
+[ "$code" = 3 ] || fail "an output folder that cannot be made gave exit code '$code', not 3"
+echo "   output folder that cannot be made: $code" >&2
+
+# A first copy splits without /q: its closing notice keeps it running for 10 seconds.
+rm -rf "$drive_c/first" "$drive_c/second"
+mkdir -p "$drive_c/first"
+wine_zarn '/o=C:\first' "/i=$source_w" &
+first=$!
+for _ in $(seq 1 300); do
+    [ -f "$drive_c/first/file/file0003.zrn" ] && break
+    sleep 0.1
+done
+[ -f "$drive_c/first/file/file0003.zrn" ] || fail "the first copy did not split"
+code="$(windows_exit_code "$program_w /o=C:\\second /i=$source_w /q")"
+kill -0 "$first" 2>/dev/null || fail "the first copy had ended before the second started"
+[ "$code" = 4194304 ] || fail "a second copy gave exit code '$code', not 4194304"
+[ ! -e "$drive_c/second" ] || fail "the second copy wrote something"
+echo "   second copy: $code" >&2
+wait "$first" || fail "the first copy ended with exit code $?"
+echo "   first copy, after its notice closed itself: 0" >&2
+
+wineserver -k 2>/dev/null || true
+step "Windows program: all checks passed"
