@@ -135,6 +135,10 @@ INT_PTR CALLBACK noticeProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
             } else if (wParam == kFocusTimer) {
                 KillTimer(dialog, kFocusTimer);
                 SetFocus(GetDlgItem(dialog, IDOK));
+                // The view had the focus first, which selected its whole text and so
+                // scrolled it to the end; a long text is read from its beginning.
+                SendDlgItemMessageA(dialog, kNoticeTextView, EM_SETSEL, 0, 0);
+                SendDlgItemMessageA(dialog, kNoticeTextView, EM_SCROLLCARET, 0, 0);
             }
             return TRUE;
         default:
