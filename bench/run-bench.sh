@@ -293,6 +293,8 @@ echo "zarn: $zarn_bin"
 echo "file: $size_mb MiB of random data in $(dirname "$work") ($(df -PT "$work" | awk 'NR == 2 { print $2 }')), $rounds timed rounds per side, page cache warm"
 echo "zarn s, system s: median wall seconds; ratio: zarn/system (split -b, cat);" \
     "MiB: largest peak resident memory of any run; on/off: zarn checksum on/off"
+echo "each timed run started after the previous output was deleted and sync returned;" \
+    "sides alternated, in reverse order every other round"
 echo
 table="$work/table.txt"
 {
