@@ -8,13 +8,13 @@
 namespace zarn {
 namespace {
 
-TEST(UsageText, TheCommandLineDocumentShowsTheHelpTextAsItIs) {
-    std::ifstream in(std::string(ZARN_SOURCE_DIR) + "/docs/command-line.md");
+TEST(UsageText, TheReadmeShowsTheHelpTextAsItIs) {
+    std::ifstream in(std::string(ZARN_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(in.good());
     std::ostringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("```text\n" + helpText() + "```\n"), std::string::npos)
-        << "docs/command-line.md and zarn --help differ";
+        << "README.md and zarn --help differ";
 }
 
 }  // namespace
