@@ -135,6 +135,7 @@ sync
 # --- measuring ----------------------------------------------------------------------------
 
 results="$work/results.txt"
+declare -A split_kb segment_counts
 : >"$results"
 
 # run_measured KEY COMMAND...: runs COMMAND once under GNU time and appends
@@ -193,16 +194,8 @@ join_side() {
     esac
 }
 
-expected_count() {
-    local kb=$1
-    echo $(((size_kib + kb - 1) / kb))
-}
-
-check_set() {
-    local folder=$1 count=$2 what=$3
-    local found
-    found="$(find "$folder" -type f | wc -l)"
-    ((found == count)) || fail "$what made $found files where $count were expected"
+count_files() {
+    find "$1" -type f | wc -l
 }
 
 check_join() {
@@ -215,21 +208,37 @@ sides_in_order() {
     if ((round % 2)); then echo system off on; else echo on off system; fi
 }
 
+header_bytes=652
 for kb in $segments_kb; do
-    count="$(expected_count "$kb")"
-    echo "Segment size $kb KB ($count segment files): warming up and checking ..."
+    echo "Segment size $kb KB: warming up and checking ..."
     out="$work/out"
     kept="$work/kept-$kb"
     mkdir -p "$kept"
 
-    # Warm-up splits; their outputs stay as the joins' inputs.
-    split_side system "$kb" "$kept/system"
-    check_set "$kept/system" "$count" "split -b ${kb}K"
+    # Warm-up splits; their outputs stay as the joins' inputs. zarn evens the segments
+    # out (a file of exactly N segments of the size asked for gets N + 1 a little
+    # smaller ones), so split(1) gets the size zarn planned and both make the same files.
     for side in off on; do
         split_side "$side" "$kb" "$kept/$side"
         [ -d "$kept/$side/$set_name" ] || fail "zarn made no folder $kept/$side/$set_name"
-        check_set "$kept/$side/$set_name" "$count" "zarn split (checksum $side)"
     done
+    zarn_count="$(count_files "$kept/off/$set_name")"
+    ((zarn_count == $(count_files "$kept/on/$set_name"))) ||
+        fail "zarn made sets of different lengths with the checksum off and on"
+    first=("$kept/off/$set_name"/*0001.zrn)
+    if ((zarn_count > 1)); then
+        segment_bytes=$(($(stat -c %s "${first[0]}") - header_bytes))
+    else
+        segment_bytes=$((kb * 1024))
+    fi
+    ((segment_bytes % 1024 == 0)) || fail "zarn's segment 1 holds $segment_bytes data bytes, not whole KB"
+    split_kb[$kb]=$((segment_bytes / 1024))
+    segment_counts[$kb]=$zarn_count
+    split_side system "${split_kb[$kb]}" "$kept/system"
+    system_count="$(count_files "$kept/system")"
+    ((system_count == zarn_count)) ||
+        fail "split -b ${split_kb[$kb]}K made $system_count files, zarn $zarn_count"
+    echo "  zarn plans $zarn_count segment(s) of ${split_kb[$kb]} KB; split -b ${split_kb[$kb]}K makes as many"
 
     # Warm-up joins, each compared with the source.
     join_side system "$kept/system" "$out"
@@ -243,7 +252,11 @@ for kb in $segments_kb; do
     echo "Segment size $kb KB: $rounds timed rounds of split ..."
     for ((round = 1; round <= rounds; round++)); do
         for side in $(sides_in_order "$round"); do
-            split_side "$side" "$kb" "$out" "split.$kb.$side"
+            if [ "$side" = system ]; then
+                split_side system "${split_kb[$kb]}" "$out" "split.$kb.system"
+            else
+                split_side "$side" "$kb" "$out" "split.$kb.$side"
+            fi
         done
     done
     rm -rf "$out"
@@ -293,6 +306,10 @@ echo "zarn: $zarn_bin"
 echo "file: $size_mb MiB of random data in $(dirname "$work") ($(df -PT "$work" | awk 'NR == 2 { print $2 }')), $rounds timed rounds per side, page cache warm"
 echo "zarn s, system s: median wall seconds; ratio: zarn/system (split -b, cat);" \
     "MiB: largest peak resident memory of any run; on/off: zarn checksum on/off"
+for kb in $segments_kb; do
+    echo "asked $kb KB: zarn planned ${segment_counts[$kb]} segment(s) of ${split_kb[$kb]} KB;" \
+        "split -b ${split_kb[$kb]}K"
+done
 echo "each timed run started after the previous output was deleted and sync returned;" \
     "sides alternated, in reverse order every other round"
 echo
