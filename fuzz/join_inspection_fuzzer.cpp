@@ -30,8 +30,8 @@ public:
 struct Harness {
     Harness() : platform(zarn::makeSystemPlatform()) {
         std::random_device device;
-        folder = std::filesystem::temp_directory_path() /
-                 ("zarn-fuzz-join-" + std::to_string(device()));
+        folder =
+            std::filesystem::temp_directory_path() / ("zarn-fuzz-join-" + std::to_string(device()));
         std::filesystem::create_directories(folder);
     }
     ~Harness() {

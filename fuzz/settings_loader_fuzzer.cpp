@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto saved = zarn::settingsFileBytes(decoded);
     check(saved.size() == zarn::kSettingsFileSize);
     check(same(zarn::settingsFromFileBytes(saved), decoded));
-    for (std::size_t i = 36; i < saved.size(); ++i) check(saved[i] == 0);
+    for (std::size_t i = 36; i < saved.size(); ++i)
+        check(saved[i] == 0);
 
     {
         std::ofstream out(harness.folder / zarn::kSettingsFileName,

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool ended = false;
     // One more argument than the line has separators, and one past that.
     const auto limit = static_cast<std::uint32_t>(
-        std::count_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }) +
-        2);
+        std::count_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }) + 2);
     for (std::uint32_t n = 0; n <= limit; ++n) {
         std::string output = "untouched";
         const zarn::ArgumentStatus status = zarn::commandLineArgument(line, n, output);

@@ -6,7 +6,12 @@
 namespace zarn {
 
 enum class RebuildMethod : std::uint32_t { Program = 0, BatchFile = 1 };
-enum class DestinationKind : std::uint32_t { Folder = 0, Floppy = 1, NamedFolder = 2, SameAsSource = 3 };
+enum class DestinationKind : std::uint32_t {
+    Folder = 0,
+    Floppy = 1,
+    NamedFolder = 2,
+    SameAsSource = 3
+};
 enum class MemoryMode : std::uint32_t { Maximum = 0, Physical = 1, Half = 2 };
 
 // The user's lasting choices, stored in the settings file as seven 32-bit words in this

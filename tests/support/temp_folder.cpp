@@ -15,8 +15,7 @@ TempFolder::TempFolder() {
         if (c == '/' || c == '\\' || c == ' ') c = '_';
     }
     std::random_device device;
-    path_ = std::filesystem::temp_directory_path() /
-            (stem + "-" + std::to_string(device()));
+    path_ = std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(device()));
     std::filesystem::create_directories(path_);
 }
 
@@ -31,7 +30,9 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempFolder::file(const std::string& name) const { return (path_ / name).string(); }
+std::string TempFolder::file(const std::string& name) const {
+    return (path_ / name).string();
+}
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -47,7 +48,8 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint32_t seed) {
     std::mt19937 generator(seed);
     std::vector<std::uint8_t> bytes(count);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(generator());
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(generator());
     return bytes;
 }
 
