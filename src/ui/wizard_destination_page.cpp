@@ -1,0 +1,147 @@
+#include "engine/output_resolution.h"
+#include "text/text_routines.h"
+#include "ui/choose_output_folder.h"
+#include "ui/wizard_pages.h"
+
+namespace zarn::ui {
+
+using namespace destination_page;
+
+namespace {
+
+std::string clipped(std::string text) {
+    if (text.size() > kMaxFieldText) text.resize(kMaxFieldText);
+    return text;
+}
+
+std::uint32_t kindValue(DestinationKind kind) {
+    return static_cast<std::uint32_t>(kind);
+}
+
+}  // namespace
+
+void WizardDestinationPage::created() {
+    enableFolderChoice(false);
+    Platform& platform = run_.context.platform;
+    switch (static_cast<DestinationKind>(settings().destinationKind)) {
+        case DestinationKind::SameAsSource:
+            selectRadio(kSameFolderChoice);
+            page_->setItemText(kOutputField, FolderPart(job().inputPath, separator()));
+            break;
+        case DestinationKind::NamedFolder:
+            selectRadio(kNamedOnDesktopChoice);
+            page_->setItemText(kOutputField, DesktopFolder(platform));
+            resolve();
+            break;
+        case DestinationKind::Floppy: {
+            // No choice names removable media: the folder is chosen freely, starting from
+            // the one the job holds, and every segment after the first waits for the next
+            // medium.
+            selectRadio(kSelectedFolderChoice);
+            enableFolderChoice(true);
+            const std::string& folder = job().outputFolder;
+            page_->setItemText(kOutputField, folder.empty() ? DesktopFolder(platform) : folder);
+            page_->checkItem(kRemovableMediaBox, true);
+            break;
+        }
+        case DestinationKind::Folder:
+        default:
+            selectRadio(kDesktopChoice);
+            page_->setItemText(kOutputField, DesktopFolder(platform));
+            break;
+    }
+    resolvedFor_ = run_.inputsTaken;
+}
+
+void WizardDestinationPage::onSetActive() {
+    sheet_->setWizardButtons(kWizardBack | kWizardNext);
+    page_->enableItem(kRemovableMediaBox, job().splitMode);
+    if (job().inputReady && resolvedFor_ != run_.inputsTaken) resolveAgain();
+}
+
+void WizardDestinationPage::onKillActive() {
+    JobRecord& job = this->job();
+    job.outputFolder = clipped(page_->itemText(kOutputField));
+    job.promptPerSegment = page_->isItemChecked(kRemovableMediaBox);
+}
+
+int WizardDestinationPage::onWizardBack() {
+    return job().splitMode ? kMethodPage : kFilePage;
+}
+
+void WizardDestinationPage::onCommand(int id) {
+    if (!belowArmed()) return;
+    if (id == kChooseButton) {
+        ChooseOutputFolder(run_.context, run_.shell, *page_);
+        return;
+    }
+    if (isRadio(id)) choose(id);
+}
+
+void WizardDestinationPage::choose(int id) {
+    selectRadio(id);
+    SettingsRecord& settings = this->settings();
+    Platform& platform = run_.context.platform;
+    switch (id) {
+        case kDesktopChoice:
+            page_->setItemText(kOutputField, DesktopFolder(platform));
+            settings.destinationKind = kindValue(DestinationKind::Folder);
+            resolve();
+            enableFolderChoice(false);
+            break;
+        case kSameFolderChoice:
+            page_->setItemText(kOutputField, FolderPart(job().inputPath, separator()));
+            settings.destinationKind = kindValue(DestinationKind::SameAsSource);
+            resolve();
+            enableFolderChoice(false);
+            break;
+        case kNamedOnDesktopChoice:
+            page_->setItemText(kOutputField, DesktopFolder(platform));
+            settings.destinationKind = kindValue(DestinationKind::NamedFolder);
+            resolve();
+            enableFolderChoice(false);
+            break;
+        case kNamedInFolderChoice:
+            settings.destinationKind = kindValue(DestinationKind::NamedFolder);
+            resolve();
+            enableFolderChoice(true);
+            break;
+        case kSelectedFolderChoice:
+            settings.destinationKind = kindValue(DestinationKind::Folder);
+            enableFolderChoice(true);
+            break;
+        default:
+            break;
+    }
+}
+
+void WizardDestinationPage::enableFolderChoice(bool enabled) {
+    page_->enableItem(kOutputField, enabled);
+    page_->enableItem(kChooseButton, enabled);
+}
+
+void WizardDestinationPage::resolve() {
+    namedBase_ = page_->itemText(kOutputField);
+    OutputResolution(run_.context, page_);
+    namedResult_ = page_->itemText(kOutputField);
+    resolvedFor_ = run_.inputsTaken;
+}
+
+// The folders that follow from the input are worked out again for the new file. A named
+// folder appended to a chosen folder is replaced, unless the user has edited the field
+// since; a folder the user chose stays as it is.
+void WizardDestinationPage::resolveAgain() {
+    resolvedFor_ = run_.inputsTaken;
+    if (page_->isItemChecked(kSameFolderChoice)) {
+        choose(kSameFolderChoice);
+    } else if (page_->isItemChecked(kNamedOnDesktopChoice)) {
+        choose(kNamedOnDesktopChoice);
+    } else if (page_->isItemChecked(kNamedInFolderChoice)) {
+        if (page_->itemText(kOutputField) == namedResult_) {
+            page_->setItemText(kOutputField, namedBase_);
+        }
+        choose(kNamedInFolderChoice);
+    }
+}
+
+}  // namespace zarn::ui
