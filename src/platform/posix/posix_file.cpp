@@ -17,6 +17,7 @@ namespace {
 
 // Large transfers go in pieces the kernel takes whole (it stops short of 2 GiB anyway).
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+constexpr off_t kPageSize = 4096;
 
 UnixTime unixTime(const struct statx_timestamp& stamp) {
     return UnixTime{stamp.tv_sec, stamp.tv_nsec};
@@ -87,6 +88,23 @@ std::size_t PosixFile::readInto(std::span<std::uint8_t> buffer) {
     while (done < buffer.size()) {
         const std::size_t piece = std::min(buffer.size() - done, kLargestTransfer);
         const ssize_t got = ::read(descriptor_, buffer.data() + done, piece);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t PosixFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const std::uint64_t at = offset + done;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+        const std::size_t piece = std::min(buffer.size() - done, kLargestTransfer);
+        const ssize_t got = ::pread(descriptor_, buffer.data() + done, piece, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
             break;
@@ -183,7 +201,10 @@ std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return nullptr;
     if (S_ISREG(status.st_mode)) {
-        if (::ftruncate(descriptor, 0) != 0) return nullptr;
+        // Only a file that holds something is cut back. ext4 flushes a file that was
+        // truncated to nothing when it is closed, which would make every new segment
+        // wait for the disk.
+        if (status.st_size != 0 && ::ftruncate(descriptor, 0) != 0) return nullptr;
         if (existed && readOnly &&
             ::fchmod(descriptor, status.st_mode & 07777 & ~mode_t{0222}) != 0) {
             return nullptr;
@@ -210,6 +231,14 @@ std::optional<std::uint32_t> attributesOfPath(const std::string& path) {
 
 std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
                           std::span<std::uint8_t> scratch) {
+    // The kernel copies page by page. Where the two positions lie at different places
+    // within a page (the data after a segment header), it copies every byte across page
+    // boundaries and is slower than plain reads and writes through the buffer.
+    const off_t fromAt = ::lseek(from.descriptor(), 0, SEEK_CUR);
+    const off_t toAt = ::lseek(to.descriptor(), 0, SEEK_CUR);
+    if (fromAt < 0 || toAt < 0 || fromAt % kPageSize != toAt % kPageSize) {
+        return copyThroughBuffer(from, to, count, scratch);
+    }
     std::uint64_t moved = 0;
     while (moved < count) {
         const auto piece =
