@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_ports.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -13,43 +15,22 @@
 namespace zarn {
 namespace {
 
-// Holds item texts by id and remembers every write, so a test can tell a field that
-// was rewritten from one that was left alone.
-class FieldWindow final : public Window {
+// A window whose fields start with the given texts; writesTo counts only the writes
+// the planner makes afterwards.
+class FieldWindow final : public testing::FakeWindow {
 public:
-    void setItemText(int id, std::string_view text) override {
-        texts[id] = std::string(text);
-        writes.push_back(id);
+    void preset(int id, const std::string& text) {
+        setItemText(id, text);
+        ++presetWrites_[id];
     }
-    std::string itemText(int id) const override {
-        const auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void enableItem(int, bool) override {}
-    void showItem(int, bool) override {}
-    void checkItem(int, bool) override {}
-    bool isItemChecked(int) const override { return false; }
-    void fillList(int, std::span<const std::string_view>) override {}
-    void selectListItem(int, int) override {}
-    int selectedListItem(int) const override { return -1; }
-    void setRange(int, std::uint32_t, std::uint32_t) override {}
-    void setPosition(int, std::uint32_t) override {}
-    std::uint32_t position(int) const override { return 0; }
-    void setTooltip(int, std::string_view) override {}
-    void setCaption(std::string_view) override {}
-    void setTopmost(bool) override {}
-    void startTimer(int, unsigned) override {}
-    void stopTimer(int) override {}
-    void hide() override {}
-    void show() override {}
-    void destroy() override {}
-
-    int writesTo(int id) const {
-        return static_cast<int>(std::count(writes.begin(), writes.end(), id));
+    [[nodiscard]] int writesTo(int id) const {
+        const auto it = presetWrites_.find(id);
+        return static_cast<int>(textHistory(id).size()) -
+               (it == presetWrites_.end() ? 0 : it->second);
     }
 
-    std::map<int, std::string> texts;
-    std::vector<int> writes;
+private:
+    std::map<int, int> presetWrites_;
 };
 
 struct Plan {
@@ -117,14 +98,14 @@ TEST(CountFromSize, PlansWithoutAWindow) {
 TEST(CountFromSize, ReadsTheSizeFieldAndShowsTheCount) {
     for (const auto& c : kSizeCases) {
         FieldWindow window;
-        window.texts[kSizeField] = std::to_string(c.requestedKB);
+        window.preset(kSizeField, std::to_string(c.requestedKB));
         Plan plan{c.fileSize, 123, 77};
         countFromSize(plan.fields(), &window);
         EXPECT_EQ(plan.segmentCount, c.count) << c.fileSize << " at " << c.requestedKB;
         EXPECT_EQ(plan.segmentSizeKB, c.finalKB) << c.fileSize << " at " << c.requestedKB;
-        EXPECT_EQ(window.texts[kCountField], std::to_string(c.count));
+        EXPECT_EQ(window.itemText(kCountField), std::to_string(c.count));
         // The field keeps the request (raised to 2); the evened-out size is not shown.
-        EXPECT_EQ(window.texts[kSizeField], std::to_string(std::max(c.requestedKB, 2u)));
+        EXPECT_EQ(window.itemText(kSizeField), std::to_string(std::max(c.requestedKB, 2u)));
     }
 }
 
@@ -140,12 +121,12 @@ TEST(CountFromSize, RewritesARaisedSizeOnlyWhenItDiffersFromTheOldOne) {
     };
     for (const auto& c : cases) {
         FieldWindow window;
-        window.texts[kSizeField] = c.fieldText;
+        window.preset(kSizeField, c.fieldText);
         Plan plan{10'000'000, c.oldKB, 2};
         countFromSize(plan.fields(), &window);
         EXPECT_EQ(window.writesTo(kSizeField), c.sizeWrites) << "'" << c.fieldText << "'";
         const std::uint32_t requested = std::max(fieldNumber(window, kSizeField), 2u);
-        EXPECT_EQ(window.texts[kSizeField],
+        EXPECT_EQ(window.itemText(kSizeField),
                   c.sizeWrites > 0 ? std::to_string(requested) : std::string(c.fieldText));
     }
 }
@@ -191,13 +172,13 @@ TEST(SizeFromCount, PlansWithoutAWindow) {
 TEST(SizeFromCount, ReadsTheCountFieldAndNeverWritesTheSize) {
     for (const auto& c : kCountCases) {
         FieldWindow window;
-        window.texts[kCountField] = std::to_string(c.requestedCount);
-        window.texts[kSizeField] = "900";
+        window.preset(kCountField, std::to_string(c.requestedCount));
+        window.preset(kSizeField, "900");
         Plan plan{c.fileSize, 900, c.requestedCount};
         sizeFromCount(plan.fields(), &window);
         EXPECT_EQ(plan.segmentCount, c.count);
         EXPECT_EQ(plan.segmentSizeKB, c.finalKB);
-        EXPECT_EQ(window.texts[kCountField], std::to_string(c.count));
+        EXPECT_EQ(window.itemText(kCountField), std::to_string(c.count));
         EXPECT_EQ(window.writesTo(kSizeField), 0);
         // A count that was not changed is not written back.
         EXPECT_EQ(window.writesTo(kCountField), c.count == c.requestedCount ? 0 : 1);
@@ -209,7 +190,7 @@ TEST(SizeFromCount, AnEmptyCountFieldReadsAsZero) {
     Plan plan{10'000'000, 900, 7};
     sizeFromCount(plan.fields(), &window);
     EXPECT_EQ(plan.segmentCount, 2u);
-    EXPECT_EQ(window.texts[kCountField], "2");
+    EXPECT_EQ(window.itemText(kCountField), "2");
 }
 
 // Files far beyond 4 TiB: every call must end, with a plan as sound as 32-bit sizes
@@ -290,9 +271,9 @@ TEST(PresetSize, GivesThePresetOrTheFileSizeForSmallFiles) {
             << c.fileSize << " preset " << c.index;
 
         FieldWindow window;
-        window.texts[kCountField] = "2";
+        window.preset(kCountField, "2");
         EXPECT_EQ(presetSize(plan.fields(), &window, c.index), c.size);
-        EXPECT_EQ(window.texts[kCountField], c.countSetToOne ? "1" : "2")
+        EXPECT_EQ(window.itemText(kCountField), c.countSetToOne ? "1" : "2")
             << c.fileSize << " preset " << c.index;
         EXPECT_EQ(window.writesTo(kSizeField), 0);
         // The planner fields are left to the caller.

@@ -4,42 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_ports.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 
 namespace zarn {
 namespace {
-
-// Holds item texts by id; everything else does nothing.
-class TextOnlyWindow final : public Window {
-public:
-    void setItemText(int id, std::string_view text) override { texts[id] = std::string(text); }
-    std::string itemText(int id) const override {
-        const auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void enableItem(int, bool) override {}
-    void showItem(int, bool) override {}
-    void checkItem(int, bool) override {}
-    bool isItemChecked(int) const override { return false; }
-    void fillList(int, std::span<const std::string_view>) override {}
-    void selectListItem(int, int) override {}
-    int selectedListItem(int) const override { return -1; }
-    void setRange(int, std::uint32_t, std::uint32_t) override {}
-    void setPosition(int, std::uint32_t) override {}
-    std::uint32_t position(int) const override { return 0; }
-    void setTooltip(int, std::string_view) override {}
-    void setCaption(std::string_view) override {}
-    void setTopmost(bool) override {}
-    void startTimer(int, unsigned) override {}
-    void stopTimer(int) override {}
-    void hide() override {}
-    void show() override {}
-    void destroy() override {}
-
-    std::map<int, std::string> texts;
-};
 
 struct GroupedCase {
     std::uint64_t value;
@@ -68,12 +40,12 @@ TEST(GroupedNumberText, GroupsDigitsInThrees) {
 }
 
 TEST(SetGroupedNumber, WritesTheGroupedTextIntoTheControl) {
-    TextOnlyWindow window;
+    testing::FakeWindow window;
     SetGroupedNumber(window, 1005, 5368709120u);
     SetGroupedNumber(window, 1006, 12);
-    EXPECT_EQ(window.texts[1005], "5, 368, 709, 120");
-    EXPECT_EQ(window.texts[1006], "12");
-    EXPECT_EQ(window.texts.size(), 2u);
+    EXPECT_EQ(window.itemText(1005), "5, 368, 709, 120");
+    EXPECT_EQ(window.itemText(1006), "12");
+    EXPECT_EQ(window.textHistory(1005).size(), 1u);
 }
 
 TEST(DecimalTexts, GiveEveryDigitWithoutLeadingZeros) {
