@@ -19,6 +19,26 @@ std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
     return moved;
 }
 
+int commonExitCode(ExitReason reason, int transferError, int alreadyRunning) {
+    switch (reason) {
+        case ExitReason::Finished:
+            return 0;
+        case ExitReason::ChecksumFailed:
+            return 1;
+        case ExitReason::DirectoryError:
+            return 3;
+        case ExitReason::MemoryError:
+            return 5;
+        case ExitReason::Abandoned:
+            return 99;
+        case ExitReason::TransferError:
+            return transferError;
+        case ExitReason::AlreadyRunning:
+            return alreadyRunning;
+    }
+    return transferError;
+}
+
 std::uint64_t Platform::moveData(File& from, File& to, std::uint64_t count,
                                  std::span<std::uint8_t> scratch) {
     return copyThroughBuffer(from, to, count, scratch);

@@ -59,6 +59,15 @@ public:
     [[nodiscard]] virtual std::size_t writeFrom(std::span<const std::uint8_t> bytes) = 0;
     [[nodiscard]] virtual FileTimes times() = 0;
     [[nodiscard]] virtual bool setTimes(const FileTimes& times) = 0;
+    // Reads from offset until the buffer is full, the file ends or an error occurs,
+    // without moving the position that readInto and writeFrom use; another thread may
+    // call it while this file is being written. Returns the bytes read. A file that
+    // cannot read this way reads nothing.
+    [[nodiscard]] virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+        (void)offset;
+        (void)buffer;
+        return 0;
+    }
 };
 
 // Identity of a file on its volume, to tell whether two paths name the same file.
@@ -152,6 +161,10 @@ public:
 // of Platform::moveData, also used where a faster way is not available.
 [[nodiscard]] std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
                                               std::span<std::uint8_t> scratch);
+
+// The exit code of a reason that every system reports the same way; the two system
+// errors, which each system reports with its own value, give the values passed in.
+[[nodiscard]] int commonExitCode(ExitReason reason, int transferError, int alreadyRunning);
 
 // The platform of the system this program was built for.
 [[nodiscard]] std::unique_ptr<Platform> makeSystemPlatform();

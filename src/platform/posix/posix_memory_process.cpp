@@ -85,23 +85,9 @@ void PosixPlatform::endProcess(ExitReason reason) {
 }
 
 int PosixPlatform::exitCode(ExitReason reason) const {
-    switch (reason) {
-        case ExitReason::Finished:
-            return 0;
-        case ExitReason::ChecksumFailed:
-            return 1;
-        case ExitReason::DirectoryError:
-            return 3;
-        case ExitReason::MemoryError:
-            return 5;
-        case ExitReason::Abandoned:
-            return 99;
-        case ExitReason::TransferError:
-            return 74;  // EX_IOERR
-        case ExitReason::AlreadyRunning:
-            return 75;  // EX_TEMPFAIL
-    }
-    return 1;
+    // Exit codes above 255 do not survive on Linux: the two system errors take the
+    // values sysexits.h gives an I/O error and a temporary failure.
+    return commonExitCode(reason, 74, 75);
 }
 
 void PosixPlatform::startThread(std::function<void()> routine) {

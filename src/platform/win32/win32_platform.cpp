@@ -135,22 +135,7 @@ void Win32Platform::endProcess(ExitReason reason) {
 }
 
 int Win32Platform::exitCode(ExitReason reason) const {
-    switch (reason) {
-        case ExitReason::Finished:
-            return 0;
-        case ExitReason::ChecksumFailed:
-            return 1;
-        case ExitReason::DirectoryError:
-            return 3;
-        case ExitReason::MemoryError:
-            return 5;
-        case ExitReason::Abandoned:
-            return 99;
-        case ExitReason::TransferError:
-        case ExitReason::AlreadyRunning:
-            return kLoadAddressExitCode;
-    }
-    return kLoadAddressExitCode;
+    return commonExitCode(reason, kLoadAddressExitCode, kLoadAddressExitCode);
 }
 
 void Win32Platform::startThread(std::function<void()> routine) {
