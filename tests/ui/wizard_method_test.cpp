@@ -58,8 +58,12 @@ TEST_P(WizardChoiceTest, ChoicePlansTheJob) {
     onMethodPage(c.fileSize, [&](HeadlessSheet& sheet) {
         HeadlessWindow& page = sheet.current();
         ASSERT_TRUE(page.click(c.choice));
-        if (c.typedSize != nullptr) ASSERT_TRUE(page.replaceText(kSizeField, c.typedSize));
-        if (c.typedCount != nullptr) ASSERT_TRUE(page.replaceText(kCountField, c.typedCount));
+        if (c.typedSize != nullptr) {
+            ASSERT_TRUE(page.replaceText(kSizeField, c.typedSize));
+        }
+        if (c.typedCount != nullptr) {
+            ASSERT_TRUE(page.replaceText(kCountField, c.typedCount));
+        }
         for (const int id : wizardRadioGroup(kMethodPage).ids) {
             EXPECT_EQ(page.isItemChecked(id), id == c.choice) << "radio " << id;
         }
@@ -128,7 +132,9 @@ TEST_P(WizardReplanTest, FileTakenLaterIsPlannedAgain) {
         ASSERT_TRUE(sheet.current().click(file_page::kChooseButton));
         ASSERT_TRUE(sheet.pressNext());
         HeadlessWindow& page = sheet.current();
-        if (c.choice != 0) ASSERT_TRUE(page.click(c.choice));
+        if (c.choice != 0) {
+            ASSERT_TRUE(page.click(c.choice));
+        }
         if (c.choice == method_page::kCustomChoice) page.replaceText(kSizeField, c.typed);
         if (c.choice == method_page::kDivideChoice) page.replaceText(kCountField, c.typed);
         ASSERT_TRUE(sheet.pressBack());

@@ -130,8 +130,12 @@ TEST_P(WizardFinishTest, FinishStoresThePageAndArmsTheJob) {
                       ASSERT_TRUE(page.click(op::kDescriptionBox));
                       ASSERT_TRUE(page.replaceText(op::kDescriptionField,
                                                    std::string(c.descriptionLength, 'd')));
-                      if (!c.checksum) ASSERT_TRUE(page.click(op::kUseChecksumBox));
-                      if (c.batchFile) ASSERT_TRUE(page.click(op::kBatchFileChoice));
+                      if (!c.checksum) {
+                          ASSERT_TRUE(page.click(op::kUseChecksumBox));
+                      }
+                      if (c.batchFile) {
+                          ASSERT_TRUE(page.click(op::kBatchFileChoice));
+                      }
                       ASSERT_TRUE(sheet.pressFinish());
                       // The job is armed, not yet started: the sheet has only just closed.
                       EXPECT_EQ(job.currentPhase(), JobPhase::Armed);

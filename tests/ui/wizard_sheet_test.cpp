@@ -32,7 +32,9 @@ TEST_P(WizardOrderTest, NextAndBackVisitThePagesOfTheDirection) {
         for (std::size_t i = 0; i < c.forward.size(); ++i) {
             EXPECT_EQ(sheet.currentPage(), c.forward[i]) << "forward step " << i;
             EXPECT_EQ(sheet.buttons(), buttons[static_cast<std::size_t>(c.forward[i])]);
-            if (i + 1 < c.forward.size()) ASSERT_TRUE(sheet.pressNext());
+            if (i + 1 < c.forward.size()) {
+                ASSERT_TRUE(sheet.pressNext());
+            }
         }
         EXPECT_FALSE(sheet.pressNext()) << "the last page offers Finish, not Next";
         for (std::size_t i = 0; i < c.back.size(); ++i) {

@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine/input_inspection.h"
+#include "engine/worker.h"
+#include "persist/settings_file.h"
+#include "planning/size_planner.h"
+#include "support/failing_platform.h"
+#include "support/fake_ports.h"
+#include "support/temp_folder.h"
+#include "ui/main_window_table.h"
+#include "ui/notice_table.h"
+#include "ui/win32/win32_headers.h"
+#include "ui/win32/win32_ui.h"
+#include "ui/win32/wizard_property_sheet.h"
+#include "ui/wizard_table.h"
+
+namespace zarn::ui::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using zarn::testing::FailingPlatform;
+using zarn::testing::TempFolder;
+
+// The wizard buttons of a property sheet.
+constexpr int kSheetNextButton = 0x3024;
+constexpr int kSheetFinishButton = 0x3025;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::string itemText(HWND window, int id) {
+    char text[1024] = {};
+    GetDlgItemTextA(window, id, text, sizeof(text));
+    return text;
+}
+
+std::string caption(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+// A visible dialog window of this process that answers the property sheet's question
+// for its current page.
+HWND findSheet() {
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char className[64] = {};
+            GetClassNameA(window, className, sizeof(className));
+            if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+                std::string(className) != "#32770") {
+                return TRUE;
+            }
+            if (SendMessageA(window, PSM_GETCURRENTPAGEHWND, 0, 0) == 0) return TRUE;
+            reinterpret_cast<Search*>(parameter)->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND currentPage(HWND sheet) {
+    return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+// Waits until the sheet shows the page that holds the control.
+HWND waitForPage(HWND sheet, int id) {
+    HWND page = nullptr;
+    waitFor([&] {
+        page = currentPage(sheet);
+        return page != nullptr && GetDlgItem(page, id) != nullptr && IsWindowVisible(page);
+    });
+    return page != nullptr && GetDlgItem(page, id) != nullptr ? page : nullptr;
+}
+
+bool buttonEnabled(HWND sheet, int id) {
+    HWND button = GetDlgItem(sheet, id);
+    return button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button);
+}
+
+void pressSheetButton(HWND sheet, int button) {
+    PostMessageA(sheet, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+}
+
+// A click as the mouse makes it: an auto radio button selects itself and clears the
+// others of its group before its page hears of it.
+void click(HWND page, int id) {
+    SendMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0);
+}
+
+// A file dragged from the shell and dropped on the window.
+void dropFile(HWND window, const std::string& path) {
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size());
+    GlobalUnlock(memory);
+    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+HWND findNotice(const std::string& line2) {
+    HWND found = nullptr;
+    waitFor([&] {
+        found = nullptr;
+        for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", nullptr); window != nullptr;
+             window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+                GetDlgItem(window, kNoticeLine2) != nullptr &&
+                itemText(window, kNoticeLine2) == line2) {
+                found = window;
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// A picture of the window as it is on the screen, taken with ImageMagick on the X
+// display that Wine draws on, into the screenshot folder of the build. A program of the
+// host started from Wine runs on its own, so the picture is awaited on the disk.
+void screenshot(HWND window, const std::string& name) {
+    const char* folder = std::getenv("ZARN_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::this_thread::sleep_for(300ms);
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::string command = "Z:\\usr\\bin\\import -window root -crop " +
+                          std::to_string(r.right - r.left) + "x" +
+                          std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
+                          std::to_string(r.top) + " " + folder + "/" + name + ".png";
+    std::string picture = std::string("Z:") + folder + "\\" + name + ".png";
+    for (char& c : picture) {
+        if (c == '/') c = '\\';
+    }
+    std::filesystem::remove(picture);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return;
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    std::uintmax_t lastSize = 0;
+    waitFor(
+        [&] {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(picture, error);
+            const bool settled = !error && size > 0 && size == lastSize;
+            lastSize = error ? 0 : size;
+            return settled;
+        },
+        20s);
+}
+
+// The program as a user meets it with the wizard on: the main window's start opens the
+// real property sheet, which a driver thread works as a user would while this thread
+// runs the message loop.
+class Win32WizardTest : public ::testing::Test {
+protected:
+    Win32WizardTest() {
+        settings.wizardAtStart = 1;
+        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        folders.programFolder = temp.file("");
+        folders.dataFolder = temp.file("");
+        source = temp.file("film.mkv");
+        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
+    }
+
+    void run(const std::function<void(HWND sheet)>& drive) {
+        std::thread driver([&] {
+            HWND sheet = nullptr;
+            if (!waitFor([&] { return (sheet = findSheet()) != nullptr; })) {
+                failure = "the wizard did not open";
+            } else {
+                check(!IsWindowVisible(FindWindowA(kMainWindowClass, nullptr)),
+                      "the main window is shown with the wizard");
+                drive(sheet);
+            }
+            HWND main = nullptr;
+            check(waitFor([&] {
+                      main = FindWindowA(kMainWindowClass, nullptr);
+                      return main != nullptr && IsWindowVisible(main);
+                  }),
+                  "the main window did not come back");
+            if (main != nullptr) {
+                PostMessageA(main, WM_COMMAND, MAKEWPARAM(kCancelButton, BN_CLICKED), 0);
+            }
+        });
+        const ArgumentReader noArguments = [](std::uint32_t, std::string& output) {
+            output.clear();
+            return false;
+        };
+        const JobContext context{platform, ui.notices(), notice, job, settings, options};
+        Win32Wizard wizard(GetModuleHandleA(nullptr), context, folders, noArguments);
+        const bool ran = ui.runMainWindow(context, folders, noArguments, &wizard);
+        driver.join();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(failure, "");
+    }
+
+    void check(bool condition, const std::string& what) {
+        if (!condition && failure.empty()) failure = what;
+    }
+
+    // Splits the source into a set in folder\film without any window, as a batch run
+    // does; the path of its second segment.
+    std::string makeSet(const std::string& folder) {
+        zarn::testing::ScriptedNotices quiet;
+        NoticeState setNotice;
+        JobRecord setJob;
+        SettingsRecord setSettings;
+        JobContext context{platform, quiet, setNotice, setJob, setSettings, options};
+        std::filesystem::create_directories(folder);
+        setJob.inputPath = source;
+        setJob.outputFolder = folder;
+        InputInspection(context, nullptr);
+        setJob.segmentSizeKB = 1024;
+        countFromSize({setJob.fileSize, setJob.segmentSizeKB, setJob.segmentCount}, nullptr);
+        setJob.setPhase(JobPhase::Armed);
+        runJob(context, nullptr);
+        return folder + "\\film\\film0002.zrn";
+    }
+
+    TempFolder temp;
+    FailingPlatform platform;
+    NoticeState notice;
+    JobRecord job;
+    SettingsRecord settings;
+    EngineOptions options;
+    Folders folders;
+    Win32Ui ui{GetModuleHandleA(nullptr)};
+    std::string source;
+    std::string failure;
+};
+
+TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
+    const std::string out = temp.file("out");
+    run([&](HWND sheet) {
+        HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        check(!buttonEnabled(sheet, kSheetNextButton), "Next is offered without a file");
+        dropFile(page, source);
+        check(waitFor([&] { return buttonEnabled(sheet, kSheetNextButton); }),
+              "the dropped file brought no Next");
+        check(itemText(page, kFileField) == source, "the file field does not show the file");
+        pressSheetButton(sheet, PSBTN_NEXT);
+
+        page = waitForPage(sheet, method_page::kDivideChoice);
+        check(page != nullptr, "no method page");
+        if (page == nullptr) return;
+        check(itemText(page, kSizeField) == "900", "the method page did not start with 900");
+        click(page, 1103);
+        check(IsDlgButtonChecked(page, 1103) == BST_CHECKED, "Floppy is not selected");
+        check(IsDlgButtonChecked(page, 1102) == BST_UNCHECKED, "EMail is still selected");
+        check(itemText(page, kSizeField) == "1399", "the Floppy size is not shown");
+        check(itemText(page, kCountField) == "2", "the count was not planned");
+        screenshot(sheet, "wizard-method-page");
+        pressSheetButton(sheet, PSBTN_NEXT);
+
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "no destination page");
+        if (page == nullptr) return;
+        click(page, destination_page::kSelectedFolderChoice);
+        check(IsWindowEnabled(GetDlgItem(page, kOutputField)) != FALSE,
+              "the output field is off for a selected folder");
+        SetDlgItemTextA(page, kOutputField, out.c_str());
+        screenshot(sheet, "wizard-destination-page");
+        pressSheetButton(sheet, PSBTN_NEXT);
+
+        page = waitForPage(sheet, options_page::kUseZarnChoice);
+        check(page != nullptr, "no options page");
+        if (page == nullptr) return;
+        check(waitFor([&] { return buttonEnabled(sheet, kSheetFinishButton); }),
+              "the options page offers no Finish");
+        check(IsDlgButtonChecked(page, options_page::kUseZarnChoice) == BST_CHECKED,
+              "Use Zarn is not selected");
+        check(caption(sheet) == "Options", "the sheet's caption is " + caption(sheet));
+        screenshot(sheet, "wizard-options-page");
+        pressSheetButton(sheet, PSBTN_FINISH);
+
+        check(waitFor([&] { return !IsWindow(sheet); }), "Finish did not close the wizard");
+        HWND finished = findNotice("Finished");
+        check(finished != nullptr, "the job did not finish in the main window");
+        if (finished != nullptr) {
+            check(GetWindow(finished, GW_OWNER) == FindWindowA(kMainWindowClass, nullptr),
+                  "the notice is not the main window's");
+            PostMessageA(finished, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
+            waitFor([&] { return !IsWindow(finished); });
+        }
+    });
+    EXPECT_TRUE(std::filesystem::exists(out + "\\film0001.zrn"));
+    EXPECT_TRUE(std::filesystem::exists(out + "\\film0002.zrn"));
+    EXPECT_FALSE(std::filesystem::exists(out + "\\film0003.zrn"));
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+// A join skips the method page both ways: the sheet is sent to the page it needs.
+TEST_F(Win32WizardTest, JoinsASetFromTheFirstPageToFinish) {
+    const std::string segment = makeSet(temp.file("set"));
+    ASSERT_TRUE(std::filesystem::exists(segment));
+    const std::string out = temp.file("joined");
+    run([&](HWND sheet) {
+        HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        dropFile(page, segment);
+        check(waitFor([&] { return buttonEnabled(sheet, kSheetNextButton); }),
+              "the dropped segment brought no Next");
+        pressSheetButton(sheet, PSBTN_NEXT);
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "Next did not go to the destination page");
+        if (page == nullptr) return;
+        check(IsWindowEnabled(GetDlgItem(page, destination_page::kRemovableMediaBox)) == FALSE,
+              "the removable-media box is on in a join");
+        pressSheetButton(sheet, PSBTN_BACK);
+        check(waitForPage(sheet, file_page::kCloseWizardButton) != nullptr,
+              "Back did not go to the file page");
+        pressSheetButton(sheet, PSBTN_NEXT);
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "Next did not go to the destination page again");
+        if (page == nullptr) return;
+        click(page, destination_page::kSelectedFolderChoice);
+        SetDlgItemTextA(page, kOutputField, out.c_str());
+        pressSheetButton(sheet, PSBTN_NEXT);
+        page = waitForPage(sheet, options_page::kUseZarnChoice);
+        check(page != nullptr, "no options page");
+        if (page == nullptr) return;
+        check(IsWindowEnabled(GetDlgItem(page, options_page::kUseZarnChoice)) == FALSE,
+              "the rebuild method is offered in a join");
+        check(waitFor([&] { return buttonEnabled(sheet, kSheetFinishButton); }),
+              "the options page offers no Finish");
+        pressSheetButton(sheet, PSBTN_FINISH);
+        HWND finished = findNotice("Finished");
+        check(finished != nullptr, "the join did not finish in the main window");
+        if (finished != nullptr) {
+            PostMessageA(finished, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
+            waitFor([&] { return !IsWindow(finished); });
+        }
+    });
+    EXPECT_EQ(zarn::testing::readBytes(out + "\\film.mkv"), zarn::testing::readBytes(source));
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+TEST_F(Win32WizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
+    run([&](HWND sheet) {
+        HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        check(itemText(page, file_page::kTitleText) == "Welcome To Zarn!", "no welcome line");
+        // A wizard-style sheet shows the title of its page in the caption bar.
+        check(caption(sheet) == "Select File", "the sheet's caption is " + caption(sheet));
+        screenshot(sheet, "wizard-file-page");
+        PostMessageA(page, WM_COMMAND, MAKEWPARAM(file_page::kCloseWizardButton, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, file_page::kCloseWizardButton)));
+        check(waitFor([&] { return !IsWindow(sheet); }), "Close Wizard did not close it");
+        check(waitFor([&] { return IsWindowVisible(FindWindowA(kMainWindowClass, nullptr)); }),
+              "the main window did not come back");
+        // Written before the main window's Cancel writes it again.
+        const std::string file = folders.dataFolder + kSettingsFileName;
+        check(std::filesystem::exists(file), "Close Wizard did not save the settings");
+        const std::vector<std::uint8_t> bytes = zarn::testing::readBytes(file);
+        check(bytes.size() == kSettingsFileSize && bytes[8] == 0,
+              "the saved settings keep the wizard on");
+    });
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    EXPECT_EQ(settings.wizardAtStart, 0u);
+}
+
+}  // namespace
+}  // namespace zarn::ui::win32
