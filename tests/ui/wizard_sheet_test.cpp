@@ -265,8 +265,9 @@ TEST_P(WizardEndingTest, EndsAsItShould) {
     const EndingCase& c = GetParam();
     const std::string source = makeFile("holiday.avi", 300000);
     const std::string out = temp.file("out");
-    arguments.push_back(source);
+    shell.queueOpenFile(source);
     startWithWizard([&](HeadlessSheet& sheet) {
+        ASSERT_TRUE(sheet.current().click(file_page::kChooseButton));
         if (c.ending == Ending::CloseWizard) {
             // What the pages wrote stays, whatever the ending.
             ASSERT_TRUE(sheet.pressNext());
@@ -283,6 +284,9 @@ TEST_P(WizardEndingTest, EndsAsItShould) {
         ASSERT_TRUE(sheet.current().replaceText(kOutputField, out));
         ASSERT_TRUE(sheet.pressNext());
         if (c.ending == Ending::Finish) {
+            // EMail is larger than the file: one segment, which only the main window's own
+            // start button would refuse.
+            EXPECT_EQ(job.segmentCount, 1u);
             ASSERT_TRUE(sheet.pressFinish());
         } else {
             ASSERT_TRUE(sheet.pressCancel());
@@ -302,7 +306,9 @@ TEST_P(WizardEndingTest, EndsAsItShould) {
     }
     if (c.ending == Ending::Cancel) {
         EXPECT_EQ(job.outputFolder, out);
-        // The main window follows the rules for the file the wizard holds.
+        // The main window follows the rules for the file the wizard loaded, though its own
+        // fields still show what it had.
+        EXPECT_EQ(window.itemText(kFileField), "None Selected");
         EXPECT_TRUE(window.isEnabled(kStartButton));
         EXPECT_TRUE(window.isEnabled(kSizeField));
     }
