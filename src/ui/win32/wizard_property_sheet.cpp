@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 #include "ui/win32/win32_dialog_template.h"
 #include "ui/win32/win32_window.h"
+#include "ui/win32/wizard_entry.h"
 
 namespace zarn::ui::win32 {
 
@@ -210,6 +211,12 @@ void Win32WizardSheets::runSheet(std::string_view caption, std::span<WizardPage*
     sheet.phpage = handles.data();
     PropertySheetA(&sheet);
     run.ended = true;
+}
+
+std::unique_ptr<WizardRunner> makeWin32Wizard(JobContext context, const Folders& folders,
+                                              ArgumentReader arguments) {
+    return std::make_unique<Win32Wizard>(GetModuleHandleA(nullptr), context, folders,
+                                         std::move(arguments));
 }
 
 }  // namespace zarn::ui::win32

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,7 +20,7 @@
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
 #include "ui/win32/win32_ui.h"
-#include "ui/win32/wizard_property_sheet.h"
+#include "ui/win32/wizard_entry.h"
 #include "ui/wizard_table.h"
 
 namespace zarn::ui::win32 {
@@ -216,8 +217,8 @@ protected:
             return false;
         };
         const JobContext context{platform, ui.notices(), notice, job, settings, options};
-        Win32Wizard wizard(GetModuleHandleA(nullptr), context, folders, noArguments);
-        const bool ran = ui.runMainWindow(context, folders, noArguments, &wizard);
+        const std::unique_ptr<WizardRunner> wizard = makeWin32Wizard(context, folders, noArguments);
+        const bool ran = ui.runMainWindow(context, folders, noArguments, wizard.get());
         driver.join();
         EXPECT_TRUE(ran);
         EXPECT_EQ(failure, "");
