@@ -25,6 +25,7 @@ public:
     [[nodiscard]] std::size_t writeFrom(std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] FileTimes times() override;
     [[nodiscard]] bool setTimes(const FileTimes& times) override;
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
 
     [[nodiscard]] int descriptor() const { return descriptor_; }
 
