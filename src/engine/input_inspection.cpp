@@ -1,8 +1,10 @@
 #include "engine/input_inspection.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
+#include "engine/integrity_record.h"
 #include "engine/output_resolution.h"
 #include "engine/segment_format.h"
 #include "platform/window.h"
@@ -84,7 +86,11 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     header.checksum = job.checksum;
     header.times = job.times;
     header.fileAttributes = 0;
-    (void)readSegmentHeader(*file, header);
+    std::array<std::uint8_t, kSegmentHeaderSize> headerBytes{};
+    const std::size_t headerRead = file->readInto(headerBytes);
+    const auto readBytes = std::span<const std::uint8_t>(headerBytes).first(headerRead);
+    overlaySegmentHeader(readBytes, header);
+    const std::optional<IntegrityRecord> record = decodeIntegrityRecord(readBytes);
     const std::uint64_t firstLength = file->length();
     file.reset();
 
@@ -107,6 +113,7 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     job.times = header.times;
     job.fileAttributes = header.fileAttributes;
     job.segmentSizeKB = derivedSegmentSizeKB(firstLength);
+    job.integrityRecord = record;
 
     if (display != nullptr) display->showJoinDisplay();
     job.splitMode = false;
@@ -123,6 +130,7 @@ void InputInspection(JobContext& context, InputDisplay* display) {
 
     job.setPhase(JobPhase::Loading);
     job.checksum = 0;
+    job.integrityRecord.reset();
     if (display != nullptr) display->showLoading();
 
     if (job.inputPath.size() < 4) {

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "engine/integrity_record.h"
 #include "platform/platform.h"
 
 namespace zarn {
@@ -43,6 +45,8 @@ struct JobRecord {
     std::uint32_t checksum = 0;
     FileTimes times;
     std::uint32_t fileAttributes = 0;
+    // The whole-file check found in segment 1 of a set; each inspection clears it.
+    std::optional<IntegrityRecord> integrityRecord;
 
     bool splitMode = true;
     bool inputReady = false;

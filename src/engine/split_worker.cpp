@@ -1,14 +1,17 @@
 #include "engine/split_worker.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 
 #include "engine/checksum.h"
+#include "engine/integrity_check.h"
 #include "engine/prompts.h"
 #include "engine/scrambler.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
+#include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
 #include "platform/window.h"
@@ -48,10 +51,13 @@ bool writeRebuildScript(JobContext& context, Window* owner,
     return true;
 }
 
-// Creates segment 1 of a Program set and writes its header. False when the job was
-// abandoned or refused.
+// Creates segment 1 of a Program set and writes its header, with the integrity record
+// when one is given, into headerBytes as well. False when the job was abandoned or
+// refused.
 bool startFirstSegment(JobContext& context, Window* owner, const TransferRun& run, File& source,
-                       std::unique_ptr<File>& segment) {
+                       const std::optional<IntegrityRecord>& record,
+                       std::unique_ptr<File>& segment,
+                       std::array<std::uint8_t, kSegmentHeaderSize>& headerBytes) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, 1);
     if (namesFile(context.platform, path, run.sourceIdentity)) {
@@ -73,8 +79,9 @@ bool startFirstSegment(JobContext& context, Window* owner, const TransferRun& ru
     header.checksum = job.checksum;
     header.times = job.times;
     header.fileAttributes = static_cast<std::uint16_t>(job.fileAttributes);
-    const auto bytes = encodeSegmentHeader(header);
-    if (segment->writeFrom(bytes) != bytes.size()) ReportWriteError(context, owner);
+    headerBytes = encodeSegmentHeader(header);
+    if (record) (void)encodeIntegrityRecord(*record, headerBytes);
+    if (segment->writeFrom(headerBytes) != headerBytes.size()) ReportWriteError(context, owner);
     return true;
 }
 
@@ -119,6 +126,18 @@ void runSplit(JobContext& context, Window* owner) {
                                            : job.segmentSizeKB;
     prepareBufferAndKey(context, owner, bufferSizeKB);
 
+    const char separator = platform.pathSeparator();
+    const std::string sourceName = afterLastSeparator(job.inputPath, separator);
+    // The record covers every byte of the source, so it reads the whole file: on a thread
+    // of its own while the segments are written, and the record is put into segment 1
+    // once they are. A medium per segment may take segment 1 away before then, so that
+    // split reads the whole file first and writes the record with the header.
+    const bool withRecord = splitWritesIntegrityRecord(context.settings, sourceName);
+    std::unique_ptr<BackgroundFileHash> backgroundHash;
+    if (withRecord && !job.promptPerSegment) {
+        backgroundHash = std::make_unique<BackgroundFileHash>(platform, job.inputPath);
+    }
+
     if (context.settings.useChecksum != 0) {
         showStatus(owner, "Checking CRC");
         job.checksum = ComputeChecksum(context, owner, job.inputPath);
@@ -126,12 +145,19 @@ void runSplit(JobContext& context, Window* owner) {
     } else {
         job.checksum = 0;
     }
+    std::optional<IntegrityRecord> recordFirst;
+    if (withRecord && job.promptPerSegment) {
+        const std::optional<WholeFileDigest> digest =
+            hashFile(platform, job.inputPath, transferBuffer(job));
+        // A source that cannot be read whole cannot be split either.
+        if (!digest) ReportWriteError(context, owner);
+        recordFirst = integrityRecordOf(job, *digest);
+    }
     job.fileAttributes = platform.attributesOf(job.inputPath).value_or(0);
 
     std::unique_ptr<File> source = platform.openForReading(job.inputPath, Sharing::OthersMayRead);
     if (!source) ReportWriteError(context, owner);
-    const char separator = platform.pathSeparator();
-    job.sourceName = afterLastSeparator(job.inputPath, separator);
+    job.sourceName = sourceName;
     job.segmentPrefix = segmentPrefixFor(job.sourceName);
 
     TransferRun run{.context = context,
@@ -141,15 +167,20 @@ void runSplit(JobContext& context, Window* owner) {
                     .sourceIdentity = platform.identityOf(job.inputPath),
                     .unscrambleSizeKB = 0};
     std::unique_ptr<File> segment;
+    std::array<std::uint8_t, kSegmentHeaderSize> headerBytes{};
     if (batchFile) {
         if (!writeRebuildScript(context, owner, run.sourceIdentity)) return;
         job.dataOffset = kBatchSegmentDataOffset;
     } else {
         job.dataOffset = kFirstSegmentDataOffset;
-        if (!startFirstSegment(context, owner, run, *source, segment)) return;
+        if (!startFirstSegment(context, owner, run, *source, recordFirst, segment, headerBytes)) {
+            return;
+        }
     }
 
     job.percentPerSegment = 100 / (job.segmentCount + 1);
+    // Segment 1 stays open until the record that follows the data can go into it.
+    std::unique_ptr<File> firstSegment;
     std::uint64_t left = job.fileSize;
     while (left > 0) {
         const std::uint64_t take = std::min(left, segmentBytes);
@@ -159,10 +190,25 @@ void runSplit(JobContext& context, Window* owner) {
         if (job.encrypt && !ScrambleSegment(context, *segment, bufferSizeKB)) {
             ReportWriteError(context, owner);
         }
-        segment.reset();
+        if (backgroundHash && job.currentSegment == 1) {
+            firstSegment = std::move(segment);
+        } else {
+            segment.reset();
+        }
         if (!batchFile) job.dataOffset = kLaterSegmentDataOffset;
     }
     source.reset();
+
+    if (backgroundHash) {
+        // A source of no bytes moved none: segment 1 is still the one open.
+        if (!firstSegment) firstSegment = std::move(segment);
+        const std::optional<WholeFileDigest> digest = backgroundHash->wait();
+        if (!digest || !firstSegment ||
+            !writeIntegrityRecord(*firstSegment, headerBytes, integrityRecordOf(job, *digest))) {
+            ReportWriteError(context, owner);
+        }
+        firstSegment.reset();
+    }
 
     ReleaseWorkBuffer(job);
     job.setPhase(JobPhase::Done);

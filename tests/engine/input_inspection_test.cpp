@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/integrity_record.h"
 #include "engine/segment_format.h"
 #include "support/failing_platform.h"
 #include "support/fake_ports.h"
@@ -185,6 +186,96 @@ TEST_F(InputInspectionTest, AJoinShowsItsStepsInTheWindow) {
               (std::vector<std::string>{"loading", "joinDisplay", "enabling", "name report.doc",
                                         "checksum " + std::to_string(0xDEADBEEFu)}));
     EXPECT_EQ(job.outputFolder, under("/data", "report"));
+}
+
+// Segment 1 of a set whose header carries an integrity record.
+std::vector<std::uint8_t> headerBytesWithRecord(const IntegrityRecord& record,
+                                                std::size_t dataBytes) {
+    auto encoded = encodeSegmentHeader(sampleHeader());
+    EXPECT_TRUE(encodeIntegrityRecord(record, encoded));
+    std::vector<std::uint8_t> bytes(encoded.begin(), encoded.end());
+    bytes.resize(bytes.size() + dataBytes, 0x5A);
+    return bytes;
+}
+
+IntegrityRecord scrambledRecord() {
+    IntegrityRecord record;
+    record.segmentSizeKB = 2;
+    record.hash.fill(0x3C);
+    record.scrambled = true;
+    return record;
+}
+
+TEST_F(InputInspectionTest, TakesTheIntegrityRecordAndClearsItOnEveryInspection) {
+    testing::writeBytes(segment(1), headerBytesWithRecord(scrambledRecord(), 2048));
+    inspect(segment(1));
+    ASSERT_TRUE(job.inputReady);
+    EXPECT_EQ(job.integrityRecord, scrambledRecord());
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> prepare;
+        bool taken;
+    } const cases[] = {
+        {"a set without a record",
+         [&] {
+             testing::writeBytes(segment(1), headerBytes(sampleHeader(), 2048));
+             return segment(1);
+         },
+         true},
+        {"a damaged record",
+         [&] {
+             auto bytes = headerBytesWithRecord(scrambledRecord(), 2048);
+             bytes[600] ^= 1;
+             testing::writeBytes(segment(1), bytes);
+             return segment(1);
+         },
+         true},
+        {"a header cut short of the record's end",
+         [&] {
+             auto bytes = headerBytesWithRecord(scrambledRecord(), 0);
+             bytes.resize(613);
+             testing::writeBytes(segment(1), bytes);
+             return segment(1);
+         },
+         true},
+        {"a source file",
+         [&] {
+             testing::writeBytes(native(temp, "film.avi"), testing::patternBytes(100, 1));
+             return native(temp, "film.avi");
+         },
+         true},
+        {"a missing first segment", [&] { return native(temp, "gone0002.zrn"); }, false},
+        {"a path too short", [] { return std::string("a.z"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::writeBytes(segment(1), headerBytesWithRecord(scrambledRecord(), 2048));
+        inspect(segment(1));
+        ASSERT_TRUE(job.integrityRecord.has_value());
+        inspect(c.prepare());
+        EXPECT_EQ(job.inputReady, c.taken);
+        EXPECT_FALSE(job.integrityRecord.has_value());
+    }
+}
+
+TEST_F(InputInspectionTest, AScrambledRecordChangesNothingTheInspectionShows) {
+    std::vector<std::string> steps[2];
+    for (const bool withRecord : {false, true}) {
+        testing::writeBytes(segment(1), withRecord
+                                            ? headerBytesWithRecord(scrambledRecord(), 2048)
+                                            : headerBytes(sampleHeader(), 2048));
+        RecordingDisplay display;
+        job.encrypt = false;
+        inspect(segment(1), &display);
+        ASSERT_TRUE(job.inputReady);
+        EXPECT_FALSE(job.encrypt);
+        EXPECT_EQ(job.sourceName, "report.doc");
+        EXPECT_EQ(job.segmentSizeKB, 2u);
+        steps[withRecord ? 1 : 0] = display.steps;
+    }
+    EXPECT_EQ(steps[1], steps[0]);
+    EXPECT_EQ(notices.count(), 0u);
 }
 
 TEST_F(InputInspectionTest, AFlagOfZeroStillFillsTheDescription) {
