@@ -27,6 +27,9 @@ public:
     }
     FileTimes times() override { return inner_->times(); }
     bool setTimes(const FileTimes& times) override { return inner_->setTimes(times); }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        return inner_->readAt(offset, buffer);
+    }
 
 private:
     std::unique_ptr<File> inner_;

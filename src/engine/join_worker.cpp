@@ -4,9 +4,12 @@
 #include <optional>
 
 #include "engine/checksum.h"
+#include "engine/integrity_check.h"
 #include "engine/prompts.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
+#include "engine/trailing_file_hash.h"
+#include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
 
@@ -67,9 +70,17 @@ void runJoin(JobContext& context, Window* owner) {
     }
     AskOverwrite(context, owner, rebuiltPath);
     if (isAbandoned(job)) return;
-    std::unique_ptr<File> rebuilt =
-        platform.createFile(rebuiltPath, CreateAccess::Write, job.fileAttributes);
+    // A set with the record is checked over every byte of the rebuilt file, read back
+    // from the file while the later segments are still being written.
+    const bool checking = context.settings.useChecksum != 0;
+    const bool checksWholeFile = checking && job.integrityRecord.has_value();
+    std::unique_ptr<File> rebuilt = platform.createFile(
+        rebuiltPath, checksWholeFile ? CreateAccess::ReadWrite : CreateAccess::Write,
+        job.fileAttributes);
     if (!rebuilt) ReportWriteError(context, owner);
+    std::unique_ptr<TrailingFileHash> trailingHash;
+    if (checksWholeFile) trailingHash = std::make_unique<TrailingFileHash>(platform, *rebuilt);
+    std::uint64_t rebuiltLength = 0;
 
     job.percentPerSegment = 100 / (job.segmentCount + 1);
     TransferRun run{.context = context,
@@ -92,17 +103,29 @@ void runJoin(JobContext& context, Window* owner) {
         }
         SegmentCopier(run, length - job.dataOffset, *rebuilt, segment);
         segment.reset();
+        rebuiltLength += length - job.dataOffset;
+        if (trailingHash && !isAbandoned(job)) trailingHash->written(rebuiltLength);
         job.dataOffset = kLaterSegmentDataOffset;
     }
     if (isAbandoned(job)) return;
 
+    if (checking) showStatus(owner, "Checking CRC");
+    // Read back before the times are set, so that reading cannot touch them.
+    std::optional<WholeFileDigest> digest;
+    if (trailingHash) {
+        digest = trailingHash->finish(rebuilt->length());
+        trailingHash.reset();
+    }
     (void)rebuilt->setTimes(job.times);
     rebuilt.reset();
-    if (context.settings.useChecksum != 0) {
-        showStatus(owner, "Checking CRC");
-        if (ComputeChecksum(context, owner, rebuiltPath) != job.checksum) {
-            job.setResult(ResultCode::ChecksumFailed);
+    if (checking) {
+        bool matches = ComputeChecksum(context, owner, rebuiltPath) == job.checksum;
+        // The stored checksum sees only the file's last chunk; the record sees every byte.
+        if (job.integrityRecord) {
+            if (!digest) digest = hashFile(platform, rebuiltPath, transferBuffer(job));
+            matches = matches && digestMatches(digest, *job.integrityRecord);
         }
+        if (!matches) job.setResult(ResultCode::ChecksumFailed);
     }
     // The result is in place before the end is shown: an observer that sees Done also
     // sees how the job ended.

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/integrity_record.h"
 #include "engine/job_context.h"
 #include "engine/segment_format.h"
 #include "engine/worker.h"
@@ -40,8 +44,38 @@ public:
         return FailingPlatform::moveData(from, to, count, scratch);
     }
 
+    // Paths that stand for other files on disk: a file name longer than the file system
+    // takes is given to the engine while a short one is used underneath.
+    std::map<std::string, std::string> aliases;
+
+    std::unique_ptr<File> openForReading(const std::string& path, Sharing sharing) override {
+        return FailingPlatform::openForReading(onDisk(path), sharing);
+    }
+    std::unique_ptr<File> openForUpdate(const std::string& path) override {
+        return FailingPlatform::openForUpdate(onDisk(path));
+    }
+    std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
+                                     std::uint32_t attributes) override {
+        return FailingPlatform::createFile(onDisk(path), access, attributes);
+    }
+    bool fileExists(const std::string& path) override {
+        return FailingPlatform::fileExists(onDisk(path));
+    }
+    std::optional<std::uint32_t> attributesOf(const std::string& path) override {
+        return FailingPlatform::attributesOf(onDisk(path));
+    }
+    std::optional<FileIdentity> identityOf(const std::string& path) override {
+        return FailingPlatform::identityOf(onDisk(path));
+    }
+
     const JobRecord* job = nullptr;
     std::vector<std::uint32_t> phases;
+
+private:
+    std::string onDisk(const std::string& path) const {
+        const auto alias = aliases.find(path);
+        return alias == aliases.end() ? path : alias->second;
+    }
 };
 
 // Everything a worker runs against: real files in a fresh folder, a platform that fails
@@ -79,13 +113,16 @@ protected:
     }
 
     // Fills the job record from segment 1 of a set the way the input inspection does,
-    // for a join into rebuiltFolder.
+    // integrity record included, for a join into rebuiltFolder.
     void armJoin(const std::string& firstSegmentPath, const std::string& rebuiltFolder) {
         std::unique_ptr<File> first =
             platform.openForReading(firstSegmentPath, Sharing::OthersMayRead);
         ASSERT_TRUE(first);
+        std::array<std::uint8_t, kSegmentHeaderSize> bytes{};
+        const std::size_t got = first->readInto(bytes);
         SegmentHeader header;
-        (void)readSegmentHeader(*first, header);
+        overlaySegmentHeader(std::span<const std::uint8_t>(bytes).first(got), header);
+        job.integrityRecord = decodeIntegrityRecord(std::span<const std::uint8_t>(bytes).first(got));
         job.segmentCount = header.segmentCount;
         job.description = header.description;
         job.sourceName = header.sourceName;

@@ -156,6 +156,13 @@ public:
         return written;
     }
 
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        const auto verdict = state_->check(Operation::ReadAt, &path_);
+        if (!verdict.hit) return inner_->readAt(offset, buffer);
+        if (verdict.allowed == 0) return 0;
+        return inner_->readAt(offset, buffer.first(std::min(buffer.size(), verdict.allowed)));
+    }
+
     FileTimes times() override { return inner_->times(); }
 
     bool setTimes(const FileTimes& times) override {

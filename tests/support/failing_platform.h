@@ -15,6 +15,7 @@ namespace zarn::testing {
 enum class Operation {
     Open,             // openForReading, openForUpdate and createFile: null file
     Read,             // File::readInto: nothing read
+    ReadAt,           // File::readAt: nothing read
     Write,            // File::writeFrom: nothing written
     Seek,             // File::seekTo: false
     Length,           // File::length: 0
