@@ -6,6 +6,7 @@
 
 #include "app/metered_platform.h"
 #include "app/terminal_progress.h"
+#include "engine/integrity_check.h"
 #include "engine/worker.h"
 #include "planning/size_planner.h"
 
@@ -83,6 +84,7 @@ void reportEnd(Program& program) {
     program.notice.reset();
     program.notice.mode = NoticeMode::Plain;
     program.notice.line2 = text;
+    program.notice.line3 = std::string(checksumFailureHint(program.job));
     program.notice.autoCloseSeconds = kFinishedNoticeSeconds;
     program.notices.run(program.notice, nullptr);
 }

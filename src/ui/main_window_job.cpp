@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/integrity_check.h"
 #include "engine/worker.h"
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
@@ -61,6 +62,8 @@ void MainWindow::endJob() {
     if (done && result == ResultCode::Finished) {
         showNotice(kFinishedText);
     } else if (result == ResultCode::ChecksumFailed) {
+        // Why it failed, where the set itself can tell.
+        context_.notice.line3 = std::string(checksumFailureHint(job));
         showNotice(kChecksumFailedText);
     }
     window_.setCaption(kIdleCaption);

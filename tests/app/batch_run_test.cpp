@@ -158,6 +158,50 @@ TEST(BatchRun, AScrambledSetIsJoinedWithoutUnscrambling) {
     EXPECT_TRUE(std::equal(rebuilt.begin() + 1, rebuilt.begin() + 2048, source.begin() + 1));
 }
 
+TEST(BatchRun, AScrambledSetJoinedWithoutItsKeySaysWhy) {
+    testing::TempFolder sets;
+    // 90,000 bytes in segments of 6 KB: the checksum's last chunk holds no scrambled
+    // byte, so only the set's whole-file record tells the wrong bytes.
+    testing::writeBytes(sets.file("s.bin"), testing::patternBytes(90'000, 4));
+    {
+        ProgramFixture maker(
+            {"/i=" + sets.file("s.bin"), "/o=" + sets.path().string(), "/s=6", "/q"});
+        maker.program.settings = defaultSettings();
+        JobContext context = maker.program.jobContext();
+        readOptions(context, maker.program.arguments);
+        maker.program.job.encrypt = true;
+        maker.program.job.keyText = "secret";
+        ASSERT_EQ(runBatch(maker.program), ExitReason::Finished);
+    }
+    struct Case {
+        bool encrypt;
+        const char* key;
+        ExitReason reason;
+        const char* line2;
+        const char* line3;
+    } const cases[] = {
+        {false, "", ExitReason::ChecksumFailed, "CRC Failed",
+         "The segments are scrambled: tick Encrypt and give the key."},
+        {true, "other", ExitReason::ChecksumFailed, "CRC Failed", ""},
+        {true, "secret", ExitReason::Finished, "Finished", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ProgramFixture f({"/i=" + sets.file("s.bi0007.zrn"), "/o=$T/out"});
+        f.program.settings = defaultSettings();
+        f.program.job.outputFolder = f.file("desktop");
+        JobContext context = f.program.jobContext();
+        readOptions(context, f.program.arguments);
+        ASSERT_TRUE(f.program.job.inputReady);
+        f.program.job.encrypt = c.encrypt;
+        f.program.job.keyText = c.key;
+        EXPECT_EQ(runBatch(f.program), c.reason);
+        ASSERT_EQ(f.notices.count(), 1u);
+        EXPECT_EQ(f.notices.last().line2, c.line2);
+        EXPECT_EQ(f.notices.last().line3, c.line3);
+    }
+}
+
 TEST(BatchRun, ATerminalShowsProgressUnlessQuiet) {
     for (const bool quiet : {false, true}) {
         ProgramFixture f({"/i=$T/a.avi", "/s=2", quiet ? "/q" : "/x"}, /*errorIsTerminal=*/true);

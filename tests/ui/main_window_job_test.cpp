@@ -142,6 +142,43 @@ TEST_F(MainWindowJobTest, JoinWithAWrongChecksumSaysCrcFailed) {
     EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
 }
 
+TEST_F(MainWindowJobTest, AScrambledSetJoinedWithoutItsKeySaysWhy) {
+    loadSource();
+    ASSERT_TRUE(window.click(kEncryptBox));
+    ASSERT_TRUE(window.replaceText(kKeyField, "secret"));
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    ASSERT_EQ(notices2().back(), "Finished");
+
+    struct Case {
+        bool encrypt;
+        const char* key;
+        const char* line2;
+        const char* line3;
+    } const cases[] = {
+        {false, "", "CRC Failed", "The segments are scrambled: tick Encrypt and give the key."},
+        {true, "other", "CRC Failed", ""},
+        {true, "secret", "Finished", ""},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        load(temp.file("out/film0002.zrn"));
+        ASSERT_FALSE(job.splitMode);
+        // The set does not tick the box for the user.
+        ASSERT_TRUE(window.isItemChecked(kEncryptBox) == job.encrypt);
+        if (window.isItemChecked(kEncryptBox) != c.encrypt) ASSERT_TRUE(window.click(kEncryptBox));
+        if (c.encrypt) ASSERT_TRUE(window.replaceText(kKeyField, c.key));
+        ASSERT_TRUE(
+            window.replaceText(kOutputField, temp.file("joined" + std::to_string(++round))));
+        ASSERT_TRUE(window.click(kStartButton));
+        runJobToEnd();
+        const ShownDialog shown = dialogs.shown().back();
+        EXPECT_EQ(shown.text(kNoticeLine2), c.line2);
+        EXPECT_EQ(shown.text(kNoticeLine3), c.line3);
+    }
+}
+
 TEST_F(MainWindowJobTest, EscapeDuringAJobSavesTheSettingsAndCloses) {
     loadSource();
     ASSERT_TRUE(window.choose(kMemoryList, 1));

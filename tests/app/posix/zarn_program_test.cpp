@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/integrity_record.h"
+#include "engine/segment_format.h"
 #include "posix/program_runner.h"
 #include "support/temp_folder.h"
 
@@ -212,6 +216,35 @@ TEST_F(ZarnProgramTest, AJoinWhoseChecksumDiffersEndsWithOne) {
 
     EXPECT_EQ(join.exitCode, 1) << join.error;
     EXPECT_NE(join.error.find("zarn: CRC Failed"), std::string::npos) << join.error;
+}
+
+TEST_F(ZarnProgramTest, AScrambledSetJoinedWithoutItsKeySaysWhy) {
+    fs::create_directories(work() / "parts");
+    ASSERT_EQ(run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/s=1024", "/q"}).exitCode, 0);
+    // The command line cannot scramble: the set is made to look as the window leaves one,
+    // its record saying so and a segment's first data byte changed.
+    const std::string first = file("parts/clip/clip0001.zrn");
+    auto bytes = testing::readBytes(first);
+    std::array<std::uint8_t, kSegmentHeaderSize> header{};
+    std::copy_n(bytes.begin(), header.size(), header.begin());
+    std::optional<IntegrityRecord> record = decodeIntegrityRecord(header);
+    ASSERT_TRUE(record.has_value());
+    record->scrambled = true;
+    ASSERT_TRUE(encodeIntegrityRecord(*record, header));
+    std::copy(header.begin(), header.end(), bytes.begin());
+    testing::writeBytes(first, bytes);
+    const std::string second = file("parts/clip/clip0002.zrn");
+    bytes = testing::readBytes(second);
+    bytes[kContinuationHeaderSize] ^= 0x55;
+    testing::writeBytes(second, bytes);
+
+    const ProgramRun join = run({"/i=" + second, "/o=" + file("out")});
+
+    EXPECT_EQ(join.exitCode, 1) << join.error;
+    EXPECT_NE(join.error.find("zarn: CRC Failed\n"
+                              "      The segments are scrambled: tick Encrypt and give the key.\n"),
+              std::string::npos)
+        << join.error;
 }
 
 TEST_F(ZarnProgramTest, HelpChangesNothing) {
