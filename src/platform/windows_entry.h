@@ -1,9 +1,6 @@
 #pragma once
 
-#include <memory>
 #include <string>
-
-#include "platform/notices.h"
 
 namespace zarn {
 
@@ -12,9 +9,5 @@ namespace zarn {
 // The command line as the process received it, in the active code page (UTF-8, as the
 // program's manifest asks).
 [[nodiscard]] std::string windowsCommandLine();
-
-// Notices shown as small modal windows of their own, above every other window. Where no
-// window can be shown at all, every notice is answered Cancel at once.
-[[nodiscard]] std::unique_ptr<Notices> makeWindowsNotices();
 
 }  // namespace zarn
