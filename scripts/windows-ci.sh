@@ -261,5 +261,19 @@ echo "   second copy: $code" >&2
 wait "$first" || fail "the first copy ended with exit code $?"
 echo "   first copy, after its notice closed itself: 0" >&2
 
+# ---------------------------------------------------------------------------------------
+step "a start without an input opens the main window"
+# The program waits for its user instead of ending; the screenshot shows what opened.
+mkdir -p "$build/screenshots"
+wine_zarn &
+window_copy=$!
+sleep 8
+kill -0 "$window_copy" 2>/dev/null || fail "Zarn.exe without an input ended instead of opening its window"
+import -window root "$build/screenshots/zarn-started-without-input.png" 2>/dev/null || true
+kill "$window_copy" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+wait "$window_copy" 2>/dev/null || true
+echo "   main window open; screenshot in $build/screenshots/zarn-started-without-input.png" >&2
+
 wineserver -k 2>/dev/null || true
 step "Windows program: all checks passed"
