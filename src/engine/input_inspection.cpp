@@ -8,6 +8,7 @@
 #include "engine/output_resolution.h"
 #include "engine/segment_format.h"
 #include "platform/window.h"
+#include "text/legacy_text.h"
 #include "text/text_routines.h"
 
 namespace zarn {
@@ -98,7 +99,7 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
 
     // The stored name becomes a path in the output folder: it must name a file there.
     const std::optional<std::string> name =
-        safeSourceName(header.sourceName, context.platform.pathSeparator());
+        safeSourceName(headerTextAsUtf8(header.sourceName), context.platform.pathSeparator());
     if (!name) {
         showPlain(context, display, kNoUsableName);
         return;
@@ -106,7 +107,7 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
 
     job.segmentCount = header.segmentCount;
     context.settings.useDescription = header.descriptionFlag;
-    job.description = header.description;
+    job.description = headerTextAsUtf8(header.description);
     job.sourceName = *name;
     job.fileSize = header.fileSize;
     job.checksum = header.checksum;

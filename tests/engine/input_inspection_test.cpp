@@ -262,9 +262,8 @@ TEST_F(InputInspectionTest, TakesTheIntegrityRecordAndClearsItOnEveryInspection)
 TEST_F(InputInspectionTest, AScrambledRecordChangesNothingTheInspectionShows) {
     std::vector<std::string> steps[2];
     for (const bool withRecord : {false, true}) {
-        testing::writeBytes(segment(1), withRecord
-                                            ? headerBytesWithRecord(scrambledRecord(), 2048)
-                                            : headerBytes(sampleHeader(), 2048));
+        testing::writeBytes(segment(1), withRecord ? headerBytesWithRecord(scrambledRecord(), 2048)
+                                                   : headerBytes(sampleHeader(), 2048));
         RecordingDisplay display;
         job.encrypt = false;
         inspect(segment(1), &display);
@@ -301,6 +300,19 @@ TEST_F(InputInspectionTest, AStoredNameWithFoldersIsReducedToItsFileName) {
     ASSERT_TRUE(job.inputReady);
     EXPECT_EQ(job.sourceName, "job.txt");
     EXPECT_EQ(job.outputFolder, under("/out", "job"));
+}
+
+TEST_F(InputInspectionTest, TextsOfAnOlderWriterAreReadAsWindows1252) {
+    SegmentHeader header = sampleHeader();
+    header.sourceName = "caf\xE9 \x80.txt";  // café €.txt in Windows-1252
+    header.description = "\x93holiday\x94";  // curly quotes
+    testing::writeBytes(segment(1), headerBytes(header, 10));
+
+    inspect(segment(1));
+
+    ASSERT_TRUE(job.inputReady);
+    EXPECT_EQ(job.sourceName, "caf\xC3\xA9 \xE2\x82\xAC.txt");
+    EXPECT_EQ(job.description, "\xE2\x80\x9Choliday\xE2\x80\x9D");
 }
 
 TEST_F(InputInspectionTest, ASecondCallWithoutClearingInputReadyDoesNothing) {
