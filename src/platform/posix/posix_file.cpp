@@ -104,7 +104,8 @@ std::size_t PosixFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buff
         const std::uint64_t at = offset + done;
         if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
         const std::size_t piece = std::min(buffer.size() - done, kLargestTransfer);
-        const ssize_t got = ::pread(descriptor_, buffer.data() + done, piece, static_cast<off_t>(at));
+        const ssize_t got =
+            ::pread(descriptor_, buffer.data() + done, piece, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
             break;

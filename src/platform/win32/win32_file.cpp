@@ -1,6 +1,8 @@
 #include "platform/win32/win32_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace zarn::win32 {
 
@@ -18,6 +20,28 @@ FILETIME toFiletime(FileTime time) {
     result.dwLowDateTime = static_cast<DWORD>(time & 0xFFFFFFFFu);
     result.dwHighDateTime = static_cast<DWORD>(time >> 32);
     return result;
+}
+
+OVERLAPPED at(std::uint64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return where;
+}
+
+// On a handle opened for plain (not overlapped) use, a read or write at an offset still
+// completes before it returns. At the end of the file such a read fails with
+// ERROR_HANDLE_EOF where a plain read returns nothing; either ends the loop.
+std::size_t readFrom(HANDLE handle, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const auto piece = static_cast<DWORD>(std::min(buffer.size() - done, kLargestPiece));
+        OVERLAPPED where = at(offset + done);
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer.data() + done, piece, &got, &where) || got == 0) break;
+        done += got;
+    }
+    return done;
 }
 
 std::unique_ptr<Win32File> wrap(HANDLE handle) {
@@ -43,31 +67,31 @@ std::uint64_t Win32File::length() {
 }
 
 bool Win32File::seekTo(std::uint64_t offset) {
-    LONG high = static_cast<LONG>(offset >> 32);
-    SetLastError(NO_ERROR);
-    const DWORD low =
-        SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
-    return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+    // Where the system's own pointer could not be set either.
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    position_ = offset;
+    return true;
 }
 
 std::size_t Win32File::readInto(std::span<std::uint8_t> buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const auto piece = static_cast<DWORD>(std::min(buffer.size() - done, kLargestPiece));
-        DWORD got = 0;
-        if (!ReadFile(handle_, buffer.data() + done, piece, &got, nullptr) || got == 0) break;
-        done += got;
-    }
-    return done;
+    const std::size_t got = readFrom(handle_, position_, buffer);
+    position_ += got;
+    return got;
+}
+
+std::size_t Win32File::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return readFrom(handle_, offset, buffer);
 }
 
 std::size_t Win32File::writeFrom(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kLargestPiece));
+        OVERLAPPED where = at(position_);
         DWORD put = 0;
-        if (!WriteFile(handle_, bytes.data() + done, piece, &put, nullptr) || put == 0) break;
+        if (!WriteFile(handle_, bytes.data() + done, piece, &put, &where) || put == 0) break;
         done += put;
+        position_ += put;
     }
     return done;
 }

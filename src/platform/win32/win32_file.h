@@ -9,7 +9,9 @@
 
 namespace zarn::win32 {
 
-// An open file handle; closed when the object goes.
+// An open file handle; closed when the object goes. Every read and write names its
+// offset, taken from the position this object keeps, so that readAt on another thread
+// cannot move where the next write lands; the handle's own file pointer is not used.
 class Win32File final : public File {
 public:
     explicit Win32File(HANDLE handle) : handle_(handle) {}
@@ -23,11 +25,13 @@ public:
     [[nodiscard]] std::size_t writeFrom(std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] FileTimes times() override;
     [[nodiscard]] bool setTimes(const FileTimes& times) override;
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
 
     [[nodiscard]] HANDLE handle() const { return handle_; }
 
 private:
     HANDLE handle_;
+    std::uint64_t position_ = 0;
 };
 
 // How an existing file is opened, with the share mode each use asks for.
