@@ -30,9 +30,9 @@ bool writeIntegrityRecord(File& firstSegment,
     // them, whatever the header bytes held there.
     constexpr std::size_t kFieldEnd = kIntegrityRecordAt + kIntegrityRecordSize;
     constexpr std::size_t kFieldAt = kFieldEnd - kHeaderTextWidth;
-    const auto fieldBytes = std::span<const std::uint8_t>(bytes).subspan(kFieldAt, kHeaderTextWidth);
-    return firstSegment.seekTo(kFieldAt) &&
-           firstSegment.writeFrom(fieldBytes) == fieldBytes.size();
+    const auto fieldBytes =
+        std::span<const std::uint8_t>(bytes).subspan(kFieldAt, kHeaderTextWidth);
+    return firstSegment.seekTo(kFieldAt) && firstSegment.writeFrom(fieldBytes) == fieldBytes.size();
 }
 
 bool digestMatches(const std::optional<WholeFileDigest>& digest, const IntegrityRecord& record) {

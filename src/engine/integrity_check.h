@@ -31,9 +31,9 @@ inline constexpr std::string_view kScrambledHintText =
 // Writes the record's bytes into segment 1, open for writing, whose header was written
 // as headerBytes. Leaves the file's position after the record. False when the header
 // has no room for it or the write did not get through.
-[[nodiscard]] bool writeIntegrityRecord(File& firstSegment,
-                                        std::span<const std::uint8_t, kSegmentHeaderSize> headerBytes,
-                                        const IntegrityRecord& record);
+[[nodiscard]] bool writeIntegrityRecord(
+    File& firstSegment, std::span<const std::uint8_t, kSegmentHeaderSize> headerBytes,
+    const IntegrityRecord& record);
 
 // Whether a rebuilt file's digest agrees with the record. A file that could not be
 // read whole (no digest) does not.

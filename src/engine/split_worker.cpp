@@ -55,8 +55,7 @@ bool writeRebuildScript(JobContext& context, Window* owner,
 // when one is given, into headerBytes as well. False when the job was abandoned or
 // refused.
 bool startFirstSegment(JobContext& context, Window* owner, const TransferRun& run, File& source,
-                       const std::optional<IntegrityRecord>& record,
-                       std::unique_ptr<File>& segment,
+                       const std::optional<IntegrityRecord>& record, std::unique_ptr<File>& segment,
                        std::array<std::uint8_t, kSegmentHeaderSize>& headerBytes) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, 1);

@@ -122,7 +122,8 @@ protected:
         const std::size_t got = first->readInto(bytes);
         SegmentHeader header;
         overlaySegmentHeader(std::span<const std::uint8_t>(bytes).first(got), header);
-        job.integrityRecord = decodeIntegrityRecord(std::span<const std::uint8_t>(bytes).first(got));
+        job.integrityRecord =
+            decodeIntegrityRecord(std::span<const std::uint8_t>(bytes).first(got));
         job.segmentCount = header.segmentCount;
         job.description = header.description;
         job.sourceName = header.sourceName;

@@ -28,8 +28,8 @@ constexpr std::size_t kSourceSize = 90'000;
 constexpr std::uint32_t kSegmentKB = 6;
 constexpr std::uint32_t kSegments = 15;
 // Offsets in the rebuilt file: inside segment 8, and inside the last checksum chunk.
-constexpr std::size_t kMiddleByte = 7 * 6144 + 1000;
-constexpr std::size_t kLastChunkByte = kSourceSize - 10;
+constexpr std::size_t kMiddleOffset = 7 * 6144 + 1000;
+constexpr std::size_t kLastChunkOffset = kSourceSize - 10;
 
 std::uint32_t wordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
@@ -214,7 +214,7 @@ TEST_F(IntegrityTest, ANameOf255BytesGetsARecordAndALongerOneNone) {
                       .sourceName,
                   name);
         // Only a set with the record tells a damaged middle segment.
-        changeByte(placeOf(kMiddleByte).first, placeOf(kMiddleByte).second);
+        changeByte(placeOf(kMiddleOffset).first, placeOf(kMiddleOffset).second);
         EXPECT_EQ(joinSet(false),
                   length == 255 ? ResultCode::ChecksumFailed : ResultCode::Finished);
         EXPECT_EQ(job.sourceName, name);
@@ -223,20 +223,21 @@ TEST_F(IntegrityTest, ANameOf255BytesGetsARecordAndALongerOneNone) {
 
 // ---- the join
 
-enum class Damage {
-    MiddleByte,
-    LastChunkByte,
-    RecordByte,    // one byte of the record's hash, its CRC-32 left as it was
-    RecordZeroed,  // the 44 bytes as an older writer leaves them
-    Leftovers,     // whatever an older writer left after the name's NUL
+// What is done to a set before it is joined; any of these together.
+enum Damage : unsigned {
+    kIntact = 0,
+    kMiddleByte = 1,
+    kLastChunkByte = 2,
+    kRecordByte = 4,    // one byte of the record's hash, its CRC-32 left as it was
+    kRecordZeroed = 8,  // the 44 bytes as an older writer leaves them
+    kLeftovers = 16,    // whatever an older writer left after the name's NUL
 };
 
 TEST_F(IntegrityTest, JoinResultsFollowTheRecord) {
-    using enum Damage;
     struct Case {
         const char* what;
         std::string splitKey;
-        std::vector<Damage> damage;
+        unsigned damage;
         std::uint32_t useChecksum;
         bool encrypt;
         std::string joinKey;
@@ -244,67 +245,55 @@ TEST_F(IntegrityTest, JoinResultsFollowTheRecord) {
         bool recordFound;
         bool hint;
     } const cases[] = {
-        {"intact", "", {}, 1, false, "", ResultCode::Finished, true, false},
-        {"one byte changed in the middle segment", "", {MiddleByte}, 1, false, "",
+        {"intact", "", kIntact, 1, false, "", ResultCode::Finished, true, false},
+        {"one byte changed in the middle segment", "", kMiddleByte, 1, false, "",
          ResultCode::ChecksumFailed, true, false},
-        {"one byte changed in the last chunk", "", {LastChunkByte}, 1, false, "",
+        {"one byte changed in the last chunk", "", kLastChunkByte, 1, false, "",
          ResultCode::ChecksumFailed, true, false},
-        {"middle byte changed, checksum option off", "", {MiddleByte}, 0, false, "",
+        {"middle byte changed, checksum option off", "", kMiddleByte, 0, false, "",
          ResultCode::Finished, true, false},
-        {"scrambled, joined with its key", "secret", {}, 1, true, "secret", ResultCode::Finished,
-         true, false},
-        {"scrambled, joined without a key", "secret", {}, 1, false, "",
+        {"scrambled, joined with its key", "secret", kIntact, 1, true, "secret",
+         ResultCode::Finished, true, false},
+        {"scrambled, joined without a key", "secret", kIntact, 1, false, "",
          ResultCode::ChecksumFailed, true, true},
-        {"scrambled, joined with a wrong key", "secret", {}, 1, true, "other",
+        {"scrambled, joined with a wrong key", "secret", kIntact, 1, true, "other",
          ResultCode::ChecksumFailed, true, false},
-        {"scrambled, joined with the default key", "secret", {}, 1, true, "",
+        {"scrambled, joined with the default key", "secret", kIntact, 1, true, "",
          ResultCode::ChecksumFailed, true, false},
-        {"scrambled, no key, checksum option off", "secret", {}, 0, false, "",
+        {"scrambled, no key, checksum option off", "secret", kIntact, 0, false, "",
          ResultCode::Finished, true, false},
         // Without a record the 32-bit checksum alone decides, as it always did.
-        {"damaged record", "", {RecordByte}, 1, false, "", ResultCode::Finished, false, false},
-        {"damaged record, middle byte changed", "", {RecordByte, MiddleByte}, 1, false, "",
+        {"damaged record", "", kRecordByte, 1, false, "", ResultCode::Finished, false, false},
+        {"damaged record, middle byte changed", "", kRecordByte | kMiddleByte, 1, false, "",
          ResultCode::Finished, false, false},
-        {"damaged record, scrambled, no key", "secret", {RecordByte}, 1, false, "",
+        {"damaged record, scrambled, no key", "secret", kRecordByte, 1, false, "",
          ResultCode::Finished, false, false},
-        {"older writer, middle byte changed", "", {RecordZeroed, MiddleByte}, 1, false, "",
+        {"older writer, middle byte changed", "", kRecordZeroed | kMiddleByte, 1, false, "",
          ResultCode::Finished, false, false},
-        {"older writer, last chunk byte changed", "", {RecordZeroed, LastChunkByte}, 1, false,
-         "", ResultCode::ChecksumFailed, false, false},
-        {"older writer's leftovers, scrambled, joined with its key", "secret", {Leftovers}, 1,
-         true, "secret", ResultCode::Finished, false, false},
+        {"older writer, last chunk byte changed", "", kRecordZeroed | kLastChunkByte, 1, false, "",
+         ResultCode::ChecksumFailed, false, false},
+        {"older writer's leftovers, scrambled, joined with its key", "secret", kLeftovers, 1, true,
+         "secret", ResultCode::Finished, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(outputFolder());
         settings.useChecksum = 1;
         splitSource("data.bin", kSourceSize, kSegmentKB, c.splitKey);
-        for (const Damage damage : c.damage) {
-            switch (damage) {
-                case MiddleByte:
-                    changeByte(placeOf(kMiddleByte).first, placeOf(kMiddleByte).second);
-                    break;
-                case LastChunkByte:
-                    changeByte(placeOf(kLastChunkByte).first, placeOf(kLastChunkByte).second);
-                    break;
-                case RecordByte:
-                    changeByte(firstSegment(), 583);
-                    break;
-                case RecordZeroed:
-                    fillBytes(firstSegment(), 570, 614, 0);
-                    break;
-                case Leftovers:
-                    fillBytes(firstSegment(), 314 + 9, 614, 0xCC);
-                    break;
-            }
+        if ((c.damage & kMiddleByte) != 0) {
+            changeByte(placeOf(kMiddleOffset).first, placeOf(kMiddleOffset).second);
         }
+        if ((c.damage & kLastChunkByte) != 0) {
+            changeByte(placeOf(kLastChunkOffset).first, placeOf(kLastChunkOffset).second);
+        }
+        if ((c.damage & kRecordByte) != 0) changeByte(firstSegment(), 583);
+        if ((c.damage & kRecordZeroed) != 0) fillBytes(firstSegment(), 570, 614, 0);
+        if ((c.damage & kLeftovers) != 0) fillBytes(firstSegment(), 314 + 9, 614, 0xCC);
         settings.useChecksum = c.useChecksum;
         EXPECT_EQ(joinSet(c.encrypt, c.joinKey), c.result);
         EXPECT_EQ(job.integrityRecord.has_value(), c.recordFound);
         EXPECT_EQ(checksumFailureHint(job), c.hint ? kScrambledHintText : "");
-        const bool dataChanged = std::any_of(c.damage.begin(), c.damage.end(), [](Damage d) {
-            return d == MiddleByte || d == LastChunkByte;
-        });
+        const bool dataChanged = (c.damage & (kMiddleByte | kLastChunkByte)) != 0;
         const bool keyRight = c.splitKey.empty() || (c.encrypt && c.joinKey == c.splitKey);
         EXPECT_EQ(fileBytes(rebuiltPath()) == fileBytes(source), !dataChanged && keyRight);
     }
@@ -317,8 +306,8 @@ TEST_F(IntegrityTest, TheRebuiltFileIsReadBackWhileTheJoinWritesIt) {
     EXPECT_GT(platform.calls(Operation::ReadAt), 0u);
     // Created, then opened once more for the 32-bit checksum alone.
     const auto opened = platform.openedPaths();
-    EXPECT_EQ(std::count(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore),
-                         opened.end(), rebuiltPath()),
+    EXPECT_EQ(std::count(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end(),
+                         rebuiltPath()),
               2);
     EXPECT_EQ(platform.openFiles(), 0);
 }
@@ -332,8 +321,7 @@ TEST_F(IntegrityTest, ARebuiltFileNotReadBackIsReadWholeAfterwards) {
         std::function<void()> inject;
         ResultCode result;
     } const cases[] = {
-        {"no read at a position",
-         false,
+        {"no read at a position", false,
          [&] { platform.fail(Operation::ReadAt, {.times = testing::kEveryTime}); },
          ResultCode::Finished},
         {"no read at a position, damaged", true,
@@ -345,9 +333,9 @@ TEST_F(IntegrityTest, ARebuiltFileNotReadBackIsReadWholeAfterwards) {
          [&] {
              platform.fail(Operation::ReadAt, {.times = testing::kEveryTime});
              // The 32-bit checksum reads the last chunk in one go; the reads after it fail.
-             platform.fail(Operation::Read, {.afterCalls = 1,
-                                             .times = testing::kEveryTime,
-                                             .pathContains = "rebuilt"});
+             platform.fail(
+                 Operation::Read,
+                 {.afterCalls = 1, .times = testing::kEveryTime, .pathContains = "rebuilt"});
          },
          ResultCode::ChecksumFailed},
         {"nor opened afterwards", false,
@@ -362,7 +350,7 @@ TEST_F(IntegrityTest, ARebuiltFileNotReadBackIsReadWholeAfterwards) {
         platform.clearFaults();
         std::filesystem::remove_all(outputFolder());
         splitSource("data.bin", kSourceSize, kSegmentKB);
-        if (c.damaged) changeByte(placeOf(kMiddleByte).first, placeOf(kMiddleByte).second);
+        if (c.damaged) changeByte(placeOf(kMiddleOffset).first, placeOf(kMiddleOffset).second);
         c.inject();
         EXPECT_EQ(joinSet(false), c.result);
         EXPECT_EQ(fileBytes(rebuiltPath()) == fileBytes(source), !c.damaged);

@@ -110,9 +110,7 @@ TEST_F(TrailingFileHashTest, AFileThatCannotReadAtAPositionGivesNothing) {
         std::uint64_t length() override { return 10; }
         bool seekTo(std::uint64_t) override { return true; }
         std::size_t readInto(std::span<std::uint8_t> buffer) override { return buffer.size(); }
-        std::size_t writeFrom(std::span<const std::uint8_t> bytes) override {
-            return bytes.size();
-        }
+        std::size_t writeFrom(std::span<const std::uint8_t> bytes) override { return bytes.size(); }
         FileTimes times() override { return {}; }
         bool setTimes(const FileTimes&) override { return true; }
     } file;
