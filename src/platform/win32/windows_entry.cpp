@@ -4,6 +4,8 @@
 
 namespace zarn {
 
-std::string windowsCommandLine() { return win32::processCommandLine(); }
+std::string windowsCommandLine() {
+    return win32::processCommandLine();
+}
 
 }  // namespace zarn

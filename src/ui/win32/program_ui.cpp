@@ -22,6 +22,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ProgramUi> makeProgramUi() { return std::make_unique<Win32ProgramUi>(); }
+std::unique_ptr<ProgramUi> makeProgramUi() {
+    return std::make_unique<Win32ProgramUi>();
+}
 
 }  // namespace zarn::ui::win32
