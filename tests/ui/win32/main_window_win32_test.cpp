@@ -14,6 +14,7 @@
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
+#include "ui/win32/win32_test_helpers.h"
 #include "ui/win32/win32_ui.h"
 
 namespace zarn::ui::win32 {
@@ -24,27 +25,6 @@ using zarn::testing::FailingPlatform;
 using zarn::testing::TempFolder;
 
 // ---------------------------------------------------------------- driving real windows
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-std::string itemText(HWND window, int id) {
-    char text[1024] = {};
-    GetDlgItemTextA(window, id, text, sizeof(text));
-    return text;
-}
-
-std::string caption(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
 
 // An open notice of this process: a dialog that has the notice's second line.
 HWND findNotice() {
@@ -101,47 +81,6 @@ void press(HWND window, int button) {
 void pressKey(HWND control, WPARAM key) {
     PostMessageA(control, WM_KEYDOWN, key, 1);
     PostMessageA(control, WM_KEYUP, key, 0xC0000001);
-}
-
-// A picture of the window as it is on the screen, taken with ImageMagick on the X
-// display that Wine draws on, into the screenshot folder of the build.
-void screenshot(HWND window, const std::string& name) {
-    const char* folder = std::getenv("ZARN_SCREENSHOT_DIR");
-    if (folder == nullptr || *folder == '\0') return;
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    std::this_thread::sleep_for(300ms);
-    RECT r{};
-    GetWindowRect(window, &r);
-    std::string command = "Z:\\usr\\bin\\import -window root -crop " +
-                          std::to_string(r.right - r.left) + "x" +
-                          std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
-                          std::to_string(r.top) + " " + folder + "/" + name + ".png";
-    // A program of the host system started from Wine runs on its own: its process handle
-    // says nothing about its end, so the picture is awaited on the disk.
-    std::string picture = std::string("Z:") + folder + "\\" + name + ".png";
-    for (char& c : picture) {
-        if (c == '/') c = '\\';
-    }
-    std::filesystem::remove(picture);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return;
-    }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    std::uintmax_t lastSize = 0;
-    waitFor(
-        [&] {
-            std::error_code error;
-            const std::uintmax_t size = std::filesystem::file_size(picture, error);
-            const bool settled = !error && size > 0 && size == lastSize;
-            lastSize = error ? 0 : size;
-            return settled;
-        },
-        20s);
 }
 
 // ---------------------------------------------------------------- the fixture

@@ -19,6 +19,7 @@
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
+#include "ui/win32/win32_test_helpers.h"
 #include "ui/win32/win32_ui.h"
 #include "ui/win32/wizard_entry.h"
 #include "ui/wizard_table.h"
@@ -33,27 +34,6 @@ using zarn::testing::TempFolder;
 // The wizard buttons of a property sheet.
 constexpr int kSheetNextButton = 0x3024;
 constexpr int kSheetFinishButton = 0x3025;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-std::string itemText(HWND window, int id) {
-    char text[1024] = {};
-    GetDlgItemTextA(window, id, text, sizeof(text));
-    return text;
-}
-
-std::string caption(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
 
 // A visible dialog window of this process that answers the property sheet's question
 // for its current page.
@@ -136,46 +116,6 @@ HWND findNotice(const std::string& line2) {
         return found != nullptr;
     });
     return found;
-}
-
-// A picture of the window as it is on the screen, taken with ImageMagick on the X
-// display that Wine draws on, into the screenshot folder of the build. A program of the
-// host started from Wine runs on its own, so the picture is awaited on the disk.
-void screenshot(HWND window, const std::string& name) {
-    const char* folder = std::getenv("ZARN_SCREENSHOT_DIR");
-    if (folder == nullptr || *folder == '\0') return;
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    std::this_thread::sleep_for(300ms);
-    RECT r{};
-    GetWindowRect(window, &r);
-    std::string command = "Z:\\usr\\bin\\import -window root -crop " +
-                          std::to_string(r.right - r.left) + "x" +
-                          std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" +
-                          std::to_string(r.top) + " " + folder + "/" + name + ".png";
-    std::string picture = std::string("Z:") + folder + "\\" + name + ".png";
-    for (char& c : picture) {
-        if (c == '/') c = '\\';
-    }
-    std::filesystem::remove(picture);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return;
-    }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    std::uintmax_t lastSize = 0;
-    waitFor(
-        [&] {
-            std::error_code error;
-            const std::uintmax_t size = std::filesystem::file_size(picture, error);
-            const bool settled = !error && size > 0 && size == lastSize;
-            lastSize = error ? 0 : size;
-            return settled;
-        },
-        20s);
 }
 
 // The program as a user meets it with the wizard on: the main window's start opens the
