@@ -292,7 +292,14 @@ TEST_P(WizardEndingTest, EndsAsItShould) {
             ASSERT_TRUE(sheet.pressCancel());
         }
     });
-    EXPECT_EQ(job.currentPhase(), c.phaseAfter);
+    if (c.ending == Ending::Finish) {
+        // Finish arms the job and the main window starts it at once: its worker thread
+        // may already be past Armed; the job's end is looked at below.
+        EXPECT_GE(static_cast<std::uint32_t>(job.currentPhase()),
+                  static_cast<std::uint32_t>(c.phaseAfter));
+    } else {
+        EXPECT_EQ(job.currentPhase(), c.phaseAfter);
+    }
     EXPECT_EQ(settingsFileExists(), c.settingsWritten);
     EXPECT_TRUE(window.isShown());
     if (c.settingsWritten) {
