@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recovery/md5.h"
+#include "recovery/packets.h"
+
+namespace zarn {
+class Platform;
+}
+
+namespace zarn::recovery {
+
+// Where the data of one recovery slice lies in a recovery file.
+struct RecoveryData {
+    std::uint32_t exponent = 0;
+    std::string path;
+    std::uint64_t offset = 0;
+};
+
+// One recovery set as gathered from all its recovery files: only packets whose own MD5
+// holds are taken, so a damaged file still gives whatever it has intact.
+struct RecoverySet {
+    Md5Digest setId{};
+    std::uint64_t sliceSize = 0;
+    // In the order of the Main packet, which is the order of the slice constants.
+    std::vector<FileDescription> files;
+    std::vector<std::vector<SliceChecksum>> slices;
+    // Distinct exponents, ascending.
+    std::vector<RecoveryData> recovery;
+    std::string creator;
+    // Whether the Main packet and every file's description and checksums were found.
+    bool complete = false;
+    // The files with packets that failed their checksum, for the report.
+    std::vector<std::string> damagedFiles;
+};
+
+// Reads every packet of the given recovery files.
+[[nodiscard]] RecoverySet readRecoverySet(Platform& platform,
+                                          const std::vector<std::string>& paths);
+
+// The number of slices of a file of that length.
+[[nodiscard]] std::uint64_t slicesOf(std::uint64_t length, std::uint64_t sliceSize);
+
+}  // namespace zarn::recovery

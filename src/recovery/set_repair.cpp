@@ -1,0 +1,268 @@
+#include "recovery/set_repair.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "recovery/gf16.h"
+#include "recovery/volume_names.h"
+
+namespace zarn::recovery {
+
+namespace {
+
+constexpr std::size_t kFirstPart = 16384;
+
+std::filesystem::path fsPath(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string textOf(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+struct FolderEntry {
+    std::string name;
+    std::uint64_t length = 0;
+};
+
+std::vector<FolderEntry> listFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator it(fsPath(folder), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError)) continue;
+        const std::uintmax_t size = it->file_size(entryError);
+        if (entryError) continue;
+        entries.push_back({textOf(it->path().filename()), size});
+    }
+    return entries;
+}
+
+// A name a recovery file may make us write: relative, inside the folder, no drive.
+bool isSafeName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+    if (name.find(':') != std::string::npos || name.find('\\') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::unique_ptr<File> openToRead(Platform& platform, const std::string& path) {
+    return platform.openForReading(path, Sharing::OthersMayRead);
+}
+
+bool firstPartHash(Platform& platform, const std::string& path, std::uint64_t length,
+                   Md5Digest& digest) {
+    std::unique_ptr<File> file = openToRead(platform, path);
+    if (!file) return false;
+    std::vector<std::uint8_t> buffer(kFirstPart);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kFirstPart));
+    if (file->readInto({buffer.data(), want}) != want) return false;
+    digest = md5Of({buffer.data(), want});
+    return true;
+}
+
+}  // namespace
+
+const char* fileStateText(FileState state) {
+    switch (state) {
+        case FileState::Intact:
+            return "intact";
+        case FileState::Renamed:
+            return "renamed";
+        case FileState::Damaged:
+            return "damaged";
+        case FileState::Missing:
+            return "missing";
+    }
+    return "";
+}
+
+bool SetCheck::allIntact() const {
+    return setFound && std::all_of(files.begin(), files.end(), [](const FileCheck& file) {
+               return file.state == FileState::Intact;
+           });
+}
+
+SetRepair::SetRepair(Platform& platform, std::string folder, char separator, std::string base)
+    : platform_(platform),
+      folder_(std::move(folder)),
+      separator_(separator),
+      base_(std::move(base)) {}
+
+std::string SetRepair::pathOf(const std::string& name) const {
+    std::string path = folder_ + separator_ + name;
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(folder_.size()), path.end(), '/',
+                 separator_);
+    return path;
+}
+
+bool SetRepair::loadSet() {
+    std::vector<std::string> paths;
+    for (const FolderEntry& entry : listFolder(folder_)) {
+        if (isRecoveryFileOf(entry.name, base_)) paths.push_back(pathOf(entry.name));
+    }
+    std::sort(paths.begin(), paths.end());
+    set_ = readRecoverySet(platform_, paths);
+    check_ = SetCheck{};
+    check_.damagedRecoveryFiles = set_.damagedFiles;
+    check_.creator = set_.creator;
+    check_.recoverySlices = set_.recovery.size();
+    if (!set_.complete) return false;
+    for (const FileDescription& file : set_.files) {
+        // A hostile recovery file could otherwise make a repair write outside the folder.
+        if (!isSafeName(file.name)) return false;
+    }
+    check_.setFound = true;
+    firstColumn_.clear();
+    std::size_t column = 0;
+    for (const std::vector<SliceChecksum>& slices : set_.slices) {
+        firstColumn_.push_back(column);
+        column += slices.size();
+    }
+    return column <= kMaximumInputSlices;
+}
+
+void SetRepair::locateFiles() {
+    const std::size_t count = set_.files.size();
+    locations_.assign(count, {});
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < count; ++i) {
+        Location& location = locations_[i];
+        location.path = pathOf(set_.files[i].name);
+        if (std::unique_ptr<File> file = openToRead(platform_, location.path)) {
+            location.length = file->length();
+            location.inPlace = true;
+            location.found = true;
+        } else {
+            missing.push_back(i);
+        }
+    }
+    if (missing.empty()) return;
+    // A file renamed after it was sent still has its length and its first 16 KiB, which is
+    // how the common tools find it too; the pass then checks every slice of it.
+    std::vector<bool> claimed(count, false);
+    for (const FolderEntry& entry : listFolder(folder_)) {
+        if (isRecoveryFileOf(entry.name, base_)) continue;
+        const std::string path = pathOf(entry.name);
+        Md5Digest digest{};
+        bool hashed = false;
+        for (std::size_t i : missing) {
+            const FileDescription& file = set_.files[i];
+            if (claimed[i] || file.length != entry.length) continue;
+            if (!hashed && !firstPartHash(platform_, path, entry.length, digest)) break;
+            hashed = true;
+            if (digest != file.md5First16k) continue;
+            locations_[i] = {path, entry.length, false, true};
+            claimed[i] = true;
+            break;
+        }
+    }
+}
+
+SlicePass SetRepair::passFor(const std::vector<std::size_t>& missingColumns,
+                             const std::vector<std::vector<std::uint16_t>>& inverse) const {
+    SlicePass pass;
+    pass.sliceSize = set_.sliceSize;
+    const std::size_t inputColumns =
+        firstColumn_.empty() ? 0 : firstColumn_.back() + set_.slices.back().size();
+    for (std::size_t i = 0; i < locations_.size(); ++i) {
+        if (!locations_[i].found) continue;
+        pass.sources.push_back({locations_[i].path, 0,
+                                std::min(locations_[i].length, set_.files[i].length),
+                                firstColumn_[i], true});
+    }
+    const std::size_t solved = missingColumns.size();
+    if (solved == 0) return pass;
+    for (std::size_t i = 0; i < solved; ++i) {
+        const RecoveryData& data = set_.recovery[i];
+        pass.sources.push_back({data.path, data.offset, set_.sliceSize, inputColumns + i, false});
+    }
+    // missing_j = sum_i inverse[j][i] * (recovery_i + sum over known k of c_k^e_i * slice_k)
+    pass.factors.assign(solved, std::vector<std::uint16_t>(inputColumns + solved, 0));
+    std::vector<bool> isMissing(inputColumns, false);
+    for (std::size_t column : missingColumns)
+        isMissing[column] = true;
+    for (std::size_t column = 0; column < inputColumns; ++column) {
+        if (isMissing[column]) continue;
+        const std::uint16_t constant = inputSliceConstant(column);
+        for (std::size_t i = 0; i < solved; ++i) {
+            const std::uint16_t power = gfPower(constant, set_.recovery[i].exponent);
+            for (std::size_t j = 0; j < solved; ++j) {
+                pass.factors[j][column] ^= gfMultiply(inverse[j][i], power);
+            }
+        }
+    }
+    for (std::size_t j = 0; j < solved; ++j) {
+        for (std::size_t i = 0; i < solved; ++i)
+            pass.factors[j][inputColumns + i] = inverse[j][i];
+    }
+    return pass;
+}
+
+void SetRepair::judge(const PassResult& result) {
+    const std::size_t count = set_.files.size();
+    goodSlices_.assign(count, {});
+    md5s_.assign(count, {});
+    check_.files.assign(count, {});
+    check_.missingSlices = 0;
+    std::size_t source = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Location& location = locations_[i];
+        FileCheck& file = check_.files[i];
+        file.name = set_.files[i].name;
+        file.slices = set_.slices[i].size();
+        goodSlices_[i].assign(file.slices, false);
+        if (location.found) {
+            const SourceHashes& hashes = result.hashes[source++];
+            file.foundAt = location.path;
+            for (std::size_t s = 0; s < file.slices && s < hashes.slices.size(); ++s) {
+                goodSlices_[i][s] = hashes.slices[s] == set_.slices[i][s];
+            }
+            md5s_[i] = hashes.md5;
+        }
+        file.badSlices = static_cast<std::size_t>(
+            std::count(goodSlices_[i].begin(), goodSlices_[i].end(), false));
+        check_.missingSlices += file.badSlices;
+        const bool whole = location.found && location.length == set_.files[i].length &&
+                           file.badSlices == 0 && md5s_[i] == set_.files[i].md5;
+        if (!location.found || (!location.inPlace && !whole)) {
+            file.state = FileState::Missing;
+        } else if (!whole) {
+            file.state = FileState::Damaged;
+        } else {
+            file.state = location.inPlace ? FileState::Intact : FileState::Renamed;
+        }
+    }
+}
+
+std::vector<std::size_t> SetRepair::badColumns() const {
+    std::vector<std::size_t> columns;
+    for (std::size_t i = 0; i < goodSlices_.size(); ++i) {
+        for (std::size_t s = 0; s < goodSlices_[i].size(); ++s) {
+            if (!goodSlices_[i][s]) columns.push_back(firstColumn_[i] + s);
+        }
+    }
+    return columns;
+}
+
+SetCheck SetRepair::check(PassProgress& progress) {
+    if (!loadSet()) return check_;
+    locateFiles();
+    const PassResult result = runSlicePass(platform_, passFor({}, {}), progress);
+    judge(result);
+    return check_;
+}
+
+}  // namespace zarn::recovery

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recovery/recovery_set.h"
+#include "recovery/slice_pass.h"
+
+namespace zarn {
+class Platform;
+}
+
+namespace zarn::recovery {
+
+enum class FileState {
+    Intact,
+    Renamed,  // intact, found under another name in the folder
+    Damaged,
+    Missing,
+};
+
+struct FileCheck {
+    std::string name;  // as the set names it
+    FileState state = FileState::Missing;
+    std::string foundAt;  // the path the file was read from, if any
+    std::size_t slices = 0;
+    std::size_t badSlices = 0;
+    bool repaired = false;
+};
+
+struct SetCheck {
+    // A Main packet and every file's description and checksums were found.
+    bool setFound = false;
+    std::vector<FileCheck> files;
+    std::size_t missingSlices = 0;
+    std::size_t recoverySlices = 0;
+    std::vector<std::string> damagedRecoveryFiles;
+    std::string creator;
+
+    [[nodiscard]] bool allIntact() const;
+    [[nodiscard]] bool repairable() const { return missingSlices <= recoverySlices; }
+};
+
+enum class RepairResult {
+    NothingToDo,
+    Repaired,
+    NoRecoverySet,
+    NotEnoughRecovery,
+    Unsolvable,
+    Declined,
+    ReadFailed,
+    WriteFailed,
+    StillDamaged,
+    OutOfMemory,
+    Cancelled,
+};
+
+// Asked before a damaged file is replaced; keptAs is the name the damaged file moves to.
+using ReplaceQuestion = std::function<bool(const std::string& path, const std::string& keptAs)>;
+
+// The recovery files "base.par2" and "base.*.par2" in a folder and the files they protect.
+class SetRepair {
+public:
+    SetRepair(Platform& platform, std::string folder, char separator, std::string base);
+
+    // Reads the recovery files and every protected file, and tells the state of each.
+    [[nodiscard]] SetCheck check(PassProgress& progress);
+    // The same check, then rebuilds what is missing or damaged and puts renamed files back
+    // under their names.
+    [[nodiscard]] RepairResult repair(PassProgress& progress, const ReplaceQuestion& replace);
+    // The outcome of the last check or repair.
+    [[nodiscard]] const SetCheck& lastCheck() const { return check_; }
+
+private:
+    struct Location {
+        std::string path;
+        std::uint64_t length = 0;
+        bool inPlace = false;
+        bool found = false;
+    };
+
+    bool loadSet();
+    void locateFiles();
+    [[nodiscard]] SlicePass passFor(const std::vector<std::size_t>& missingColumns,
+                                    const std::vector<std::vector<std::uint16_t>>& inverse) const;
+    void judge(const PassResult& result);
+    [[nodiscard]] std::vector<std::size_t> badColumns() const;
+    [[nodiscard]] RepairResult rebuild(const PassResult& solved,
+                                       const std::vector<std::size_t>& missing,
+                                       const ReplaceQuestion& replace);
+    [[nodiscard]] std::string pathOf(const std::string& name) const;
+
+    Platform& platform_;
+    std::string folder_;
+    char separator_;
+    std::string base_;
+    RecoverySet set_;
+    std::vector<Location> locations_;
+    std::vector<std::size_t> firstColumn_;
+    std::vector<std::vector<bool>> goodSlices_;
+    std::vector<Md5Digest> md5s_;
+    SetCheck check_;
+};
+
+[[nodiscard]] const char* fileStateText(FileState state);
+
+}  // namespace zarn::recovery

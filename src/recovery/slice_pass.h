@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recovery/md5.h"
+#include "recovery/packets.h"
+
+namespace zarn {
+class Platform;
+}
+
+namespace zarn::recovery {
+
+// One file read by a pass. Its bytes from offset on are cut into slices of the pass's slice
+// size; slice number i of the source is column firstColumn + i of the factor table.
+struct PassSource {
+    std::string path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::size_t firstColumn = 0;
+    // Whether the pass hashes the bytes (input files) or only accumulates them (recovery data).
+    bool hashed = true;
+};
+
+// What a pass learned of one hashed source.
+struct SourceHashes {
+    Md5Digest md5{};
+    Md5Digest md5First16k{};
+    std::vector<SliceChecksum> slices;
+    // Fewer bytes could be read than asked: the slices from there on are unknown.
+    bool readFailed = false;
+};
+
+// One read of a group of files on several threads: every hashed source gets its whole-file
+// MD5, its first-16k MD5 and the MD5 and CRC-32 of each slice, and every target buffer t
+// gets factors[t][column] times the slice of each column added in. Memory: the targets,
+// and one chunk buffer per thread.
+struct SlicePass {
+    std::uint64_t sliceSize = 0;
+    std::vector<PassSource> sources;
+    std::vector<std::vector<std::uint16_t>> factors;
+    std::size_t threads = 0;  // 0: as many as the processor has, at most 8
+};
+
+struct PassProgress {
+    // Each pass adds the bytes it will read to the total, and what it has read to done.
+    std::atomic<std::uint64_t> bytesTotal{0};
+    std::atomic<std::uint64_t> bytesDone{0};
+    std::atomic<bool> cancel{false};
+};
+
+struct PassResult {
+    std::vector<SourceHashes> hashes;  // one per source, in source order
+    // One buffer of the slice size per row of the factor table.
+    std::vector<std::unique_ptr<std::uint8_t[]>> targets;
+    bool cancelled = false;
+    bool outOfMemory = false;
+};
+
+[[nodiscard]] PassResult runSlicePass(Platform& platform, const SlicePass& pass,
+                                      PassProgress& progress);
+
+// The threads a pass of that many sources uses when it is not told.
+[[nodiscard]] std::size_t defaultPassThreads(std::size_t sources);
+
+}  // namespace zarn::recovery

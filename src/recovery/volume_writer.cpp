@@ -1,0 +1,152 @@
+#include "recovery/volume_writer.h"
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+#include "platform/platform.h"
+#include "recovery/gf16.h"
+#include "recovery/packets.h"
+#include "recovery/recovery_set.h"
+#include "recovery/volume_names.h"
+
+namespace zarn::recovery {
+
+namespace {
+
+constexpr std::size_t kFirstPart = 16384;
+
+struct InputFile {
+    std::string path;
+    std::string name;
+    std::uint64_t length = 0;
+    Md5Digest md5First16k{};
+    Md5Digest fileId{};
+};
+
+// Length and first-16k hash of every file: enough for the file ids, hence the order of the
+// slice constants, before the one pass over the data.
+VolumeResult describeInputs(Platform& platform, const VolumeRequest& request,
+                            std::vector<InputFile>& inputs) {
+    std::vector<std::uint8_t> buffer(kFirstPart);
+    for (const std::string& name : request.names) {
+        InputFile input;
+        input.path = request.folder + request.separator + name;
+        input.name = name;
+        std::unique_ptr<File> file = platform.openForReading(input.path, Sharing::OthersMayRead);
+        if (!file) return VolumeResult::ReadFailed;
+        input.length = file->length();
+        if (input.length == 0) return VolumeResult::EmptyFile;
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(input.length, kFirstPart));
+        if (file->readInto({buffer.data(), want}) != want) return VolumeResult::ReadFailed;
+        input.md5First16k = md5Of({buffer.data(), want});
+        input.fileId = fileIdOf(input.md5First16k, input.length, input.name);
+        inputs.push_back(std::move(input));
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) {
+        return fileIdBefore(a.fileId, b.fileId);
+    });
+    return VolumeResult::Written;
+}
+
+bool writeWhole(Platform& platform, const std::string& path,
+                const std::vector<std::span<const std::uint8_t>>& pieces) {
+    std::unique_ptr<File> file = platform.createFile(path, CreateAccess::Write, kAttributeNormal);
+    if (!file) return false;
+    for (const std::span<const std::uint8_t>& piece : pieces) {
+        if (file->writeFrom(piece) != piece.size()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> recoveryFilePaths(const VolumeRequest& request) {
+    std::vector<std::string> paths{request.folder + request.separator +
+                                   indexFileName(request.base)};
+    for (const VolumeFile& volume :
+         volumeFiles(request.base, request.volumes, request.slicesPerVolume)) {
+        paths.push_back(request.folder + request.separator + volume.name);
+    }
+    return paths;
+}
+
+VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request,
+                                PassProgress& progress) {
+    if (request.sliceSize == 0 || request.sliceSize % 4 != 0) return VolumeResult::BadSliceSize;
+    std::vector<InputFile> inputs;
+    if (const VolumeResult described = describeInputs(platform, request, inputs);
+        described != VolumeResult::Written) {
+        return described;
+    }
+    SlicePass pass;
+    pass.sliceSize = request.sliceSize;
+    std::size_t columns = 0;
+    for (const InputFile& input : inputs) {
+        pass.sources.push_back({input.path, 0, input.length, columns, true});
+        columns += static_cast<std::size_t>(slicesOf(input.length, request.sliceSize));
+    }
+    if (columns > kMaximumInputSlices) return VolumeResult::TooManySlices;
+    const std::uint32_t recoverySlices = request.volumes * request.slicesPerVolume;
+    pass.factors.assign(recoverySlices, std::vector<std::uint16_t>(columns));
+    for (std::uint32_t exponent = 0; exponent < recoverySlices; ++exponent) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            pass.factors[exponent][column] = gfPower(inputSliceConstant(column), exponent);
+        }
+    }
+    PassResult result = runSlicePass(platform, pass, progress);
+    if (result.outOfMemory) return VolumeResult::OutOfMemory;
+    if (result.cancelled) return VolumeResult::Cancelled;
+
+    std::vector<Md5Digest> ids;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        // A file that changed between its first read and the pass would give packets that
+        // describe no file at all.
+        if (result.hashes[i].readFailed || result.hashes[i].md5First16k != inputs[i].md5First16k) {
+            return VolumeResult::ReadFailed;
+        }
+        ids.push_back(inputs[i].fileId);
+    }
+    const std::vector<std::uint8_t> mainBody = mainPacketBody(request.sliceSize, ids);
+    const Md5Digest setId = md5Of(mainBody);
+    // The set's description, as every recovery file carries it.
+    std::vector<std::uint8_t> critical = makePacket(setId, mainPacketType(), mainBody);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const FileDescription description{inputs[i].fileId, result.hashes[i].md5,
+                                          inputs[i].md5First16k, inputs[i].length, inputs[i].name};
+        const std::vector<std::uint8_t> descriptionPacket =
+            makePacket(setId, fileDescriptionPacketType(), fileDescriptionBody(description));
+        const std::vector<std::uint8_t> checksumPacket =
+            makePacket(setId, sliceChecksumPacketType(),
+                       sliceChecksumBody(inputs[i].fileId, result.hashes[i].slices));
+        critical.insert(critical.end(), descriptionPacket.begin(), descriptionPacket.end());
+        critical.insert(critical.end(), checksumPacket.begin(), checksumPacket.end());
+    }
+    const std::vector<std::uint8_t> creator =
+        makePacket(setId, creatorPacketType(), creatorBody(request.creator));
+
+    const std::string prefix = request.folder + request.separator;
+    if (!writeWhole(platform, prefix + indexFileName(request.base), {critical, creator})) {
+        return VolumeResult::WriteFailed;
+    }
+    const auto size = static_cast<std::size_t>(request.sliceSize);
+    for (const VolumeFile& volume :
+         volumeFiles(request.base, request.volumes, request.slicesPerVolume)) {
+        std::vector<std::vector<std::uint8_t>> heads;
+        std::vector<std::span<const std::uint8_t>> pieces;
+        heads.reserve(volume.count);
+        for (std::uint32_t e = volume.firstExponent; e < volume.firstExponent + volume.count; ++e) {
+            const std::span<const std::uint8_t> data(result.targets[e].get(), size);
+            heads.push_back(recoverySliceHead(setId, e, data));
+            pieces.push_back(heads.back());
+            pieces.push_back(data);
+        }
+        pieces.push_back(critical);
+        pieces.push_back(creator);
+        if (!writeWhole(platform, prefix + volume.name, pieces)) return VolumeResult::WriteFailed;
+    }
+    return VolumeResult::Written;
+}
+
+}  // namespace zarn::recovery

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "recovery/set_repair.h"
+#include "recovery/volume_writer.h"
+#include "support/temp_folder.h"
+
+namespace zarn::recovery {
+
+// A folder of files shaped like a segment set, and the recovery calls on it.
+class RecoveryFixture : public ::testing::Test {
+protected:
+    std::string folder() const { return temp.path().string(); }
+    std::string path(const std::string& name) const { return temp.file(name); }
+
+    // Files "set.0001.zrn"... of the given lengths, with distinct contents.
+    void makeFiles(const std::vector<std::size_t>& lengths) {
+        names.clear();
+        contents.clear();
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            std::string name = "set.000" + std::to_string(i + 1) + ".zrn";
+            contents.push_back(
+                testing::patternBytes(lengths[i], static_cast<std::uint32_t>(i + 11)));
+            testing::writeBytes(path(name), contents.back());
+            names.push_back(name);
+        }
+    }
+
+    VolumeResult writeVolumes(std::uint64_t sliceSize, std::uint32_t volumes,
+                              std::uint32_t slicesPerVolume = 1) {
+        VolumeRequest request;
+        request.folder = folder();
+        request.separator = platform->pathSeparator();
+        request.names = names;
+        request.sliceSize = sliceSize;
+        request.volumes = volumes;
+        request.slicesPerVolume = slicesPerVolume;
+        request.base = "set";
+        request.creator = "Zarn 1.5 test";
+        PassProgress progress;
+        return writeRecoveryFiles(*platform, request, progress);
+    }
+
+    SetCheck checkSet() {
+        SetRepair repair(*platform, folder(), platform->pathSeparator(), "set");
+        PassProgress progress;
+        return repair.check(progress);
+    }
+
+    // Repairs, answering every question to replace a damaged file with yes.
+    RepairResult repairSet(SetCheck* after = nullptr) {
+        SetRepair repair(*platform, folder(), platform->pathSeparator(), "set");
+        PassProgress progress;
+        const RepairResult result =
+            repair.repair(progress, [](const std::string&, const std::string&) { return true; });
+        if (after != nullptr) *after = repair.lastCheck();
+        return result;
+    }
+
+    void expectFilesAsWritten() {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(testing::readBytes(path(names[i])), contents[i]) << names[i];
+        }
+    }
+
+    void corrupt(const std::string& name, std::size_t offset) {
+        std::vector<std::uint8_t> bytes = testing::readBytes(path(name));
+        bytes.at(offset) ^= 0x5A;
+        testing::writeBytes(path(name), bytes);
+    }
+
+    testing::TempFolder temp;
+    std::unique_ptr<Platform> platform = makeSystemPlatform();
+    std::vector<std::string> names;
+    std::vector<std::vector<std::uint8_t>> contents;
+};
+
+}  // namespace zarn::recovery

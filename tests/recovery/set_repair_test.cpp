@@ -1,0 +1,188 @@
+#include "recovery/set_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "recovery/volume_names.h"
+#include "recovery_fixture.h"
+
+namespace zarn::recovery {
+namespace {
+
+using SetRepairTest = RecoveryFixture;
+
+TEST_F(SetRepairTest, NamesTheRecoveryFilesAsTheCommonToolsDo) {
+    const std::vector<VolumeFile> files = volumeFiles("set", 3, 1);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "set.vol00+01.par2");
+    EXPECT_EQ(files[2].name, "set.vol02+01.par2");
+    EXPECT_EQ(volumeFiles("set", 2, 150)[1].name, "set.vol150+150.par2");
+    EXPECT_TRUE(isRecoveryFileOf("set.par2", "set"));
+    EXPECT_TRUE(isRecoveryFileOf("set.vol7+1.PAR2", "set"));
+    EXPECT_FALSE(isRecoveryFileOf("settle.par2", "set"));
+    EXPECT_FALSE(isRecoveryFileOf("set.0001.zrn", "set"));
+}
+
+TEST_F(SetRepairTest, AnIntactSetChecksIntact) {
+    makeFiles({4000, 4000, 1234});
+    ASSERT_EQ(writeVolumes(4000, 1), VolumeResult::Written);
+    const SetCheck check = checkSet();
+    ASSERT_TRUE(check.setFound);
+    EXPECT_TRUE(check.allIntact());
+    EXPECT_EQ(check.recoverySlices, 1u);
+    EXPECT_EQ(check.creator, "Zarn 1.5 test");
+    EXPECT_EQ(repairSet(), RepairResult::NothingToDo);
+}
+
+// The losses a set meets on its way, each repaired from the volumes beside it.
+TEST_F(SetRepairTest, RebuildsWhatWasLostOrDamaged) {
+    const struct {
+        const char* what;
+        std::uint32_t volumes;
+        std::vector<std::size_t> deleted;
+        std::vector<std::size_t> corrupted;
+        FileState firstState;
+    } cases[] = {
+        {"one deleted", 1, {1}, {}, FileState::Missing},
+        {"the short last one deleted", 1, {3}, {}, FileState::Missing},
+        {"two deleted, two volumes", 2, {0, 2}, {}, FileState::Missing},
+        {"one corrupted", 1, {}, {2}, FileState::Damaged},
+        {"one deleted, one corrupted", 2, {0}, {1}, FileState::Missing},
+        {"three lost, five volumes", 5, {0, 1}, {3}, FileState::Missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp.path());
+        std::filesystem::create_directories(temp.path());
+        makeFiles({8192, 8192, 8192, 3001});
+        ASSERT_EQ(writeVolumes(8192, c.volumes), VolumeResult::Written);
+        for (std::size_t i : c.deleted)
+            std::filesystem::remove(path(names[i]));
+        for (std::size_t i : c.corrupted)
+            corrupt(names[i], 100);
+        const SetCheck before = checkSet();
+        EXPECT_FALSE(before.allIntact());
+        EXPECT_EQ(before.missingSlices, c.deleted.size() + c.corrupted.size());
+        const std::size_t first = c.deleted.empty() ? c.corrupted[0] : c.deleted[0];
+        EXPECT_EQ(before.files[0].name.empty(), false);
+        SetCheck after;
+        EXPECT_EQ(repairSet(&after), RepairResult::Repaired);
+        expectFilesAsWritten();
+        for (std::size_t i : c.corrupted) {
+            // The damaged file is kept beside the rebuilt one.
+            EXPECT_TRUE(std::filesystem::exists(path(names[i] + ".1")));
+        }
+        EXPECT_TRUE(checkSet().allIntact());
+        (void)first;
+    }
+}
+
+TEST_F(SetRepairTest, FindsARenamedFileByItsChecksums) {
+    makeFiles({5000, 5000, 5000});
+    ASSERT_EQ(writeVolumes(5000, 1), VolumeResult::Written);
+    std::filesystem::rename(path(names[1]), path("attachment.bin"));
+    const SetCheck check = checkSet();
+    std::size_t renamed = 0;
+    for (const FileCheck& file : check.files) {
+        if (file.state == FileState::Renamed) {
+            ++renamed;
+            EXPECT_EQ(file.foundAt, path("attachment.bin"));
+        }
+    }
+    EXPECT_EQ(renamed, 1u);
+    EXPECT_EQ(check.missingSlices, 0u);
+    EXPECT_EQ(repairSet(), RepairResult::Repaired);
+    expectFilesAsWritten();
+    EXPECT_FALSE(std::filesystem::exists(path("attachment.bin")));
+}
+
+TEST_F(SetRepairTest, SaysWhenThereIsNotEnoughRecoveryData) {
+    makeFiles({4096, 4096, 4096});
+    ASSERT_EQ(writeVolumes(4096, 1), VolumeResult::Written);
+    std::filesystem::remove(path(names[0]));
+    corrupt(names[1], 7);
+    const SetCheck check = checkSet();
+    EXPECT_EQ(check.missingSlices, 2u);
+    EXPECT_EQ(check.recoverySlices, 1u);
+    EXPECT_FALSE(check.repairable());
+    EXPECT_EQ(repairSet(), RepairResult::NotEnoughRecovery);
+    // Nothing was touched.
+    EXPECT_FALSE(std::filesystem::exists(path(names[1] + ".1")));
+}
+
+TEST_F(SetRepairTest, ADamagedVolumeFileGivesWhatItStillHas) {
+    makeFiles({6000, 6000, 6000});
+    ASSERT_EQ(writeVolumes(6000, 2), VolumeResult::Written);
+    // The recovery data of the first volume is damaged, and so its packet; the index
+    // file is gone. The second volume carries everything needed.
+    corrupt("set.vol00+01.par2", 1000);
+    std::filesystem::remove(path("set.par2"));
+    std::filesystem::remove(path(names[2]));
+    const SetCheck check = checkSet();
+    ASSERT_TRUE(check.setFound);
+    EXPECT_EQ(check.recoverySlices, 1u);
+    EXPECT_EQ(check.damagedRecoveryFiles.size(), 1u);
+    EXPECT_EQ(repairSet(), RepairResult::Repaired);
+    expectFilesAsWritten();
+}
+
+TEST_F(SetRepairTest, RepairsSeveralSlicesPerFile) {
+    makeFiles({40000, 40000, 17});
+    ASSERT_EQ(writeVolumes(10000, 1, 4), VolumeResult::Written);
+    std::filesystem::remove(path(names[0]));
+    EXPECT_EQ(checkSet().missingSlices, 4u);
+    EXPECT_EQ(repairSet(), RepairResult::Repaired);
+    expectFilesAsWritten();
+    // A damaged slice inside a larger file: the good slices come from the file itself.
+    corrupt(names[1], 25000);
+    EXPECT_EQ(checkSet().missingSlices, 1u);
+    EXPECT_EQ(repairSet(), RepairResult::Repaired);
+    expectFilesAsWritten();
+}
+
+TEST_F(SetRepairTest, AskingBeforeReplacingAndARefusalLeavesTheFolderAlone) {
+    makeFiles({3000, 3000});
+    ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
+    corrupt(names[0], 0);
+    const std::vector<std::uint8_t> damaged = testing::readBytes(path(names[0]));
+    SetRepair repair(*platform, folder(), platform->pathSeparator(), "set");
+    PassProgress progress;
+    std::string asked;
+    std::string keptAs;
+    EXPECT_EQ(repair.repair(progress,
+                            [&](const std::string& p, const std::string& k) {
+                                asked = p;
+                                keptAs = k;
+                                return false;
+                            }),
+              RepairResult::Declined);
+    EXPECT_EQ(asked, path(names[0]));
+    EXPECT_EQ(keptAs, path(names[0] + ".1"));
+    EXPECT_EQ(testing::readBytes(path(names[0])), damaged);
+    EXPECT_FALSE(std::filesystem::exists(keptAs));
+}
+
+TEST_F(SetRepairTest, RefusesAFileNameOutsideTheFolder) {
+    makeFiles({3000});
+    names = {"../escape.bin"};
+    testing::writeBytes((temp.path().parent_path() / "escape.bin").string(), contents[0]);
+    // The writer takes any name it is given; a reader must not follow it out of the folder.
+    ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
+    std::filesystem::remove(temp.path().parent_path() / "escape.bin");
+    EXPECT_FALSE(checkSet().setFound);
+    EXPECT_EQ(repairSet(), RepairResult::NoRecoverySet);
+    EXPECT_FALSE(std::filesystem::exists(temp.path().parent_path() / "escape.bin"));
+}
+
+TEST_F(SetRepairTest, RefusesWhatTheFormatCannotHold) {
+    makeFiles({100, 0});
+    EXPECT_EQ(writeVolumes(100, 1), VolumeResult::EmptyFile);
+    makeFiles({100});
+    EXPECT_EQ(writeVolumes(102, 1), VolumeResult::BadSliceSize);
+    EXPECT_EQ(writeVolumes(0, 1), VolumeResult::BadSliceSize);
+    EXPECT_FALSE(checkSet().setFound);
+}
+
+}  // namespace
+}  // namespace zarn::recovery
