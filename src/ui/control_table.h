@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace zarn::ui {
 
@@ -13,6 +14,8 @@ enum class ControlKind : std::uint8_t {
     PushButton,
     DefaultPushButton,
     AutoCheckBox,
+    // A radio button that selects itself and clears the others of its group when clicked.
+    AutoRadioButton,
     DropDownList,
     UpDown,
     Trackbar,
@@ -43,6 +46,9 @@ enum ControlStyle : std::uint32_t {
     kStyleArrowKeys = 1u << 14,    // up-down: reacts to the arrow keys
     kStyleWritesBuddy = 1u << 15,  // up-down: writes its value into the control before it
     kStyleNoThousands = 1u << 16,  // up-down: the value is written without separators
+    // Opens a group: the radio buttons from here to the next control that opens one
+    // exclude each other, and the arrow keys move among them.
+    kStyleGroupStart = 1u << 17,
 };
 
 // One control of a dialog, in template order (which is also the Tab order). Positions and
@@ -96,6 +102,10 @@ struct DialogTable {
         return nullptr;
     }
 };
+
+// The radio buttons of the group that holds the control with this id, in table order;
+// empty when that control is no radio button.
+[[nodiscard]] std::vector<int> radioGroupOf(const DialogTable& table, int id);
 
 // A tooltip text attached to one control.
 struct Tooltip {

@@ -11,16 +11,13 @@ void WizardPageBase::onCreate(Window& page, WizardSheet& sheet) {
 // Setting a button's check by program clears no other button, on any renderer, so the
 // page keeps its group to one choice itself.
 void WizardPageBase::selectRadio(int id) {
-    for (const int member : wizardRadioGroup(index_).ids) {
+    for (const int member : radioGroupOf(table(), id)) {
         page_->checkItem(member, member == id);
     }
 }
 
 bool WizardPageBase::isRadio(int id) const {
-    for (const int member : wizardRadioGroup(index_).ids) {
-        if (member == id) return true;
-    }
-    return false;
+    return !radioGroupOf(table(), id).empty();
 }
 
 bool WizardPageBase::belowArmed() const {

@@ -8,8 +8,8 @@ using K = ControlKind;
 
 constexpr std::uint32_t kTextFieldStyle = kStyleAutoScroll | kStyleBorder | kStyleTabStop;
 constexpr std::uint32_t kNumberFieldStyle = kStyleDigitsOnly | kStyleBorder | kStyleTabStop;
-constexpr std::uint32_t kRadio = kStyleRadioButton;
-constexpr std::uint32_t kFirstRadio = kStyleRadioButton | kStyleGroupStart | kStyleTabStop;
+constexpr std::uint32_t kRadio = kStyleNone;
+constexpr std::uint32_t kFirstRadio = kStyleGroupStart | kStyleTabStop;
 // The control after a radio group starts a group of its own, so the radio buttons
 // before it exclude only each other.
 constexpr std::uint32_t kAfterRadios = kStyleGroupStart | kStyleTabStop;
@@ -52,7 +52,7 @@ constexpr std::array<PresetChoice, 9> kPresetChoices{{
 constexpr Control presetControl(std::size_t i) {
     const PresetChoice& choice = kPresetChoices[i];
     return {choice.id,
-            K::AutoCheckBox,
+            K::AutoRadioButton,
             choice.caption,
             5,
             static_cast<short>(27 + 13 * i),
@@ -72,24 +72,24 @@ constexpr std::array<Control, 16> kMethodControls{{
     presetControl(6),
     presetControl(7),
     presetControl(8),
-    {method_page::kCustomChoice, K::AutoCheckBox, "Custom", 110, 28, 39, 10, kRadio},
+    {method_page::kCustomChoice, K::AutoRadioButton, "Custom", 110, 28, 39, 10, kRadio},
     {method_page::kSizeField, K::Edit, "", 123, 42, 40, 14, kNumberFieldStyle},
     {kNoId, K::StaticText, "KB", 166, 45, 12, 8},
-    {method_page::kDivideChoice, K::AutoCheckBox, "Divide by number", 110, 69, 71, 10, kRadio},
+    {method_page::kDivideChoice, K::AutoRadioButton, "Divide by number", 110, 69, 71, 10, kRadio},
     {method_page::kCountField, K::Edit, "", 123, 82, 40, 14, kNumberFieldStyle},
     {kNoId, K::StaticText, "files", 166, 85, 20, 8},
 }};
 
 constexpr std::array<Control, 9> kDestinationControls{{
     {kNoId, K::StaticText, "Where do you want the Zarned / UnZarned files to go?", 6, 7, 187, 10},
-    {destination_page::kDesktopChoice, K::AutoCheckBox, "Desktop", 5, 27, 43, 10, kFirstRadio},
-    {destination_page::kSameFolderChoice, K::AutoCheckBox, "Same Directory as Source", 5, 40, 98,
+    {destination_page::kDesktopChoice, K::AutoRadioButton, "Desktop", 5, 27, 43, 10, kFirstRadio},
+    {destination_page::kSameFolderChoice, K::AutoRadioButton, "Same Directory as Source", 5, 40, 98,
      10, kRadio},
-    {destination_page::kNamedOnDesktopChoice, K::AutoCheckBox, "Created Named Folder on Desktop", 5,
-     53, 125, 10, kRadio},
-    {destination_page::kNamedInFolderChoice, K::AutoCheckBox,
+    {destination_page::kNamedOnDesktopChoice, K::AutoRadioButton, "Created Named Folder on Desktop",
+     5, 53, 125, 10, kRadio},
+    {destination_page::kNamedInFolderChoice, K::AutoRadioButton,
      "Created Named Folder in Selected Folder", 5, 66, 145, 10, kRadio},
-    {destination_page::kSelectedFolderChoice, K::AutoCheckBox, "Selected Folder", 5, 79, 65, 10,
+    {destination_page::kSelectedFolderChoice, K::AutoRadioButton, "Selected Folder", 5, 79, 65, 10,
      kRadio},
     {destination_page::kRemovableMediaBox, K::AutoCheckBox,
      "Destination is on removable media. (i.e., a floppy.)", 7, 98, 191, 10, kAfterRadios},
@@ -99,8 +99,8 @@ constexpr std::array<Control, 9> kDestinationControls{{
 
 constexpr std::array<Control, 10> kOptionsControls{{
     {kNoId, K::StaticText, "How do you want to UnZarn the file?", 6, 7, 187, 10},
-    {options_page::kUseZarnChoice, K::AutoCheckBox, "Use Zarn", 5, 20, 47, 10, kFirstRadio},
-    {options_page::kBatchFileChoice, K::AutoCheckBox,
+    {options_page::kUseZarnChoice, K::AutoRadioButton, "Use Zarn", 5, 20, 47, 10, kFirstRadio},
+    {options_page::kBatchFileChoice, K::AutoRadioButton,
      "Create BAT File so I do not need to use the Zarn program", 5, 33, 198, 10, kRadio},
     {options_page::kUseChecksumBox, K::AutoCheckBox, "Use CRC", 3, 45, 45, 10, kAfterRadios},
     {options_page::kEncryptBox, K::AutoCheckBox, "Encrypt", 3, 57, 40, 10, kStyleTabStop},
@@ -125,41 +125,18 @@ constexpr std::array<DialogTable, kWizardPageCount> kPageTables{{
     pageTable(options_page::kTemplateId, "Options", kOptionsControls, kDialogNone),
 }};
 
-constexpr std::array<int, 11> kMethodRadios{1102,
-                                            1103,
-                                            1104,
-                                            1105,
-                                            1106,
-                                            1107,
-                                            1108,
-                                            1109,
-                                            1110,
-                                            method_page::kCustomChoice,
-                                            method_page::kDivideChoice};
-constexpr std::array<int, 5> kDestinationRadios{
-    destination_page::kDesktopChoice, destination_page::kSameFolderChoice,
-    destination_page::kNamedOnDesktopChoice, destination_page::kNamedInFolderChoice,
-    destination_page::kSelectedFolderChoice};
-constexpr std::array<int, 2> kOptionsRadios{options_page::kUseZarnChoice,
-                                            options_page::kBatchFileChoice};
-
 }  // namespace
 
 const DialogTable& wizardPageTable(int page) {
     return kPageTables[static_cast<std::size_t>(page)];
 }
 
-RadioGroup wizardRadioGroup(int page) {
-    switch (page) {
-        case kMethodPage:
-            return {kMethodRadios};
-        case kDestinationPage:
-            return {kDestinationRadios};
-        case kOptionsPage:
-            return {kOptionsRadios};
-        default:
-            return {};
+std::vector<int> wizardRadioGroup(int page) {
+    const DialogTable& table = wizardPageTable(page);
+    for (const Control& control : table.controls) {
+        if (control.kind == ControlKind::AutoRadioButton) return radioGroupOf(table, control.id);
     }
+    return {};
 }
 
 std::span<const PresetChoice> presetChoices() {

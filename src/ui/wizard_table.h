@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/window.h"
 #include "ui/control_table.h"
@@ -69,19 +70,6 @@ inline constexpr std::size_t kMaxKeyText = 299;
 inline constexpr std::size_t kMaxDescription = 249;
 }  // namespace options_page
 
-// Radio buttons. The control kinds have no radio button, so a radio button is an
-// auto check box marked with kStyleRadioButton: the Win32 renderer turns it into an
-// auto radio button, and the page logic keeps one choice of a group selected on every
-// renderer. kStyleGroupStart opens a new group of the dialog's Tab order (or ends the
-// group before it), as WS_GROUP does.
-inline constexpr std::uint32_t kStyleRadioButton = 1u << 24;
-inline constexpr std::uint32_t kStyleGroupStart = 1u << 25;
-
-// The radio buttons of one page that exclude each other.
-struct RadioGroup {
-    std::span<const int> ids;
-};
-
 // A font made for one control.
 struct FontSpec {
     std::string_view face;
@@ -101,8 +89,8 @@ struct PresetChoice {
 
 // page is one of kFilePage to kOptionsPage.
 [[nodiscard]] const DialogTable& wizardPageTable(int page);
-// The one radio group of a page; empty for the file page.
-[[nodiscard]] RadioGroup wizardRadioGroup(int page);
+// The one radio group of a page, in table order; empty for the file page.
+[[nodiscard]] std::vector<int> wizardRadioGroup(int page);
 [[nodiscard]] std::span<const PresetChoice> presetChoices();
 // The preset choice with this id, or null.
 [[nodiscard]] const PresetChoice* findPresetChoice(int id);

@@ -51,7 +51,7 @@ TEST_P(WizardDestinationChoiceTest, ChoiceSetsTheFieldAndTheKind) {
         if (c.field[1] == 'N') expected = path(expected, "holiday");
         EXPECT_EQ(page.itemText(kOutputField), expected);
         EXPECT_EQ(settings.destinationKind, static_cast<std::uint32_t>(c.kind));
-        for (const int id : wizardRadioGroup(kDestinationPage).ids) {
+        for (const int id : wizardRadioGroup(kDestinationPage)) {
             EXPECT_EQ(page.isItemChecked(id), id == c.choice) << "radio " << id;
         }
         EXPECT_EQ(page.isEnabled(kOutputField), c.folderChoosable);
@@ -97,7 +97,7 @@ TEST_P(WizardDestinationStartTest, PageStartsFromTheStoredKind) {
         if (c.field[0] == 'O') expected = window.itemText(kOutputField);
         if (c.field[1] == 'N') expected = path(expected, "holiday");
         EXPECT_EQ(page.itemText(kOutputField), expected);
-        for (const int id : wizardRadioGroup(kDestinationPage).ids) {
+        for (const int id : wizardRadioGroup(kDestinationPage)) {
             EXPECT_EQ(page.isItemChecked(id), id == c.selected) << "radio " << id;
         }
         EXPECT_EQ(page.isEnabled(kOutputField), c.folderChoosable);

@@ -64,7 +64,7 @@ TEST_P(WizardChoiceTest, ChoicePlansTheJob) {
         if (c.typedCount != nullptr) {
             ASSERT_TRUE(page.replaceText(kCountField, c.typedCount));
         }
-        for (const int id : wizardRadioGroup(kMethodPage).ids) {
+        for (const int id : wizardRadioGroup(kMethodPage)) {
             EXPECT_EQ(page.isItemChecked(id), id == c.choice) << "radio " << id;
         }
         EXPECT_EQ(page.itemText(kSizeField), c.sizeText);

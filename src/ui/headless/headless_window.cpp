@@ -362,12 +362,22 @@ bool HeadlessWindow::click(int id) {
         const std::lock_guard lock(mutex_);
         kind = find(id)->control->kind;
     }
-    if (!isButton(kind) && kind != ControlKind::AutoCheckBox) return false;
+    if (!isButton(kind) && kind != ControlKind::AutoCheckBox &&
+        kind != ControlKind::AutoRadioButton) {
+        return false;
+    }
     moveFocus(id);
     if (kind == ControlKind::AutoCheckBox) {
         const std::lock_guard lock(mutex_);
         ControlState* state = find(id);
         state->checked = !state->checked;
+    } else if (kind == ControlKind::AutoRadioButton) {
+        // As on Win32, the click selects the button and clears the rest of its group
+        // before the logic hears of it.
+        const std::lock_guard lock(mutex_);
+        for (const int member : radioGroupOf(table_, id)) {
+            find(member)->checked = member == id;
+        }
     }
     sendCommand(id);
     return true;

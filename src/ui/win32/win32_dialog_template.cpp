@@ -30,6 +30,7 @@ WORD predefinedAtom(ControlKind kind) {
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton:
         case ControlKind::AutoCheckBox:
+        case ControlKind::AutoRadioButton:
         case ControlKind::GroupBox:
             return 0x0080;
         case ControlKind::DropDownList:
@@ -78,6 +79,7 @@ const char* controlClass(ControlKind kind) {
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton:
         case ControlKind::AutoCheckBox:
+        case ControlKind::AutoRadioButton:
         case ControlKind::GroupBox:
             break;
     }
@@ -91,6 +93,7 @@ DWORD controlStyle(const Control& control) {
     if (!control.enabled) style |= WS_DISABLED;
     if (s & kStyleTabStop) style |= WS_TABSTOP;
     if (s & kStyleVScroll) style |= WS_VSCROLL;
+    if (s & kStyleGroupStart) style |= WS_GROUP;
     switch (control.kind) {
         case ControlKind::Edit:
             style |= ES_LEFT;
@@ -110,6 +113,9 @@ DWORD controlStyle(const Control& control) {
             break;
         case ControlKind::AutoCheckBox:
             style |= BS_AUTOCHECKBOX;
+            break;
+        case ControlKind::AutoRadioButton:
+            style |= BS_AUTORADIOBUTTON;
             break;
         case ControlKind::GroupBox:
             style |= BS_GROUPBOX;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
 #include "ui/win32/win32_window.h"
 
@@ -9,33 +10,27 @@ namespace zarn::ui::win32 {
 
 namespace {
 
-struct ModalRun {
-    const DialogTable& table;
-    DialogHandler& handler;
-    std::unique_ptr<Win32Window> window;
-};
+// One modal run: the handler of the dialog's logic and, once the dialog exists, its window.
+class ModalRun final : public DialogBase {
+public:
+    ModalRun(const DialogTable& table, DialogHandler& handler) : table_(table), handler_(handler) {}
 
-INT_PTR CALLBACK modalProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        auto* run = reinterpret_cast<ModalRun*>(lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        run->window = std::make_unique<Win32Window>(dialog, run->table);
-        run->handler.onInit(*run->window);
-        return TRUE;
+private:
+    void onInit() override {
+        window_ = std::make_unique<Win32Window>(handle(), table_);
+        handler_.onInit(*window_);
     }
-    auto* run = reinterpret_cast<ModalRun*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    if (run == nullptr || !run->window) return FALSE;
-    switch (message) {
-        case WM_COMMAND:
-            run->handler.onCommand(*run->window, LOWORD(wParam));
-            return TRUE;
-        case WM_TIMER:
-            run->handler.onTimer(*run->window, static_cast<int>(wParam));
-            return TRUE;
-        default:
-            return FALSE;
+    void onCommand(int id) override {
+        if (window_) handler_.onCommand(*window_, id);
     }
-}
+    void onTimer(int timerId) override {
+        if (window_) handler_.onTimer(*window_, timerId);
+    }
+
+    const DialogTable& table_;
+    DialogHandler& handler_;
+    std::unique_ptr<Win32Window> window_;
+};
 
 }  // namespace
 
@@ -46,9 +41,10 @@ HWND handleOf(Window* window) {
 
 void Win32ModalDialogs::runModal(const DialogTable& table, DialogHandler& handler, Window* owner) {
     const DialogTemplate dialogTemplate(table);
-    ModalRun run{table, handler, nullptr};
-    DialogBoxIndirectParamA(instance_, dialogTemplate.get(), handleOf(owner), modalProcedure,
-                            reinterpret_cast<LPARAM>(&run));
+    ModalRun run(table, handler);
+    DialogBoxIndirectParamA(instance_, dialogTemplate.get(), handleOf(owner),
+                            DialogBase::dialogProcedure,
+                            reinterpret_cast<LPARAM>(static_cast<DialogBase*>(&run)));
 }
 
 }  // namespace zarn::ui::win32

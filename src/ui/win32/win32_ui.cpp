@@ -2,6 +2,7 @@
 
 #include "ui/about_dialog.h"
 #include "ui/main_window_table.h"
+#include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
 #include "ui/win32/win32_main_host.h"
 #include "ui/win32/win32_window.h"
@@ -10,54 +11,32 @@ namespace zarn::ui::win32 {
 
 namespace {
 
-// The main window's own procedure: the template names the class "Zarn", so the dialog
-// manager creates the window with it and no dialog procedure. Messages it does not take
-// go to the default window procedure, so a close from the frame destroys the window
-// without the Cancel command.
-LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* events = reinterpret_cast<WindowEvents*>(GetWindowLongPtrA(window, DWLP_USER));
-    if (events == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-    switch (message) {
-        case WM_TIMER:
-            events->onTimer(static_cast<int>(wParam));
-            return 0;
-        case WM_COMMAND:
-            events->onCommand(LOWORD(wParam));
-            return 0;
-        case WM_DROPFILES: {
-            auto drop = reinterpret_cast<HDROP>(wParam);
-            std::vector<std::string> paths;
-            const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
-            for (UINT i = 0; i < count; ++i) {
-                char path[kMaxFieldText + 1] = {};
-                DragQueryFileA(drop, i, path, sizeof(path));
-                paths.emplace_back(path);
-            }
-            DragFinish(drop);
-            events->onFilesDropped(paths);
-            return 0;
-        }
-        case WM_HSCROLL:
-            if (events->onHorizontalScroll()) return 0;
-            break;
-        case WM_SYSCOMMAND:
-            if (events->onSystemCommand(static_cast<int>(wParam))) return 0;
-            break;
-        case WM_DESTROY:
-            SetWindowLongPtrA(window, DWLP_USER, 0);
-            events->onDestroy();
-            return 0;
-        default:
-            break;
+// The main window's messages, handed to its logic. The template names the class "Zarn",
+// so the dialog manager creates the window with it and no dialog procedure. Messages it
+// does not take go to the default window procedure, so a close from the frame destroys
+// the window without the Cancel command.
+class MainWindowMessages final : public DialogBase {
+public:
+    explicit MainWindowMessages(WindowEvents& events) : events_(events) {}
+
+private:
+    void onCommand(int id) override { events_.onCommand(id); }
+    void onTimer(int timerId) override { events_.onTimer(timerId); }
+    void onFilesDropped(std::span<const std::string> paths) override {
+        events_.onFilesDropped(paths);
     }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+    bool onHorizontalScroll() override { return events_.onHorizontalScroll(); }
+    bool onSystemCommand(int command) override { return events_.onSystemCommand(command); }
+    void onDestroy() override { events_.onDestroy(); }
+
+    WindowEvents& events_;
+};
 
 bool registerMainWindowClass(HINSTANCE instance) {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = mainWindowProcedure;
+    windowClass.lpfnWndProc = DialogBase::classProcedure;
     windowClass.cbWndExtra = DLGWINDOWEXTRA;
     windowClass.hInstance = instance;
     windowClass.hIcon = static_cast<HICON>(
@@ -101,8 +80,8 @@ bool Win32Ui::runMainWindow(JobContext context, const Folders& folders, Argument
         dialogs_.runModal(aboutDialogTable(), about, &owner);
     });
     MainWindow main(MainWindowPorts{context, window, host, folders, std::move(arguments), wizard});
-    SetWindowLongPtrA(handle, DWLP_USER,
-                      reinterpret_cast<LONG_PTR>(static_cast<WindowEvents*>(&main)));
+    MainWindowMessages messages(main);
+    messages.attach(handle);
     main.onCreate();
     ShowWindow(handle, SW_SHOWNORMAL);
 

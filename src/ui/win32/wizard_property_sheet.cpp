@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/main_window.h"
+#include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
 #include "ui/win32/win32_window.h"
 #include "ui/win32/wizard_entry.h"
@@ -16,13 +17,29 @@ struct SheetRun;
 
 // One page of a run: its logic, the template the sheet builds it from, and, once the
 // page exists, its window, tooltips and font.
-struct PageRun {
-    SheetRun* sheet = nullptr;
-    WizardPage* logic = nullptr;
-    int index = 0;
-    std::unique_ptr<DialogTemplate> dialogTemplate;
-    std::unique_ptr<Win32Window> window;
-    HFONT font = nullptr;
+class PageRun final : public DialogBase {
+public:
+    PageRun(SheetRun& sheet, WizardPage& logic, int index)
+        : sheet_(sheet), logic_(logic), index_(index), dialogTemplate_(logic.table()) {}
+
+    [[nodiscard]] const DialogTemplate& dialogTemplate() const { return dialogTemplate_; }
+    [[nodiscard]] Win32Window* window() const { return window_.get(); }
+    void setFont(HFONT font);
+
+private:
+    void onInit() override;
+    void onCommand(int id) override;
+    void onFilesDropped(std::span<const std::string> paths) override;
+    bool onNotify(const NMHDR& header, LRESULT& answer) override;
+    void onDestroy() override { setFont(nullptr); }
+    [[nodiscard]] LRESULT turnTo(int target, int ownMove);
+
+    SheetRun& sheet_;
+    WizardPage& logic_;
+    int index_;
+    DialogTemplate dialogTemplate_;
+    std::unique_ptr<Win32Window> window_;
+    HFONT font_ = nullptr;
 };
 
 // What the pages of one run ask of the sheet. The sheet's window is the parent of every
@@ -45,35 +62,18 @@ struct SheetRun final : WizardSheet {
 
     void setItemFont(Window& page, int id, const FontSpec& font) override {
         for (auto& run : pages) {
-            if (run->window.get() != &page) continue;
+            if (run->window() != &page) continue;
             const std::string face(font.face);
             HFONT made = CreateFontA(font.height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE,
                                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
             if (made == nullptr) return;
-            if (run->font != nullptr) DeleteObject(run->font);
-            run->font = made;
-            SendDlgItemMessageA(run->window->handle(), id, WM_SETFONT,
-                                reinterpret_cast<WPARAM>(made), TRUE);
+            run->setFont(made);
+            SendDlgItemMessageA(run->handle(), id, WM_SETFONT, reinterpret_cast<WPARAM>(made),
+                                TRUE);
         }
     }
 };
-
-// The control kinds have no radio button: the tables mark radio buttons on check boxes,
-// and each becomes an auto radio button here, with the groups of the table, before the
-// page's logic sees it.
-void makeRadioButtons(HWND page, const DialogTable& table) {
-    for (const Control& control : table.controls) {
-        HWND item = GetDlgItem(page, control.id);
-        if (control.id == kNoId || item == nullptr) continue;
-        if ((control.style & kStyleRadioButton) != 0) {
-            SendMessageA(item, BM_SETSTYLE, BS_AUTORADIOBUTTON, FALSE);
-        }
-        if ((control.style & kStyleGroupStart) != 0) {
-            SetWindowLongPtrA(item, GWL_STYLE, GetWindowLongPtrA(item, GWL_STYLE) | WS_GROUP);
-        }
-    }
-}
 
 // Tooltips of a page belong to it and go with it.
 HWND makeTooltipWindow(HINSTANCE instance, HWND page) {
@@ -82,91 +82,65 @@ HWND makeTooltipWindow(HINSTANCE instance, HWND page) {
                            nullptr, instance, nullptr);
 }
 
-std::vector<std::string> droppedPaths(HDROP drop) {
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        char path[kMaxFieldText + 1] = {};
-        DragQueryFileA(drop, i, path, sizeof(path));
-        paths.emplace_back(path);
-    }
-    DragFinish(drop);
-    return paths;
+void PageRun::setFont(HFONT font) {
+    if (font_ != nullptr) DeleteObject(font_);
+    font_ = font;
+}
+
+void PageRun::onInit() {
+    const DialogTable& table = logic_.table();
+    sheet_.sheet = GetParent(handle());
+    if ((table.style & kDialogAcceptsFiles) != 0) DragAcceptFiles(handle(), TRUE);
+    window_ = std::make_unique<Win32Window>(handle(), table);
+    window_->setTooltipWindow(makeTooltipWindow(sheet_.instance, handle()));
+    logic_.onCreate(*window_, sheet_);
+}
+
+// A page hears of nothing before its window is made, and of nothing once the run is over.
+void PageRun::onCommand(int id) {
+    if (window_ && !sheet_.ended) logic_.onCommand(id);
+}
+
+void PageRun::onFilesDropped(std::span<const std::string> paths) {
+    if (window_ && !sheet_.ended) logic_.onFilesDropped(paths);
 }
 
 // What a page answers to Next or Back. The sheet goes to the next (or previous) page by
 // itself; any other page is selected here and the sheet's own move is refused.
-LRESULT turnTo(PageRun& run, int target, int ownMove) {
+LRESULT PageRun::turnTo(int target, int ownMove) {
     if (target == WizardPage::kStayOnPage) return -1;
     if (target == ownMove) return 0;
-    SendMessageA(run.sheet->sheet, PSM_SETCURSEL, static_cast<WPARAM>(target), 0);
+    SendMessageA(sheet_.sheet, PSM_SETCURSEL, static_cast<WPARAM>(target), 0);
     return -1;
 }
 
-LRESULT notify(PageRun& run, const NMHDR& header) {
-    WizardPage& logic = *run.logic;
+bool PageRun::onNotify(const NMHDR& header, LRESULT& answer) {
+    if (!window_ || sheet_.ended) return false;
     switch (header.code) {
         case PSN_SETACTIVE:
-            run.sheet->sheet = header.hwndFrom;
-            logic.onSetActive();
-            return 0;
+            sheet_.sheet = header.hwndFrom;
+            logic_.onSetActive();
+            break;
         case PSN_KILLACTIVE:
-            logic.onKillActive();
-            return FALSE;
+            logic_.onKillActive();
+            break;
         case PSN_WIZNEXT:
-            return turnTo(run, logic.onWizardNext(), run.index + 1);
+            answer = turnTo(logic_.onWizardNext(), index_ + 1);
+            break;
         case PSN_WIZBACK:
-            return turnTo(run, logic.onWizardBack(), run.index - 1);
+            answer = turnTo(logic_.onWizardBack(), index_ - 1);
+            break;
         case PSN_WIZFINISH:
-            logic.onWizardFinish();
-            run.sheet->ended = true;
-            return FALSE;
+            logic_.onWizardFinish();
+            sheet_.ended = true;
+            break;
         case PSN_RESET:
-            run.sheet->ended = true;
-            return 0;
+            sheet_.ended = true;
+            break;
         default:
-            return 0;
+            break;
     }
-}
-
-INT_PTR CALLBACK pageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-        auto* run = reinterpret_cast<PageRun*>(sheetPage->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(run));
-        const DialogTable& table = run->logic->table();
-        run->sheet->sheet = GetParent(page);
-        makeRadioButtons(page, table);
-        if ((table.style & kDialogAcceptsFiles) != 0) DragAcceptFiles(page, TRUE);
-        run->window = std::make_unique<Win32Window>(page, table);
-        run->window->setTooltipWindow(makeTooltipWindow(run->sheet->instance, page));
-        run->logic->onCreate(*run->window, *run->sheet);
-        return TRUE;
-    }
-    auto* run = reinterpret_cast<PageRun*>(GetWindowLongPtrA(page, DWLP_USER));
-    if (run == nullptr || !run->window) return FALSE;
-    switch (message) {
-        case WM_COMMAND:
-            if (!run->sheet->ended) run->logic->onCommand(LOWORD(wParam));
-            return TRUE;
-        case WM_DROPFILES: {
-            const std::vector<std::string> paths = droppedPaths(reinterpret_cast<HDROP>(wParam));
-            if (!run->sheet->ended) run->logic->onFilesDropped(paths);
-            return TRUE;
-        }
-        case WM_NOTIFY:
-            if (run->sheet->ended) return FALSE;
-            SetWindowLongPtrA(page, DWLP_MSGRESULT,
-                              notify(*run, *reinterpret_cast<const NMHDR*>(lParam)));
-            return TRUE;
-        case WM_DESTROY:
-            SetWindowLongPtrA(page, DWLP_USER, 0);
-            if (run->font != nullptr) DeleteObject(run->font);
-            run->font = nullptr;
-            return FALSE;
-        default:
-            return FALSE;
-    }
+    return true;
 }
 
 }  // namespace
@@ -176,19 +150,15 @@ void Win32WizardSheets::runSheet(std::string_view caption, std::span<WizardPage*
     run.instance = instance_;
     std::vector<HPROPSHEETPAGE> handles;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        auto page = std::make_unique<PageRun>();
-        page->sheet = &run;
-        page->logic = pages[i];
-        page->index = static_cast<int>(i);
-        page->dialogTemplate = std::make_unique<DialogTemplate>(pages[i]->table());
+        auto page = std::make_unique<PageRun>(run, *pages[i], static_cast<int>(i));
 
         PROPSHEETPAGEA description{};
         description.dwSize = sizeof(description);
         description.dwFlags = PSP_DLGINDIRECT;
         description.hInstance = instance_;
-        description.pResource = page->dialogTemplate->get();
-        description.pfnDlgProc = pageProcedure;
-        description.lParam = reinterpret_cast<LPARAM>(page.get());
+        description.pResource = page->dialogTemplate().get();
+        description.pfnDlgProc = DialogBase::pageProcedure;
+        description.lParam = reinterpret_cast<LPARAM>(static_cast<DialogBase*>(page.get()));
         HPROPSHEETPAGE handle = CreatePropertySheetPageA(&description);
         if (handle == nullptr) {
             for (HPROPSHEETPAGE made : handles)
