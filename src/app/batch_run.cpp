@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 
-#include "app/metered_platform.h"
 #include "app/terminal_progress.h"
 #include "engine/integrity_check.h"
 #include "engine/worker.h"
@@ -26,21 +25,10 @@ bool jobHasEnded(const JobRecord& job) {
 // What a worker thread shares with the thread that watches it. Held by both, so it
 // stays valid however the two end.
 struct WatchedJob {
-    explicit WatchedJob(Program& program) : meter(program.platform) {}
-    MeteredPlatform meter;
     std::atomic<bool> workerReturned{false};
 };
 
-// Segments the job will have: the worker recomputes a split's count from its size, a
-// join's comes from the header.
-std::uint32_t jobSegmentCount(const JobRecord& job) {
-    if (!job.splitMode) return job.segmentCount;
-    const std::uint64_t segmentBytes = static_cast<std::uint64_t>(job.segmentSizeKB) * 1024;
-    if (segmentBytes == 0) return job.segmentCount;
-    return static_cast<std::uint32_t>((job.fileSize + segmentBytes - 1) / segmentBytes);
-}
-
-void watchJob(Program& program, const WatchedJob& watched, std::uint32_t segmentCount) {
+void watchJob(Program& program, const WatchedJob& watched) {
     JobRecord& job = program.job;
     const bool showProgress = program.screen.errorIsTerminal();
     const auto started = std::chrono::steady_clock::now();
@@ -51,9 +39,9 @@ void watchJob(Program& program, const WatchedJob& watched, std::uint32_t segment
             const auto elapsed = std::chrono::steady_clock::now() - started;
             ProgressReading reading;
             reading.phase = job.phase.load();
-            reading.segment = watched.meter.segmentNumber();
-            reading.segmentCount = segmentCount;
-            reading.bytesWritten = watched.meter.bytesWritten();
+            reading.segment = job.progress.segment.load();
+            reading.segmentCount = job.progress.segmentCount.load();
+            reading.bytesMoved = job.progress.bytesMoved.load();
             reading.elapsedMilliseconds = static_cast<std::uint64_t>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
             program.screen.showProgressLine(progressLineText(reading));
@@ -86,7 +74,7 @@ void reportEnd(Program& program) {
     program.notice.line2 = text;
     program.notice.line3 = std::string(checksumFailureHint(program.job));
     program.notice.autoCloseSeconds = kFinishedNoticeSeconds;
-    program.notices.run(program.notice, nullptr);
+    program.notices.run(program.notice);
 }
 
 }  // namespace
@@ -109,8 +97,9 @@ ExitReason exitReasonForResult(std::uint32_t result) {
 ExitReason runBatch(Program& program) {
     JobRecord& job = program.job;
     if (job.splitMode) {
-        (void)countFromSize(PlanningFields{job.fileSize, job.segmentSizeKB, job.segmentCount},
-                            nullptr);
+        const SizePlan plan = planFromSize(job.fileSize, job.segmentSizeKB, job.segmentSizeKB);
+        job.segmentSizeKB = plan.segmentSizeKB;
+        job.segmentCount = plan.segmentCount;
     }
     job.setPhase(JobPhase::Armed);
 
@@ -120,15 +109,13 @@ ExitReason runBatch(Program& program) {
         return exitReasonForResult(job.result.load());
     }
 
-    // Read before the worker starts: from then on the record is the worker's.
-    const std::uint32_t segmentCount = jobSegmentCount(job);
-    auto watched = std::make_shared<WatchedJob>(program);
+    auto watched = std::make_shared<WatchedJob>();
     program.platform.startThread([&program, watched] {
-        JobContext context = program.jobContextThrough(watched->meter);
+        JobContext context = program.jobContext();
         runJob(context, nullptr);
         watched->workerReturned = true;
     });
-    watchJob(program, *watched, segmentCount);
+    watchJob(program, *watched);
     reportEnd(program);
     return exitReasonForResult(job.result.load());
 }

@@ -29,10 +29,8 @@ struct Program {
     Folders folders;
 
     // The engine's view of this program.
-    [[nodiscard]] JobContext jobContext() { return jobContextThrough(platform); }
-    // The same, with the engine's system calls going through another platform.
-    [[nodiscard]] JobContext jobContextThrough(Platform& through) {
-        return JobContext{through, notices, notice, job, settings, options};
+    [[nodiscard]] JobContext jobContext() {
+        return JobContext{platform, notices, notice, job, settings, options};
     }
 };
 

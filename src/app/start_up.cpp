@@ -18,7 +18,7 @@ StartUpOutcome startUp(Program& program) {
     loadSettings(program.platform, program.folders.dataFolder, program.settings);
     registerFileAssociation(program.platform, program.folders.programFolder);
 
-    program.job.outputFolder = DesktopFolder(program.platform);
+    program.job.outputFolder = program.platform.desktopFolder();
     program.job.segmentSizeKB = kDefaultSegmentSizeKB;
 
     JobContext context = program.jobContext();

@@ -23,7 +23,7 @@ std::string noticeText(const NoticeState& state) {
     return text;
 }
 
-void TerminalNotices::run(NoticeState& state, Window* /*owner*/) {
+void TerminalNotices::run(NoticeState& state) {
     const std::string text = noticeText(state);
     NoticeAnswer answer = NoticeAnswer::Continue;
     if (state.mode == NoticeMode::Confirm) {

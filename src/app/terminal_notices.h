@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/terminal_screen.h"
-#include "platform/notices.h"
+#include "engine/notices.h"
 
 namespace zarn {
 
@@ -14,7 +14,7 @@ class TerminalNotices final : public Notices {
 public:
     explicit TerminalNotices(TerminalScreen& screen) : screen_(screen) {}
 
-    void run(NoticeState& state, Window* owner) override;
+    void run(NoticeState& state) override;
 
 private:
     TerminalScreen& screen_;

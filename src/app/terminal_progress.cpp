@@ -42,7 +42,7 @@ std::string progressLineText(const ProgressReading& reading) {
         line += "  segment " + std::to_string(reading.segment) + " of " +
                 std::to_string(reading.segmentCount);
     }
-    line += "  " + rateText(reading.bytesWritten, reading.elapsedMilliseconds);
+    line += "  " + rateText(reading.bytesMoved, reading.elapsedMilliseconds);
     return line;
 }
 

@@ -10,7 +10,7 @@ struct ProgressReading {
     std::uint32_t phase = 0;         // the job's phase value
     std::uint32_t segment = 0;       // the segment being moved, 0 before the first
     std::uint32_t segmentCount = 0;  // segments in the job
-    std::uint64_t bytesWritten = 0;  // by the job so far
+    std::uint64_t bytesMoved = 0;    // by the job so far
     std::uint64_t elapsedMilliseconds = 0;
 };
 

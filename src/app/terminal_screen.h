@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/notices.h"
+#include "engine/notices.h"
 #include "platform/terminal.h"
 
 namespace zarn {

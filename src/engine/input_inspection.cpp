@@ -7,7 +7,6 @@
 #include "engine/integrity_record.h"
 #include "engine/output_resolution.h"
 #include "engine/segment_format.h"
-#include "platform/window.h"
 #include "text/legacy_text.h"
 #include "text/text_routines.h"
 
@@ -20,8 +19,18 @@ constexpr const char* kOtherVersionLine1 = "These files were Zarned by a differe
 constexpr const char* kOtherVersionLine3 = "Do you wish to attempt to UnZarn them anyway?";
 constexpr const char* kNoUsableName = "No usable file name in first file!";
 
-Window* ownerOf(InputDisplay* display) {
-    return display != nullptr ? &display->window() : nullptr;
+Notices& noticesOf(JobContext& context, InputDisplay* display) {
+    return display != nullptr ? display->notices() : context.notices;
+}
+
+void resolveOutput(JobContext& context, InputDisplay* display) {
+    if (display == nullptr) {
+        resolveBatchOutputFolder(context);
+        return;
+    }
+    if (const auto shown = resolveOutputFolder(context, display->outputFieldText())) {
+        display->showOutputFolder(*shown);
+    }
 }
 
 // A folder is no input, though some systems let it be opened for reading.
@@ -35,7 +44,7 @@ void showPlain(JobContext& context, InputDisplay* display, const char* line2) {
     context.notice.reset();
     context.notice.mode = NoticeMode::Plain;
     context.notice.line2 = line2;
-    context.notices.run(context.notice, ownerOf(display));
+    noticesOf(context, display).run(context.notice);
 }
 
 bool userWantsOtherVersion(JobContext& context, InputDisplay* display) {
@@ -43,7 +52,7 @@ bool userWantsOtherVersion(JobContext& context, InputDisplay* display) {
     context.notice.mode = NoticeMode::Confirm;
     context.notice.line1 = kOtherVersionLine1;
     context.notice.line3 = kOtherVersionLine3;
-    context.notices.run(context.notice, ownerOf(display));
+    noticesOf(context, display).run(context.notice);
     return context.notice.answer == NoticeAnswer::Continue;
 }
 
@@ -59,11 +68,11 @@ void inspectSplit(JobContext& context, InputDisplay* display) {
         display->showSplitFile(job.fileSize, job.inputPath);
     }
     job.splitMode = true;
-    if (display != nullptr) display->showDesktopOutput(DesktopFolder(context.platform));
+    if (display != nullptr) display->showDesktopOutput(context.platform.desktopFolder());
     job.inputReady = true;
     if (display != nullptr) display->showSplitDisplay();
     job.sourceName = FileNamePart(job.inputPath, context.platform.pathSeparator());
-    OutputResolution(context, ownerOf(display));
+    resolveOutput(context, display);
 }
 
 void inspectJoin(JobContext& context, InputDisplay* display) {
@@ -119,7 +128,7 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     if (display != nullptr) display->showJoinDisplay();
     job.splitMode = false;
     job.inputReady = true;
-    OutputResolution(context, ownerOf(display));
+    resolveOutput(context, display);
     if (display != nullptr) display->applyEnablingRules();
 }
 

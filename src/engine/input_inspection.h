@@ -1,21 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/job_context.h"
 
 namespace zarn {
 
-class Window;
-
 // The window steps of an inspection: what a window shows of a loaded input. The main
 // window and the wizard's first page implement it; the batch run passes none.
 class InputDisplay {
 public:
     virtual ~InputDisplay() = default;
-    // The window whose controls the output resolution works on.
-    virtual Window& window() = 0;
+    // Notices owned by the window the input is shown on.
+    virtual Notices& notices() = 0;
+    // The output field as it reads now, and the folder it is to show instead.
+    [[nodiscard]] virtual std::string outputFieldText() = 0;
+    virtual void showOutputFolder(std::string_view folder) = 0;
     // Entry: the size text shows "XXX".
     virtual void showLoading() = 0;
     // Split step 3: grouped size and the file field.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/job_record.h"
+#include "engine/notices.h"
 #include "engine/settings_record.h"
-#include "platform/notices.h"
 #include "platform/platform.h"
 
 namespace zarn {

@@ -28,8 +28,25 @@ enum class ResultCode : std::uint32_t {
     Abandoned = 99,
 };
 
+// How far a running job has got, for a watcher on another thread: the terminal's
+// progress line, the window's timer. Only the worker writes it.
+struct JobProgress {
+    // Data bytes moved between the whole file and the segments so far.
+    std::atomic<std::uint64_t> bytesMoved{0};
+    // The segment being moved, 0 before the first.
+    std::atomic<std::uint32_t> segment{0};
+    // Segments the job has, once the worker knows it.
+    std::atomic<std::uint32_t> segmentCount{0};
+
+    void reset() {
+        bytesMoved.store(0);
+        segment.store(0);
+        segmentCount.store(0);
+    }
+};
+
 // Everything the current split or join needs. One per program; while `phase` is Armed
-// or beyond, every field but `phase` and `result` belongs to the worker.
+// or beyond, every field but `phase`, `result` and `progress` belongs to the worker.
 struct JobRecord {
     std::string inputPath;
     std::string outputFolder;
@@ -56,6 +73,7 @@ struct JobRecord {
 
     std::atomic<std::uint32_t> phase{0};
     std::atomic<std::uint32_t> result{0};
+    JobProgress progress;
 
     std::uint32_t currentSegment = 0;
     std::uint32_t dataOffset = 0;

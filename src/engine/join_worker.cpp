@@ -30,32 +30,32 @@ bool replacesSegment(JobContext& context, const std::string& rebuiltPath) {
 }
 
 // Opens a segment for reading, asking to retry while it cannot be. Null when abandoned.
-std::unique_ptr<File> openSegment(JobContext& context, Window* owner, const std::string& path) {
+std::unique_ptr<File> openSegment(JobContext& context, const std::string& path) {
     while (true) {
         std::unique_ptr<File> segment = context.platform.openForReading(path, Sharing::Exclusive);
         if (segment) return segment;
-        AskMediaReady(context, owner, kFileReadErrorText);
+        AskMediaReady(context, kFileReadErrorText);
         if (isAbandoned(context.job)) return nullptr;
     }
 }
 
 }  // namespace
 
-void runJoin(JobContext& context, Window* owner) {
+void runJoin(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     Platform& platform = context.platform;
 
     if (job.segmentSizeKB == 0) job.segmentSizeKB = 1;
-    prepareBufferAndKey(context, owner, job.segmentSizeKB);
+    prepareBufferAndKey(context, job.segmentSizeKB);
     job.dataOffset = kFirstSegmentDataOffset;
-    if (!job.description.empty()) ShowDescription(context, owner, job.description);
+    if (!job.description.empty()) ShowDescription(context, job.description);
 
     // The name comes from the set, and a set can come from anyone: it may name a file in
     // the output folder and nowhere else.
     const std::optional<std::string> name =
         safeSourceName(job.sourceName, platform.pathSeparator());
     if (!name) {
-        RefuseJob(context, owner, kUnsafeNameText);
+        RefuseJob(context, kUnsafeNameText);
         return;
     }
     job.sourceName = *name;
@@ -65,10 +65,10 @@ void runJoin(JobContext& context, Window* owner) {
     job.segmentPrefix = job.sourceName.substr(0, 4);
 
     if (replacesSegment(context, rebuiltPath)) {
-        RefuseJob(context, owner, kOverSegmentText);
+        RefuseJob(context, kOverSegmentText);
         return;
     }
-    AskOverwrite(context, owner, rebuiltPath);
+    AskOverwrite(context, rebuiltPath);
     if (isAbandoned(job)) return;
     // A set with the record is checked over every byte of the rebuilt file, read back
     // from the file while the later segments are still being written.
@@ -77,14 +77,15 @@ void runJoin(JobContext& context, Window* owner) {
     std::unique_ptr<File> rebuilt = platform.createFile(
         rebuiltPath, checksWholeFile ? CreateAccess::ReadWrite : CreateAccess::Write,
         job.fileAttributes);
-    if (!rebuilt) ReportWriteError(context, owner);
+    if (!rebuilt) ReportWriteError(context);
     std::unique_ptr<TrailingFileHash> trailingHash;
     if (checksWholeFile) trailingHash = std::make_unique<TrailingFileHash>(platform, *rebuilt);
     std::uint64_t rebuiltLength = 0;
 
     job.percentPerSegment = 100 / (job.segmentCount + 1);
+    job.progress.segmentCount.store(job.segmentCount);
     TransferRun run{.context = context,
-                    .owner = owner,
+                    .display = display,
                     .segmentCount = job.segmentCount,
                     .segmentPathBase = {},
                     .sourceIdentity = std::nullopt,
@@ -92,14 +93,14 @@ void runJoin(JobContext& context, Window* owner) {
     while (job.currentSegment < job.segmentCount && !isAbandoned(job)) {
         ++job.currentSegment;
         const std::string path = segmentPath(job.segmentBasePath, job.currentSegment);
-        showStatus(owner, "UnZarning " + segmentFileName(job.segmentPrefix, job.currentSegment));
-        std::unique_ptr<File> segment = openSegment(context, owner, path);
+        showStatus(display, "UnZarning " + segmentFileName(job.segmentPrefix, job.currentSegment));
+        std::unique_ptr<File> segment = openSegment(context, path);
         if (!segment) return;
         const std::uint64_t length = segment->length();
         // A segment shorter than its header holds no data to speak of: nothing of it can
         // get through.
         if (length < job.dataOffset || !segment->seekTo(job.dataOffset)) {
-            ReportWriteError(context, owner);
+            ReportWriteError(context);
         }
         SegmentCopier(run, length - job.dataOffset, *rebuilt, segment);
         segment.reset();
@@ -109,7 +110,7 @@ void runJoin(JobContext& context, Window* owner) {
     }
     if (isAbandoned(job)) return;
 
-    if (checking) showStatus(owner, "Checking CRC");
+    if (checking) showStatus(display, "Checking CRC");
     // Read back before the times are set, so that reading cannot touch them.
     std::optional<WholeFileDigest> digest;
     if (trailingHash) {
@@ -119,7 +120,7 @@ void runJoin(JobContext& context, Window* owner) {
     (void)rebuilt->setTimes(job.times);
     rebuilt.reset();
     if (checking) {
-        bool matches = ComputeChecksum(context, owner, rebuiltPath) == job.checksum;
+        bool matches = ComputeChecksum(context, rebuiltPath) == job.checksum;
         // The stored checksum sees only the file's last chunk; the record sees every byte.
         if (job.integrityRecord) {
             if (!digest) digest = hashFile(platform, rebuiltPath, transferBuffer(job));

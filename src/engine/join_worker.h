@@ -4,10 +4,10 @@
 
 namespace zarn {
 
-class Window;
+class JobDisplay;
 
 // The join branch of the worker, after the output folder has been checked: rebuilds the
 // set at job.segmentBasePath, whose header is in the job record, into job.outputFolder.
-void runJoin(JobContext& context, Window* owner);
+void runJoin(JobContext& context, JobDisplay* display);
 
 }  // namespace zarn

@@ -1,6 +1,5 @@
 #include "engine/output_resolution.h"
 
-#include "platform/window.h"
 #include "text/text_routines.h"
 
 namespace zarn {
@@ -18,54 +17,49 @@ bool takesNameDirectly(const std::string& folder, char separator) {
 
 // The output field names the folder, and the job writes into a folder named after the
 // source inside it, unless the field already ends in that name.
-void resolveNamedFolder(JobContext& context, Window& window, char separator) {
+std::optional<std::string> resolveNamedFolder(JobContext& context, std::string_view outputField,
+                                              char separator) {
     JobRecord& job = context.job;
     if (job.splitMode) job.sourceName = FileNamePart(job.inputPath, separator);
     const std::string bareName = StripExtension(job.sourceName);
 
-    job.outputFolder = window.itemText(kOutputField);
+    job.outputFolder = std::string(outputField);
     const std::string ending = std::string(1, separator) + bareName;
     if (job.outputFolder.size() >= ending.size() &&
         job.outputFolder.compare(job.outputFolder.size() - ending.size(), ending.size(), ending) ==
             0) {
-        return;
+        return std::nullopt;
     }
     if (!takesNameDirectly(job.outputFolder, separator)) job.outputFolder += separator;
     job.outputFolder += bareName;
-    window.setItemText(kOutputField, job.outputFolder);
+    return job.outputFolder;
 }
 
 }  // namespace
 
-void OutputResolution(JobContext& context, Window* window) {
+std::optional<std::string> resolveOutputFolder(JobContext& context, std::string_view outputField) {
     JobRecord& job = context.job;
     const char separator = context.platform.pathSeparator();
-
-    if (window == nullptr) {
-        // A batch job always goes into a folder named after its source; a given folder
-        // that already ends in a separator gets a second one, which names the same place.
-        job.outputFolder += separator;
-        job.outputFolder += StripExtension(job.sourceName);
-        return;
-    }
-
     switch (static_cast<DestinationKind>(context.settings.destinationKind)) {
         case DestinationKind::NamedFolder:
-            resolveNamedFolder(context, *window, separator);
-            return;
+            return resolveNamedFolder(context, outputField, separator);
         case DestinationKind::SameAsSource:
             job.outputFolder = FolderPart(job.inputPath, separator);
-            window->setItemText(kOutputField, job.outputFolder);
-            return;
+            return job.outputFolder;
         case DestinationKind::Folder:
         case DestinationKind::Floppy:
             break;
     }
     // Folder, Floppy and any other value: the output field is read when the job starts.
+    return std::nullopt;
 }
 
-std::string DesktopFolder(Platform& platform) {
-    return platform.desktopFolder();
+void resolveBatchOutputFolder(JobContext& context) {
+    JobRecord& job = context.job;
+    // A batch job always goes into a folder named after its source; a given folder that
+    // already ends in a separator gets a second one, which names the same place.
+    job.outputFolder += context.platform.pathSeparator();
+    job.outputFolder += StripExtension(job.sourceName);
 }
 
 }  // namespace zarn

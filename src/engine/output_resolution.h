@@ -1,18 +1,20 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/job_context.h"
 
 namespace zarn {
 
-class Window;
-
-// Turns the destination kind and the window's output field into job.outputFolder.
-// With no window it appends a separator and the bare source name.
-void OutputResolution(JobContext& context, Window* window);
-
-// The user's Desktop folder, or empty when it cannot be read.
-[[nodiscard]] std::string DesktopFolder(Platform& platform);
+// Turns the destination kind and the text of a window's output field into
+// job.outputFolder. Returns what the output field is to show when the resolution
+// changed it, nothing when the field stays as it is.
+[[nodiscard]] std::optional<std::string> resolveOutputFolder(JobContext& context,
+                                                             std::string_view outputField);
+// The same for a job without a window: job.outputFolder gets a separator and the bare
+// source name appended.
+void resolveBatchOutputFolder(JobContext& context);
 
 }  // namespace zarn

@@ -13,7 +13,7 @@ struct Lines {
     std::string_view line4 = {};
 };
 
-NoticeAnswer raise(JobContext& context, Window* owner, NoticeMode mode, Lines lines) {
+NoticeAnswer raise(JobContext& context, NoticeMode mode, Lines lines) {
     NoticeState& notice = context.notice;
     notice.reset();
     notice.mode = mode;
@@ -21,7 +21,7 @@ NoticeAnswer raise(JobContext& context, Window* owner, NoticeMode mode, Lines li
     notice.line2 = lines.line2;
     notice.line3 = lines.line3;
     notice.line4 = lines.line4;
-    context.notices.run(notice, owner);
+    context.notices.run(notice);
     return notice.answer;
 }
 
@@ -32,54 +32,54 @@ NoticeAnswer raise(JobContext& context, Window* owner, NoticeMode mode, Lines li
     std::abort();
 }
 
-void askToGoOn(JobContext& context, Window* owner, Lines lines) {
+void askToGoOn(JobContext& context, Lines lines) {
     // Only an explicit "Continue" lets the job go on: a notice that closed any other
     // way must not replace a file or skip a medium.
-    if (raise(context, owner, NoticeMode::Confirm, lines) != NoticeAnswer::Continue) {
+    if (raise(context, NoticeMode::Confirm, lines) != NoticeAnswer::Continue) {
         context.job.setResult(ResultCode::Abandoned);
     }
 }
 
 }  // namespace
 
-void AskMediaReady(JobContext& context, Window* owner, std::string_view firstLine) {
+void AskMediaReady(JobContext& context, std::string_view firstLine) {
     if (context.job.quiet) {
         context.job.setResult(ResultCode::Abandoned);
         return;
     }
-    askToGoOn(context, owner, {.line1 = firstLine, .line2 = kMediaReadyText});
+    askToGoOn(context, {.line1 = firstLine, .line2 = kMediaReadyText});
 }
 
-void AskOverwrite(JobContext& context, Window* owner, const std::string& path) {
+void AskOverwrite(JobContext& context, const std::string& path) {
     if (!context.platform.fileExists(path)) return;
-    askToGoOn(context, owner, {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});
+    askToGoOn(context, {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});
 }
 
-void ShowDescription(JobContext& context, Window* owner, std::string_view text) {
+void ShowDescription(JobContext& context, std::string_view text) {
     if (context.job.quiet) return;
-    raise(context, owner, NoticeMode::TextView, {.line1 = text});
+    raise(context, NoticeMode::TextView, {.line1 = text});
 }
 
-void RefuseJob(JobContext& context, Window* owner, std::string_view reason) {
-    if (!context.job.quiet) raise(context, owner, NoticeMode::Plain, {.line2 = reason});
+void RefuseJob(JobContext& context, std::string_view reason) {
+    if (!context.job.quiet) raise(context, NoticeMode::Plain, {.line2 = reason});
     context.job.setResult(ResultCode::Abandoned);
 }
 
-void ReportDirectoryError(JobContext& context, Window* owner) {
+void ReportDirectoryError(JobContext& context) {
     if (!context.job.quiet) {
-        raise(context, owner, NoticeMode::Plain, {.line2 = kDirectoryErrorText});
+        raise(context, NoticeMode::Plain, {.line2 = kDirectoryErrorText});
     }
     // Not the code of a finished job: a script must be able to tell that nothing was made.
     endWith(context, ExitReason::DirectoryError);
 }
 
-void ReportMemoryError(JobContext& context, Window* owner) {
-    raise(context, owner, NoticeMode::Plain, {.line2 = kMemoryErrorText});
+void ReportMemoryError(JobContext& context) {
+    raise(context, NoticeMode::Plain, {.line2 = kMemoryErrorText});
     endWith(context, ExitReason::MemoryError);
 }
 
-void ReportWriteError(JobContext& context, Window* owner) {
-    raise(context, owner, NoticeMode::Plain, {.line2 = kWriteErrorText});
+void ReportWriteError(JobContext& context) {
+    raise(context, NoticeMode::Plain, {.line2 = kWriteErrorText});
     endWith(context, ExitReason::TransferError);
 }
 

@@ -7,11 +7,9 @@
 
 namespace zarn {
 
-class Window;
-
-// The engine's questions and reports, each one notice owned by `owner` (null in a batch
-// run) and raised on the calling thread. A question that is not answered "Continue" sets
-// job.result to Abandoned.
+// The engine's questions and reports, each one notice raised on the calling thread
+// through the job's notices, which know the window they belong to. A question that is not answered
+// "Continue" sets job.result to Abandoned.
 
 inline constexpr std::string_view kFileReadErrorText = "File Read Error";
 inline constexpr std::string_view kMediaReadyText = "Is Removable Media Ready?";
@@ -27,17 +25,17 @@ inline constexpr std::string_view kTooLargeText = "File too large to split";
 
 // Asks for the next medium (firstLine empty) or, after a failed read, whether to retry.
 // In quiet mode nothing is asked and the job is abandoned.
-void AskMediaReady(JobContext& context, Window* owner, std::string_view firstLine);
+void AskMediaReady(JobContext& context, std::string_view firstLine);
 // Asks before a file the job writes replaces an existing one, in quiet mode too.
-void AskOverwrite(JobContext& context, Window* owner, const std::string& path);
+void AskOverwrite(JobContext& context, const std::string& path);
 // Shows a set's description before it is joined; nothing in quiet mode.
-void ShowDescription(JobContext& context, Window* owner, std::string_view text);
+void ShowDescription(JobContext& context, std::string_view text);
 // Refuses a job that would do harm: shows why (not in quiet mode) and abandons it.
-void RefuseJob(JobContext& context, Window* owner, std::string_view reason);
+void RefuseJob(JobContext& context, std::string_view reason);
 
 // Fatal reports: each ends the process through the platform.
-[[noreturn]] void ReportDirectoryError(JobContext& context, Window* owner);
-[[noreturn]] void ReportMemoryError(JobContext& context, Window* owner);
-[[noreturn]] void ReportWriteError(JobContext& context, Window* owner);
+[[noreturn]] void ReportDirectoryError(JobContext& context);
+[[noreturn]] void ReportMemoryError(JobContext& context);
+[[noreturn]] void ReportWriteError(JobContext& context);
 
 }  // namespace zarn

@@ -20,16 +20,16 @@ bool createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, job.currentSegment);
     if (namesFile(context.platform, path, run.sourceIdentity)) {
-        RefuseJob(context, run.owner, kOverSourceText);
+        RefuseJob(context, kOverSourceText);
         return false;
     }
-    AskOverwrite(context, run.owner, path);
+    AskOverwrite(context, path);
     if (isAbandoned(job)) return false;
     segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segmentFile) ReportWriteError(context, run.owner);
+    if (!segmentFile) ReportWriteError(context);
     if (context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::Program)) {
         const auto header = continuationHeader();
-        if (segmentFile->writeFrom(header) != header.size()) ReportWriteError(context, run.owner);
+        if (segmentFile->writeFrom(header) != header.size()) ReportWriteError(context);
     }
     return true;
 }
@@ -69,10 +69,11 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     const bool split = job.splitMode;
     if (split) {
         ++job.currentSegment;
-        showStatus(run.owner, "Zarning File " + UnsignedDecimalText(job.currentSegment));
-        if (job.promptPerSegment && job.currentSegment != 1) AskMediaReady(context, run.owner, "");
+        showStatus(run.display, "Zarning File " + UnsignedDecimalText(job.currentSegment));
+        if (job.promptPerSegment && job.currentSegment != 1) AskMediaReady(context, "");
     }
     if (isAbandoned(job)) return;
+    job.progress.segment.store(job.currentSegment);
 
     job.chunkSize = job.workBufferSize;
     const std::uint32_t basePercent =
@@ -84,7 +85,7 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     if (split && (batchFile || job.currentSegment >= 2)) {
         if (!createNextSegment(run, segmentFile)) return;
     }
-    if (!segmentFile) ReportWriteError(context, run.owner);
+    if (!segmentFile) ReportWriteError(context);
     if (byteCount == 0) return;
 
     File& from = split ? wholeFile : *segmentFile;
@@ -107,8 +108,9 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         if (left < job.chunkSize) job.chunkSize = static_cast<std::uint32_t>(left);
         const std::uint64_t count = std::min(left, step);
         if (moveBytes(run, from, to, count, dataPosition, scrambledEnd) != count) {
-            ReportWriteError(context, run.owner);
+            ReportWriteError(context);
         }
+        job.progress.bytesMoved.fetch_add(count);
         left -= count;
         dataPosition += count;
     }

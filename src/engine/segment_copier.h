@@ -6,15 +6,14 @@
 #include <string>
 
 #include "engine/job_context.h"
+#include "engine/job_display.h"
 
 namespace zarn {
-
-class Window;
 
 // What the transfer loop needs besides the job record, for the length of one job.
 struct TransferRun {
     JobContext& context;
-    Window* owner = nullptr;
+    JobDisplay* display = nullptr;
     // The job's working segment count, for the progress.
     std::uint32_t segmentCount = 0;
     // Split: the start of every segment path (output folder, separator and prefix).

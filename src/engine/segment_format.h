@@ -22,8 +22,6 @@ inline constexpr std::string_view kRebuildScriptName = "UnZarn.bat";
 inline constexpr std::size_t kSegmentHeaderSize = 652;
 inline constexpr std::size_t kContinuationHeaderSize = 8;
 inline constexpr std::size_t kHeaderTextWidth = 300;
-// Segment numbers have four digits.
-inline constexpr std::uint32_t kMaxSegmentNumber = 9999;
 
 // Data offsets of segment 1 and of later segments for each rebuild method.
 inline constexpr std::uint32_t kFirstSegmentDataOffset = 652;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <memory>
 
 #include "engine/checksum.h"
@@ -14,16 +13,12 @@
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
-#include "platform/window.h"
+#include "planning/segment_count.h"
 #include "text/text_routines.h"
 
 namespace zarn {
 
 namespace {
-
-std::uint64_t segmentsFor(std::uint64_t fileSize, std::uint64_t segmentBytes) {
-    return fileSize / segmentBytes + (fileSize % segmentBytes != 0 ? 1 : 0);
-}
 
 std::string afterLastSeparator(const std::string& path, char separator) {
     const std::size_t at = path.rfind(separator);
@@ -31,13 +26,12 @@ std::string afterLastSeparator(const std::string& path, char separator) {
 }
 
 // Writes the rebuild script of a BatchFile set. False when the job was refused.
-bool writeRebuildScript(JobContext& context, Window* owner,
-                        const std::optional<FileIdentity>& sourceIdentity) {
+bool writeRebuildScript(JobContext& context, const std::optional<FileIdentity>& sourceIdentity) {
     JobRecord& job = context.job;
     const std::string path =
         joinPath(job.outputFolder, kRebuildScriptName, context.platform.pathSeparator());
     if (namesFile(context.platform, path, sourceIdentity)) {
-        RefuseJob(context, owner, kOverSourceText);
+        RefuseJob(context, kOverSourceText);
         return false;
     }
     const std::string script = rebuildScript(job.segmentPrefix, job.segmentCount, job.sourceName);
@@ -47,26 +41,26 @@ bool writeRebuildScript(JobContext& context, Window* owner,
     // success, so its writes are checked like the data's.
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(script.data()),
                                               script.size());
-    if (!file || file->writeFrom(bytes) != bytes.size()) ReportWriteError(context, owner);
+    if (!file || file->writeFrom(bytes) != bytes.size()) ReportWriteError(context);
     return true;
 }
 
 // Creates segment 1 of a Program set and writes its header, with the integrity record
 // when one is given, into headerBytes as well. False when the job was abandoned or
 // refused.
-bool startFirstSegment(JobContext& context, Window* owner, const TransferRun& run, File& source,
+bool startFirstSegment(JobContext& context, const TransferRun& run, File& source,
                        const std::optional<IntegrityRecord>& record, std::unique_ptr<File>& segment,
                        std::array<std::uint8_t, kSegmentHeaderSize>& headerBytes) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, 1);
     if (namesFile(context.platform, path, run.sourceIdentity)) {
-        RefuseJob(context, owner, kOverSourceText);
+        RefuseJob(context, kOverSourceText);
         return false;
     }
-    AskOverwrite(context, owner, path);
+    AskOverwrite(context, path);
     if (isAbandoned(job)) return false;
     segment = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segment) ReportWriteError(context, owner);
+    if (!segment) ReportWriteError(context);
 
     job.times = source.times();
     SegmentHeader header = makeSegmentHeader();
@@ -80,25 +74,13 @@ bool startFirstSegment(JobContext& context, Window* owner, const TransferRun& ru
     header.fileAttributes = static_cast<std::uint16_t>(job.fileAttributes);
     headerBytes = encodeSegmentHeader(header);
     if (record) (void)encodeIntegrityRecord(*record, headerBytes);
-    if (segment->writeFrom(headerBytes) != headerBytes.size()) ReportWriteError(context, owner);
+    if (segment->writeFrom(headerBytes) != headerBytes.size()) ReportWriteError(context);
     return true;
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> fittingSegmentSizeKB(std::uint64_t fileSize,
-                                                  std::uint32_t segmentSizeKB) {
-    if (fileSize == 0) return std::max<std::uint32_t>(segmentSizeKB, 1);
-    if (segmentSizeKB > 0 &&
-        segmentsFor(fileSize, std::uint64_t{segmentSizeKB} * 1024) <= kMaxSegmentNumber) {
-        return segmentSizeKB;
-    }
-    const std::uint64_t smallest = segmentsFor(fileSize, std::uint64_t{kMaxSegmentNumber} * 1024);
-    if (smallest > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    return static_cast<std::uint32_t>(smallest);
-}
-
-void runSplit(JobContext& context, Window* owner) {
+void runSplit(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     Platform& platform = context.platform;
 
@@ -107,12 +89,13 @@ void runSplit(JobContext& context, Window* owner) {
     const std::optional<std::uint32_t> fitting =
         fittingSegmentSizeKB(job.fileSize, job.segmentSizeKB);
     if (!fitting) {
-        RefuseJob(context, owner, kTooLargeText);
+        RefuseJob(context, kTooLargeText);
         return;
     }
     job.segmentSizeKB = *fitting;
     const std::uint64_t segmentBytes = std::uint64_t{job.segmentSizeKB} * 1024;
-    job.segmentCount = static_cast<std::uint32_t>(segmentsFor(job.fileSize, segmentBytes));
+    job.segmentCount = static_cast<std::uint32_t>(segmentsFor(job.fileSize, job.segmentSizeKB));
+    job.progress.segmentCount.store(job.segmentCount);
 
     const bool batchFile =
         context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::BatchFile);
@@ -123,7 +106,7 @@ void runSplit(JobContext& context, Window* owner) {
     const std::uint32_t bufferSizeKB = job.segmentCount == 1
                                            ? derivedSegmentSizeKB(job.fileSize + headerLength)
                                            : job.segmentSizeKB;
-    prepareBufferAndKey(context, owner, bufferSizeKB);
+    prepareBufferAndKey(context, bufferSizeKB);
 
     const char separator = platform.pathSeparator();
     const std::string sourceName = afterLastSeparator(job.inputPath, separator);
@@ -138,9 +121,9 @@ void runSplit(JobContext& context, Window* owner) {
     }
 
     if (context.settings.useChecksum != 0) {
-        showStatus(owner, "Checking CRC");
-        job.checksum = ComputeChecksum(context, owner, job.inputPath);
-        if (owner != nullptr) owner->setItemText(kChecksumField, UnsignedDecimalText(job.checksum));
+        showStatus(display, "Checking CRC");
+        job.checksum = ComputeChecksum(context, job.inputPath);
+        if (display != nullptr) display->showChecksum(job.checksum);
     } else {
         job.checksum = 0;
     }
@@ -149,18 +132,18 @@ void runSplit(JobContext& context, Window* owner) {
         const std::optional<WholeFileDigest> digest =
             hashFile(platform, job.inputPath, transferBuffer(job));
         // A source that cannot be read whole cannot be split either.
-        if (!digest) ReportWriteError(context, owner);
+        if (!digest) ReportWriteError(context);
         recordFirst = integrityRecordOf(job, *digest);
     }
     job.fileAttributes = platform.attributesOf(job.inputPath).value_or(0);
 
     std::unique_ptr<File> source = platform.openForReading(job.inputPath, Sharing::OthersMayRead);
-    if (!source) ReportWriteError(context, owner);
+    if (!source) ReportWriteError(context);
     job.sourceName = sourceName;
     job.segmentPrefix = segmentPrefixFor(job.sourceName);
 
     TransferRun run{.context = context,
-                    .owner = owner,
+                    .display = display,
                     .segmentCount = job.segmentCount,
                     .segmentPathBase = joinPath(job.outputFolder, job.segmentPrefix, separator),
                     .sourceIdentity = platform.identityOf(job.inputPath),
@@ -168,11 +151,11 @@ void runSplit(JobContext& context, Window* owner) {
     std::unique_ptr<File> segment;
     std::array<std::uint8_t, kSegmentHeaderSize> headerBytes{};
     if (batchFile) {
-        if (!writeRebuildScript(context, owner, run.sourceIdentity)) return;
+        if (!writeRebuildScript(context, run.sourceIdentity)) return;
         job.dataOffset = kBatchSegmentDataOffset;
     } else {
         job.dataOffset = kFirstSegmentDataOffset;
-        if (!startFirstSegment(context, owner, run, *source, recordFirst, segment, headerBytes)) {
+        if (!startFirstSegment(context, run, *source, recordFirst, segment, headerBytes)) {
             return;
         }
     }
@@ -187,7 +170,7 @@ void runSplit(JobContext& context, Window* owner) {
         SegmentCopier(run, take, *source, segment);
         if (isAbandoned(job)) return;
         if (job.encrypt && !ScrambleSegment(context, *segment, bufferSizeKB)) {
-            ReportWriteError(context, owner);
+            ReportWriteError(context);
         }
         if (backgroundHash && job.currentSegment == 1) {
             firstSegment = std::move(segment);
@@ -204,7 +187,7 @@ void runSplit(JobContext& context, Window* owner) {
         const std::optional<WholeFileDigest> digest = backgroundHash->wait();
         if (!digest || !firstSegment ||
             !writeIntegrityRecord(*firstSegment, headerBytes, integrityRecordOf(job, *digest))) {
-            ReportWriteError(context, owner);
+            ReportWriteError(context);
         }
         firstSegment.reset();
     }

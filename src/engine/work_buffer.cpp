@@ -22,11 +22,11 @@ std::uint32_t workBufferSizeFor(std::uint32_t segmentSizeKB, std::uint32_t memor
     return size;
 }
 
-void EnsureWorkBuffer(JobContext& context, Window* owner) {
-    EnsureWorkBuffer(context, owner, context.job.segmentSizeKB);
+void EnsureWorkBuffer(JobContext& context) {
+    EnsureWorkBuffer(context, context.job.segmentSizeKB);
 }
 
-void EnsureWorkBuffer(JobContext& context, Window* owner, std::uint32_t segmentSizeKB) {
+void EnsureWorkBuffer(JobContext& context, std::uint32_t segmentSizeKB) {
     JobRecord& job = context.job;
     if (job.workBuffer) return;
     std::uint32_t size = workBufferSizeFor(segmentSizeKB, context.settings.memoryMode,
@@ -46,7 +46,7 @@ void EnsureWorkBuffer(JobContext& context, Window* owner, std::uint32_t segmentS
         size /= 2;
         if (size < kSmallestWorkBuffer) break;
     }
-    ReportMemoryError(context, owner);
+    ReportMemoryError(context);
 }
 
 void ReleaseWorkBuffer(JobRecord& job) {

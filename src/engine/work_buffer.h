@@ -10,8 +10,6 @@
 
 namespace zarn {
 
-class Window;
-
 // Data never moves through more than this many bytes of memory at once, whatever the
 // WorkBuffer's defined size: a segment size of gigabytes must not cost gigabytes.
 inline constexpr std::size_t kTransferBufferLimit = std::size_t{4} << 20;
@@ -29,9 +27,9 @@ inline constexpr std::uint32_t kSmallestWorkBuffer = 100;
 
 // Makes sure a WorkBuffer exists, sized from job.segmentSizeKB. An existing one is kept
 // whatever its size. Ends the process (ReportMemoryError) when none can be had.
-void EnsureWorkBuffer(JobContext& context, Window* owner);
+void EnsureWorkBuffer(JobContext& context);
 // The same, sized from the given segment size.
-void EnsureWorkBuffer(JobContext& context, Window* owner, std::uint32_t segmentSizeKB);
+void EnsureWorkBuffer(JobContext& context, std::uint32_t segmentSizeKB);
 void ReleaseWorkBuffer(JobRecord& job);
 
 // The memory data moves through: the allocated usable part, or the spare bytes when the

@@ -4,11 +4,11 @@
 
 namespace zarn {
 
-class Window;
+class JobDisplay;
 
 // The worker routine: runs the armed job (phase Armed) as a split or a join and reports
-// through job.phase and job.result only. owner receives the status texts and the
-// checksum, and owns the job's notices; null in a batch run.
-void runJob(JobContext& context, Window* owner);
+// through the job record (phase, result, progress) and the display, which shows the
+// status texts and the checksum; null in a batch run.
+void runJob(JobContext& context, JobDisplay* display);
 
 }  // namespace zarn

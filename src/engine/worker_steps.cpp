@@ -2,17 +2,16 @@
 
 #include "engine/scrambler.h"
 #include "engine/work_buffer.h"
-#include "platform/window.h"
 
 namespace zarn {
 
-void showStatus(Window* owner, std::string_view text) {
-    if (owner != nullptr) owner->setCaption(text);
+void showStatus(JobDisplay* display, std::string_view text) {
+    if (display != nullptr) display->showStatus(text);
 }
 
-void prepareBufferAndKey(JobContext& context, Window* owner, std::uint32_t segmentSizeKB) {
+void prepareBufferAndKey(JobContext& context, std::uint32_t segmentSizeKB) {
     ReleaseWorkBuffer(context.job);
-    EnsureWorkBuffer(context, owner, segmentSizeKB);
+    EnsureWorkBuffer(context, segmentSizeKB);
     if (context.job.encrypt) ExpandKey(context);
 }
 

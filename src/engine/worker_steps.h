@@ -6,17 +6,16 @@
 #include <string_view>
 
 #include "engine/job_context.h"
+#include "engine/job_display.h"
 
 namespace zarn {
 
-class Window;
-
 // Steps the split and the join share.
 
-// The status text in the owner's caption; nothing without a window.
-void showStatus(Window* owner, std::string_view text);
+// The status text on the job's display; nothing without one.
+void showStatus(JobDisplay* display, std::string_view text);
 // A fresh WorkBuffer sized from segmentSizeKB, and the expanded key when scrambling is on.
-void prepareBufferAndKey(JobContext& context, Window* owner, std::uint32_t segmentSizeKB);
+void prepareBufferAndKey(JobContext& context, std::uint32_t segmentSizeKB);
 // Whether path names the file of that identity (an existing file, by identity rather
 // than by text, so links and other spellings of the same file count).
 [[nodiscard]] bool namesFile(Platform& platform, const std::string& path,

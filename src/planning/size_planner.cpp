@@ -1,7 +1,5 @@
 #include "planning/size_planner.h"
 
-#include "platform/window.h"
-
 #include <algorithm>
 
 namespace zarn {
@@ -38,15 +36,6 @@ std::uint32_t saturatedSize(std::uint64_t sizeKB) {
     return static_cast<std::uint32_t>(std::min(sizeKB, kLargestSizeKB));
 }
 
-// Segment numbers have four digits, so a size that would need a 10000th segment would
-// lose the end of the file. The smallest size that fits the file into kMaxSegments
-// segments replaces it; the count the window shows is left alone.
-std::uint32_t sizeWithinSegmentLimit(std::uint64_t fileSize, std::uint32_t sizeKB) {
-    if (segmentsNeeded(fileSize, sizeKB) <= kMaxSegments) return sizeKB;
-    const std::uint64_t limitBytes = std::uint64_t{kMaxSegments} * 1024;
-    return saturatedSize(fileSize / limitBytes + (fileSize % limitBytes != 0 ? 1 : 0));
-}
-
 // One pass of the count estimate: the file's KB divided by the (prescaled) size.
 std::uint64_t estimatedCount(std::uint64_t fileSize, std::uint32_t sizeKB) {
     const Division division = divide64By32(fileSize, sizeKB);
@@ -56,83 +45,74 @@ std::uint64_t estimatedCount(std::uint64_t fileSize, std::uint32_t sizeKB) {
     return (division.quotient >> 10) >> (2 * division.prescaleSteps);
 }
 
-}  // namespace
-
-std::uint64_t segmentsNeeded(std::uint64_t fileSize, std::uint32_t segmentSizeKB) {
-    const std::uint64_t segmentBytes = std::max<std::uint64_t>(segmentSizeKB, 1) * 1024;
-    return fileSize / segmentBytes + (fileSize % segmentBytes != 0 ? 1 : 0);
-}
-
-std::uint32_t countFromSize(PlanningFields fields, Window* window) {
-    const std::uint32_t oldSize = fields.segmentSizeKB;
-    std::uint32_t size = window ? fieldNumber(*window, kSizeField) : fields.segmentSizeKB;
-    size = std::max<std::uint32_t>(size, 2);
-    fields.segmentSizeKB = size;
-    if (window && size != oldSize) setFieldNumber(*window, kSizeField, size);
-
-    std::uint64_t count = estimatedCount(fields.fileSize, size);
+// The count a size gives, before the size is evened out over it. The size doubles while
+// the count would reach kMaxPlannedCount.
+std::uint32_t countForSize(std::uint64_t fileSize, std::uint32_t& size) {
+    std::uint64_t count = estimatedCount(fileSize, size);
     while (count >= kMaxPlannedCount) {
         if (size > kLargestSizeKB / 2) {
             // Doubling would pass 32 bits: the largest size is the last try. A file too
             // large even for it keeps the largest count a plan can show.
             size = static_cast<std::uint32_t>(kLargestSizeKB);
-            fields.segmentSizeKB = size;
-            count =
-                std::min<std::uint64_t>(estimatedCount(fields.fileSize, size), kMaxPlannedCount);
+            count = std::min<std::uint64_t>(estimatedCount(fileSize, size), kMaxPlannedCount);
             break;
         }
         size *= 2;
-        fields.segmentSizeKB = size;
-        count = estimatedCount(fields.fileSize, size);
+        count = estimatedCount(fileSize, size);
     }
 
-    if (count == 0) {
-        count = 1;
-    } else {
-        // One more segment for any file larger than one segment, exact multiples too.
-        const std::uint64_t fileKB = fields.fileSize >> 10;
-        if (fileKB <= 0xFFFFFFFFu && fileKB > size) ++count;
-    }
-
-    fields.segmentCount = static_cast<std::uint32_t>(count);
-    if (window) setFieldNumber(*window, kCountField, fields.segmentCount);
-    return sizeFromCount(fields, window);
+    if (count == 0) return 1;
+    // One more segment for any file larger than one segment, exact multiples too.
+    const std::uint64_t fileKB = fileSize >> 10;
+    if (fileKB <= 0xFFFFFFFFu && fileKB > size) ++count;
+    return static_cast<std::uint32_t>(count);
 }
 
-std::uint32_t sizeFromCount(PlanningFields fields, Window* window) {
-    const std::uint32_t oldCount = fields.segmentCount;
-    std::uint32_t count = window ? fieldNumber(*window, kCountField) : fields.segmentCount;
-    if (count == 0) count = 2;
-    count = std::min(count, kMaxPlannedCount);
-    fields.segmentCount = count;
-    if (window && count != oldCount) setFieldNumber(*window, kCountField, count);
+}  // namespace
 
-    const std::uint64_t fileKB = fields.fileSize >> 10;
+SizePlan planFromSize(std::uint64_t fileSize, std::uint32_t requestedSizeKB,
+                      std::uint32_t previousSizeKB) {
+    std::uint32_t size = std::max<std::uint32_t>(requestedSizeKB, 2);
+    const std::optional<std::uint32_t> taken =
+        size != previousSizeKB ? std::optional<std::uint32_t>(size) : std::nullopt;
+    const std::uint32_t count = countForSize(fileSize, size);
+    SizePlan plan = planFromCount(fileSize, count, count);
+    plan.takenRequest = taken;
+    return plan;
+}
+
+SizePlan planFromCount(std::uint64_t fileSize, std::uint32_t requestedCount,
+                       std::uint32_t previousCount) {
+    std::uint32_t count = requestedCount == 0 ? 2 : requestedCount;
+    count = std::min(count, kMaxPlannedCount);
+    SizePlan plan;
+    if (count != previousCount) plan.takenRequest = count;
+
+    const std::uint64_t fileKB = fileSize >> 10;
     // Computed in 64 bits and held at the largest 32-bit size: keeping only the low bits
-    // would give a tiny or zero size for files near and above 4 TiB.
+    // would give a tiny or zero size for files near and above 4 TiB. Segment numbers
+    // have four digits, so a size that would need a 10000th segment would lose the end
+    // of the file: the smallest size that fits it replaces it.
     const std::uint32_t size = saturatedSize(fileKB / count + 1);
-    fields.segmentSizeKB = sizeWithinSegmentLimit(fields.fileSize, size);
+    plan.segmentSizeKB = fittingSegmentSizeKB(fileSize, size).value_or(0xFFFFFFFFu);
 
     // Only a size held at the largest 32-bit value can leave the count short of the file
     // (a 4 TiB file in one segment); the count then shows what the file needs.
-    const std::uint64_t needed = segmentsNeeded(fields.fileSize, fields.segmentSizeKB);
-    if (needed > count) {
-        fields.segmentCount =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, kMaxPlannedCount));
-        if (window && fields.segmentCount != count) {
-            setFieldNumber(*window, kCountField, fields.segmentCount);
-        }
-    }
-    return fields.segmentSizeKB;
+    const std::uint64_t needed = segmentsFor(fileSize, plan.segmentSizeKB);
+    plan.segmentCount =
+        needed > count
+            ? static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, kMaxPlannedCount))
+            : count;
+    if (plan.segmentCount != count) plan.takenRequest = plan.segmentCount;
+    return plan;
 }
 
-std::uint32_t presetSize(PlanningFields fields, Window* window, std::uint32_t presetIndex) {
-    if (presetIndex == 0 || presetIndex >= kPresetCount) return 0;
+PresetPlan presetSize(std::uint64_t fileSize, std::uint32_t presetIndex) {
+    if (presetIndex == 0 || presetIndex >= kPresetCount) return {};
     const std::uint32_t size = kPresets[presetIndex].storedKB - 1;
-    if (std::uint64_t{size} * 1024 <= fields.fileSize) return size;
+    if (std::uint64_t{size} * 1024 <= fileSize) return {.segmentSizeKB = size};
     // The file fits in one segment: the preset's size would only be wasted.
-    if (window) setFieldNumber(*window, kCountField, 1);
-    return static_cast<std::uint32_t>(fields.fileSize >> 10);
+    return {.segmentSizeKB = static_cast<std::uint32_t>(fileSize >> 10), .oneSegment = true};
 }
 
 }  // namespace zarn

@@ -1,6 +1,5 @@
 #include "text/text_routines.h"
 
-#include "platform/window.h"
 #include "text/division.h"
 
 #include <optional>
@@ -96,10 +95,6 @@ std::string GroupedNumberText(std::uint64_t value) {
         grouped.append(digits, at, 3);
     }
     return grouped;
-}
-
-void SetGroupedNumber(Window& window, int controlId, std::uint64_t value) {
-    window.setItemText(controlId, GroupedNumberText(value));
 }
 
 namespace {

@@ -6,8 +6,6 @@
 
 namespace zarn {
 
-class Window;
-
 // Byte-string routines whose exact results show in file names, folder names and the
 // windows. Lengths and positions count bytes. Paths use the separator of the target
 // system, passed in: '\\' for the Windows program, '/' for the Linux one.
@@ -35,8 +33,6 @@ class Window;
 [[nodiscard]] std::string PaddedDecimalText(std::int32_t value, std::size_t width);
 // Decimal digits in groups of three joined by ", ": 1234567 gives "1, 234, 567".
 [[nodiscard]] std::string GroupedNumberText(std::uint64_t value);
-// Puts GroupedNumberText of the value into a control of the window.
-void SetGroupedNumber(Window& window, int controlId, std::uint64_t value);
 
 // Path routines.
 // The text after the last separator; the whole path when it has none, ends with one,

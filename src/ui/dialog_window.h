@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/window.h"
 #include "ui/control_table.h"
+#include "ui/window.h"
 
 namespace zarn::ui {
 

@@ -9,20 +9,24 @@
 
 #include "engine/input_inspection.h"
 #include "engine/job_context.h"
+#include "engine/job_display.h"
 #include "persist/folders.h"
-#include "platform/window.h"
 #include "ui/main_window_host.h"
+#include "ui/window.h"
 #include "ui/window_events.h"
+#include "ui/window_notices.h"
 
 namespace zarn::ui {
 
 // Reads command-line argument n into output as the tokenizer does; true when it was found.
 using ArgumentReader = std::function<bool(std::uint32_t n, std::string& output)>;
 
-// What the main window works with. The window and its host are the renderer's; the rest
-// belongs to the program.
+// What the main window works with. The window, its host and the notices are the
+// renderer's; the rest belongs to the program. The window's jobs raise their notices
+// through `notices`, owned by the window, whatever the context's notices are.
 struct MainWindowPorts {
     JobContext context;
+    WindowNotices& notices;
     Window& window;
     MainWindowHost& host;
     const Folders& folders;
@@ -44,7 +48,7 @@ inline constexpr std::string_view kIdleCaption = "Zarn 1.5";
 // The logic of the main window, written once for every renderer: it receives the window's
 // events and acts through the ports. It keeps no state of its own beyond the running
 // worker; everything else lives in the job record, the settings and the controls.
-class MainWindow final : public WindowEvents, public InputDisplay {
+class MainWindow final : public WindowEvents, public InputDisplay, public JobDisplay {
 public:
     explicit MainWindow(MainWindowPorts ports);
     ~MainWindow() override;
@@ -69,7 +73,9 @@ public:
     [[nodiscard]] bool workerRunning() const;
 
     // ---- InputDisplay
-    Window& window() override { return window_; }
+    Notices& notices() override { return notices_; }
+    [[nodiscard]] std::string outputFieldText() override;
+    void showOutputFolder(std::string_view folder) override;
     void showLoading() override;
     void showSplitFile(std::uint64_t fileSize, std::string_view inputPath) override;
     void showDesktopOutput(std::string_view desktopFolder) override;
@@ -77,7 +83,11 @@ public:
     void showJoinDisplay() override;
     void applyEnablingRules() override { ApplyEnablingRules(); }
     void showName(std::string_view sourceName) override;
+    // Also the JobDisplay's: the checksum a split computed.
     void showChecksum(std::uint32_t checksum) override;
+
+    // ---- JobDisplay, called on the worker's thread
+    void showStatus(std::string_view text) override;
 
 private:
     void initialise();
@@ -89,8 +99,6 @@ private:
     void fileFieldCommand();
     void outputFieldCommand();
     void presetCommand();
-    void sizeFieldCommand();
-    void countFieldCommand();
     void wizardCommand();
     void destinationCommand();
     void checkChecksumCommand();
@@ -100,10 +108,12 @@ private:
     void readOut();
     void saveSettingsNow();
     void showNotice(std::string_view line2);
-    void inspectInput();
 
-    JobContext context_;
     Window& window_;
+    // The notices of everything the window does, owned by it. Before context_, which
+    // refers to it.
+    OwnedNotices notices_;
+    JobContext context_;
     MainWindowHost& host_;
     const Folders& folders_;
     ArgumentReader arguments_;

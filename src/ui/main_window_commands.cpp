@@ -1,13 +1,12 @@
 #include <array>
 
 #include "engine/checksum.h"
-#include "engine/output_resolution.h"
 #include "persist/settings_file.h"
-#include "planning/size_planner.h"
 #include "text/text_routines.h"
-#include "ui/choose_output_folder.h"
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
+#include "ui/output_field.h"
+#include "ui/size_fields.h"
 
 namespace zarn::ui {
 
@@ -58,7 +57,7 @@ void MainWindow::onCommand(int id) {
             if (isIdle(job)) fileFieldCommand();
             break;
         case kOutputChooseButton:
-            if (isIdle(job)) ChooseOutputFolder(context_, host_, window_);
+            if (isIdle(job)) chooseOutputFolder(context_, host_, window_);
             break;
         case kOutputField:
             if (isIdle(job) && job.inputReady) outputFieldCommand();
@@ -67,7 +66,7 @@ void MainWindow::onCommand(int id) {
             if (isIdle(job) && job.inputReady) presetCommand();
             break;
         case kSizeField:
-            if (belowArmed(job) && job.inputReady) sizeFieldCommand();
+            if (belowArmed(job) && job.inputReady) planFromSizeField(job, window_);
             break;
         case kRebuildMethodList:
             // During a job the ready flag is set again, and the rules would switch the
@@ -78,7 +77,7 @@ void MainWindow::onCommand(int id) {
             if (isIdle(job)) wizardCommand();
             break;
         case kCountField:
-            if (belowArmed(job) && job.inputReady) countFieldCommand();
+            if (belowArmed(job) && job.inputReady) planFromCountField(job, window_);
             break;
         case kEncryptBox:
             if (isIdle(job)) {
@@ -147,48 +146,22 @@ void MainWindow::fileFieldCommand() {
 void MainWindow::outputFieldCommand() {
     if (resolvingOutput_) return;
     resolvingOutput_ = true;
-    OutputResolution(context_, &window_);
+    resolveOutputField(context_, window_);
     resolvingOutput_ = false;
 }
 
+// The size written last plans the count through the size field's own handler.
 void MainWindow::presetCommand() {
-    JobRecord& job = context_.job;
     const int preset = window_.selectedListItem(kPresetList);
-    job.inputReady = false;
-    PlanningFields fields{job.fileSize, job.segmentSizeKB, job.segmentCount};
-    const std::uint32_t size =
-        preset < 0 ? 0 : presetSize(fields, &window_, static_cast<std::uint32_t>(preset));
-    job.inputReady = true;
-    if (size != 0) setFieldNumber(window_, kSizeField, size);
-}
-
-// The three planning handlers clear the ready flag while they write the partner field, so
-// that its handler leaves the write alone.
-void MainWindow::sizeFieldCommand() {
-    JobRecord& job = context_.job;
-    job.inputReady = false;
-    countFromSize({job.fileSize, job.segmentSizeKB, job.segmentCount}, &window_);
-    setFieldNumber(window_, kCountField, job.segmentCount);
-    job.inputReady = true;
-}
-
-void MainWindow::countFieldCommand() {
-    JobRecord& job = context_.job;
-    job.inputReady = false;
-    sizeFromCount({job.fileSize, job.segmentSizeKB, job.segmentCount}, &window_);
-    setFieldNumber(window_, kSizeField, job.segmentSizeKB);
-    job.inputReady = true;
+    if (preset < 0) return;
+    const PresetPlan plan = choosePreset(context_.job, window_, static_cast<std::uint32_t>(preset));
+    if (plan.segmentSizeKB != 0) setFieldNumber(window_, kSizeField, plan.segmentSizeKB);
 }
 
 bool MainWindow::onHorizontalScroll() {
     JobRecord& job = context_.job;
     if (!belowArmed(job) || !job.inputReady) return false;
-    job.inputReady = false;
-    job.segmentCount = window_.position(kCountSlider);
-    setFieldNumber(window_, kCountField, job.segmentCount);
-    sizeFromCount({job.fileSize, job.segmentSizeKB, job.segmentCount}, &window_);
-    setFieldNumber(window_, kSizeField, job.segmentSizeKB);
-    job.inputReady = true;
+    planFromChosenCount(job, window_, window_.position(kCountSlider));
     return true;
 }
 
@@ -206,13 +179,12 @@ void MainWindow::destinationCommand() {
     storeSelection(window_, kDestinationList, context_.settings.destinationKind);
     context_.job.promptPerSegment = selected == static_cast<int>(DestinationKind::Floppy);
     ApplyEnablingRules();
-    OutputResolution(context_, &window_);
+    resolveOutputField(context_, window_);
 }
 
 void MainWindow::checkChecksumCommand() {
     readOut();
-    const std::uint32_t checksum = ComputeChecksum(context_, &window_, context_.job.inputPath);
-    window_.setItemText(kChecksumField, UnsignedDecimalText(checksum));
+    showChecksum(ComputeChecksum(context_, context_.job.inputPath));
 }
 
 void MainWindow::onFilesDropped(std::span<const std::string> paths) {
@@ -227,7 +199,7 @@ void MainWindow::onFilesDropped(std::span<const std::string> paths) {
     } else if (job.inputReady) {
         job.outputFolder = path;
         window_.setItemText(kOutputField, path);
-        OutputResolution(context_, &window_);
+        resolveOutputField(context_, window_);
     }
 }
 
@@ -278,7 +250,7 @@ void MainWindow::saveSettingsNow() {
 
 void MainWindow::showNotice(std::string_view line2) {
     context_.notice.line2 = std::string(line2);
-    context_.notices.run(context_.notice, &window_);
+    context_.notices.run(context_.notice);
 }
 
 }  // namespace zarn::ui

@@ -4,6 +4,7 @@
 #include "text/text_routines.h"
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
+#include "ui/window.h"
 
 namespace zarn::ui {
 
@@ -19,7 +20,7 @@ void MainWindow::showLoading() {
 }
 
 void MainWindow::showSplitFile(std::uint64_t fileSize, std::string_view inputPath) {
-    SetGroupedNumber(window_, kSizeText, fileSize);
+    setGroupedNumber(window_, kSizeText, fileSize);
     window_.setItemText(kFileField, inputPath);
 }
 
@@ -34,9 +35,11 @@ void MainWindow::showSplitDisplay() {
     ApplyEnablingRules();
 
     const int preset = window_.selectedListItem(kPresetList);
-    PlanningFields fields{job.fileSize, job.segmentSizeKB, job.segmentCount};
-    std::uint32_t size =
-        preset < 0 ? 0 : presetSize(fields, &window_, static_cast<std::uint32_t>(preset));
+    const PresetPlan plan =
+        preset < 0 ? PresetPlan{} : presetSize(job.fileSize, static_cast<std::uint32_t>(preset));
+    // The count is written with its handler on, as the size after it is.
+    if (plan.oneSegment) setFieldNumber(window_, kCountField, 1);
+    std::uint32_t size = plan.segmentSizeKB;
     if (size == 0) {
         // No preset size ("Manual", or a file under 1 KB): the whole file in KB, which
         // plans one segment; the field holds KB, never bytes.
@@ -55,7 +58,7 @@ void MainWindow::showJoinDisplay() {
     const bool useDescription = context_.settings.useDescription != 0;
     window_.setItemText(kFileField, job.inputPath);
     window_.setItemText(kDescriptionField, useDescription ? job.description : std::string());
-    SetGroupedNumber(window_, kSizeText, job.fileSize);
+    setGroupedNumber(window_, kSizeText, job.fileSize);
     window_.checkItem(kUseDescriptionBox, useDescription);
     window_.checkItem(kEncryptBox, job.encrypt);
     window_.setItemText(kStartButton, "Go UnZarn!");
@@ -65,6 +68,18 @@ void MainWindow::showName(std::string_view sourceName) {
     window_.setItemText(kNameField, sourceName.size() >= kShownNameLength
                                         ? RightText(sourceName, kShownNameLength)
                                         : std::string(sourceName));
+}
+
+std::string MainWindow::outputFieldText() {
+    return window_.itemText(kOutputField);
+}
+
+void MainWindow::showOutputFolder(std::string_view folder) {
+    window_.setItemText(kOutputField, folder);
+}
+
+void MainWindow::showStatus(std::string_view text) {
+    window_.setCaption(text);
 }
 
 void MainWindow::showChecksum(std::uint32_t checksum) {

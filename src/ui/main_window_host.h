@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window.h"
+#include "ui/window.h"
 
 namespace zarn::ui {
 

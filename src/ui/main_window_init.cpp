@@ -1,14 +1,16 @@
 #include <array>
 
-#include "engine/output_resolution.h"
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
 
 namespace zarn::ui {
 
 MainWindow::MainWindow(MainWindowPorts ports)
-    : context_(ports.context),
-      window_(ports.window),
+    : window_(ports.window),
+      notices_(ports.notices, &ports.window),
+      context_{ports.context.platform, notices_,
+               ports.context.notice,   ports.context.job,
+               ports.context.settings, ports.context.options},
       host_(ports.host),
       folders_(ports.folders),
       arguments_(std::move(ports.arguments)),
@@ -38,7 +40,7 @@ void MainWindow::initialise() {
     // A load attempt of a file that is not there: the displays read "nothing loaded" and
     // every option control is off.
     window_.setItemText(kFileField, "None Selected");
-    window_.setItemText(kOutputField, DesktopFolder(context_.platform));
+    window_.setItemText(kOutputField, context_.platform.desktopFolder());
 
     // Nothing plans while no input is ready, so these are shown as they are; the first
     // load replaces them.

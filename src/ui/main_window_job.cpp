@@ -4,6 +4,7 @@
 #include "engine/worker.h"
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
+#include "ui/size_fields.h"
 
 namespace zarn::ui {
 
@@ -13,19 +14,20 @@ void MainWindow::StartJob() {
     window_.setPosition(kProgressBar, 0);
     window_.showItem(kProgressBar, true);
 
-    // With the flag clear the rules switch off everything they govern for the job's time.
-    JobRecord& job = context_.job;
-    job.inputReady = false;
-    ApplyEnablingRules();
-    job.inputReady = true;
+    {
+        // With the flag clear the rules switch off everything they govern for the job's
+        // time.
+        const FieldHandlersOff off(context_.job);
+        ApplyEnablingRules();
+    }
 
     auto ended = std::make_shared<std::atomic<bool>>(false);
     workerEnded_ = ended;
     lastWorkerEnded_ = ended;
     JobContext context = context_;
-    Window* owner = &window_;
-    context_.platform.startThread([context, owner, ended]() mutable {
-        runJob(context, owner);
+    JobDisplay* display = this;
+    context_.platform.startThread([context, display, ended]() mutable {
+        runJob(context, display);
         ended->store(true);
     });
     window_.startTimer(kJobTimer, kJobTimerMilliseconds);

@@ -3,13 +3,14 @@
 #include <array>
 #include <string_view>
 
-#include "platform/window.h"
 #include "ui/control_table.h"
+#include "ui/shared_controls.h"
+#include "ui/window.h"
 
 namespace zarn::ui {
 
 // Control ids of the main window. The file, output, size, count and checksum fields carry
-// the ids shared with the wizard pages (platform/window.h).
+// the ids shared with the wizard pages (ui/shared_controls.h).
 inline constexpr int kStartButton = 1;
 inline constexpr int kCancelButton = 2;
 inline constexpr int kHelpButton = 3;

@@ -59,7 +59,7 @@ void NoticeDialog::close(DialogWindow& dialog) {
     dialog.endDialog();
 }
 
-void DialogNotices::run(NoticeState& state, Window* owner) {
+void DialogNotices::runOwned(NoticeState& state, Window* owner) {
     NoticeDialog dialog(state);
     dialogs_.runModal(noticeDialogTable(), dialog, owner);
     // A renderer that lost its dialog (it could not be created) leaves the notice

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/notices.h"
+#include "engine/notices.h"
 #include "ui/dialog_window.h"
+#include "ui/window_notices.h"
 
 namespace zarn::ui {
 
@@ -30,10 +31,10 @@ private:
 };
 
 // Notices shown through a renderer's modal dialogs.
-class DialogNotices final : public Notices {
+class DialogNotices final : public WindowNotices {
 public:
     explicit DialogNotices(ModalDialogs& dialogs) : dialogs_(dialogs) {}
-    void run(NoticeState& state, Window* owner) override;
+    void runOwned(NoticeState& state, Window* owner) override;
 
 private:
     ModalDialogs& dialogs_;

@@ -13,7 +13,7 @@ void RunWizard(WizardPorts& ports, MainWindow& window) {
     // The records belong to a running job until it has ended.
     if (job.currentPhase() != JobPhase::Idle) return;
 
-    WizardRun run{ports.context, ports.shell, ports.folders, ports.arguments};
+    WizardRun run{ports.context, ports.notices, ports.shell, ports.folders, ports.arguments};
     WizardFilePage file(run);
     WizardMethodPage method(run);
     WizardDestinationPage destination(run);

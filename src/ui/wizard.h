@@ -12,6 +12,8 @@ namespace zarn::ui {
 // browser, the sheets are the renderer's property sheet; the rest is the program's.
 struct WizardPorts {
     JobContext context;
+    // The renderer's notices; each page owns those it raises.
+    WindowNotices& notices;
     MainWindowHost& shell;
     const Folders& folders;
     ArgumentReader arguments;

@@ -1,6 +1,5 @@
-#include "engine/output_resolution.h"
 #include "text/text_routines.h"
-#include "ui/choose_output_folder.h"
+#include "ui/output_field.h"
 #include "ui/wizard_pages.h"
 
 namespace zarn::ui {
@@ -30,7 +29,7 @@ void WizardDestinationPage::created() {
             break;
         case DestinationKind::NamedFolder:
             selectRadio(kNamedOnDesktopChoice);
-            page_->setItemText(kOutputField, DesktopFolder(platform));
+            page_->setItemText(kOutputField, platform.desktopFolder());
             resolve();
             break;
         case DestinationKind::Floppy: {
@@ -40,14 +39,14 @@ void WizardDestinationPage::created() {
             selectRadio(kSelectedFolderChoice);
             enableFolderChoice(true);
             const std::string& folder = job().outputFolder;
-            page_->setItemText(kOutputField, folder.empty() ? DesktopFolder(platform) : folder);
+            page_->setItemText(kOutputField, folder.empty() ? platform.desktopFolder() : folder);
             page_->checkItem(kRemovableMediaBox, true);
             break;
         }
         case DestinationKind::Folder:
         default:
             selectRadio(kDesktopChoice);
-            page_->setItemText(kOutputField, DesktopFolder(platform));
+            page_->setItemText(kOutputField, platform.desktopFolder());
             break;
     }
     resolvedFor_ = run_.inputsTaken;
@@ -72,7 +71,7 @@ int WizardDestinationPage::onWizardBack() {
 void WizardDestinationPage::onCommand(int id) {
     if (!belowArmed()) return;
     if (id == kChooseButton) {
-        ChooseOutputFolder(run_.context, run_.shell, *page_);
+        chooseOutputFolder(run_.context, run_.shell, *page_);
         return;
     }
     if (isRadio(id)) choose(id);
@@ -84,7 +83,7 @@ void WizardDestinationPage::choose(int id) {
     Platform& platform = run_.context.platform;
     switch (id) {
         case kDesktopChoice:
-            page_->setItemText(kOutputField, DesktopFolder(platform));
+            page_->setItemText(kOutputField, platform.desktopFolder());
             settings.destinationKind = kindValue(DestinationKind::Folder);
             resolve();
             enableFolderChoice(false);
@@ -96,7 +95,7 @@ void WizardDestinationPage::choose(int id) {
             enableFolderChoice(false);
             break;
         case kNamedOnDesktopChoice:
-            page_->setItemText(kOutputField, DesktopFolder(platform));
+            page_->setItemText(kOutputField, platform.desktopFolder());
             settings.destinationKind = kindValue(DestinationKind::NamedFolder);
             resolve();
             enableFolderChoice(false);
@@ -122,7 +121,7 @@ void WizardDestinationPage::enableFolderChoice(bool enabled) {
 
 void WizardDestinationPage::resolve() {
     namedBase_ = page_->itemText(kOutputField);
-    OutputResolution(run_.context, page_);
+    resolveOutputField(run_.context, *page_);
     namedResult_ = page_->itemText(kOutputField);
     resolvedFor_ = run_.inputsTaken;
 }

@@ -1,8 +1,8 @@
 #include <array>
 
-#include "engine/output_resolution.h"
 #include "persist/settings_file.h"
 #include "ui/main_window_table.h"
+#include "ui/output_field.h"
 #include "ui/wizard_pages.h"
 
 namespace zarn::ui {
@@ -22,6 +22,7 @@ std::string clipped(std::string text) {
 // program was started with is tried, so that a start with a file that did not load
 // brings up its notice once more.
 void WizardFilePage::created() {
+    notices_.emplace(run_.notices, page_);
     JobRecord& job = this->job();
     if (!job.inputReady && run_.arguments && run_.arguments(1, job.inputPath)) {
         job.inputPath = clipped(std::move(job.inputPath));
@@ -94,7 +95,7 @@ void WizardFilePage::onFilesDropped(std::span<const std::string> paths) {
     } else if (job.inputReady) {
         job.outputFolder = path;
         page_->setItemText(kOutputField, path);
-        OutputResolution(run_.context, page_);
+        resolveOutputField(run_.context, *page_);
     }
     offerNext();
 }

@@ -1,4 +1,4 @@
-#include "planning/size_planner.h"
+#include "ui/size_fields.h"
 #include "ui/wizard_pages.h"
 
 namespace zarn::ui {
@@ -47,9 +47,8 @@ void WizardMethodPage::planAgain() {
     plannedFor_ = run_.inputsTaken;
 }
 
-// The field handlers run on every notification of their field. Each clears the ready
-// flag while it writes the other field, so that the write does not set off that field's
-// handler in turn.
+// The field handlers run on every notification of their field; they are the main
+// window's.
 void WizardMethodPage::onCommand(int id) {
     JobRecord& job = this->job();
     if (!job.splitMode || !belowArmed()) return;
@@ -76,39 +75,23 @@ void WizardMethodPage::onCommand(int id) {
 }
 
 void WizardMethodPage::sizeFieldCommand() {
-    JobRecord& job = this->job();
-    job.inputReady = false;
-    countFromSize({job.fileSize, job.segmentSizeKB, job.segmentCount}, page_);
-    setFieldNumber(*page_, kCountField, job.segmentCount);
-    job.inputReady = true;
+    planFromSizeField(job(), *page_);
     plannedFor_ = run_.inputsTaken;
 }
 
 void WizardMethodPage::countFieldCommand() {
-    JobRecord& job = this->job();
-    job.inputReady = false;
-    job.segmentCount = fieldNumber(*page_, kCountField);
-    sizeFromCount({job.fileSize, job.segmentSizeKB, job.segmentCount}, page_);
-    setFieldNumber(*page_, kSizeField, job.segmentSizeKB);
-    job.inputReady = true;
+    planFromCountField(job(), *page_);
     plannedFor_ = run_.inputsTaken;
 }
 
 // A preset larger than the file gives the file's whole KB and puts 1 into the count
 // field; writing the size then plans from it.
 void WizardMethodPage::presetCommand(std::uint32_t presetIndex) {
-    JobRecord& job = this->job();
-    job.inputReady = false;
-    const std::uint32_t size =
-        presetSize({job.fileSize, job.segmentSizeKB, job.segmentCount}, page_, presetIndex);
-    if (size == 0) {
-        job.inputReady = true;
-        return;
-    }
+    const PresetPlan plan = choosePreset(job(), *page_, presetIndex);
+    if (plan.segmentSizeKB == 0) return;
     page_->enableItem(kSizeField, false);
     page_->enableItem(kCountField, false);
-    job.inputReady = true;
-    setFieldNumber(*page_, kSizeField, size);
+    setFieldNumber(*page_, kSizeField, plan.segmentSizeKB);
 }
 
 }  // namespace zarn::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ namespace zarn::ui {
 // after they were made.
 struct WizardRun {
     JobContext context;
+    WindowNotices& notices;
     MainWindowHost& shell;
     const Folders& folders;
     const ArgumentReader& arguments;
@@ -66,7 +68,11 @@ public:
     void onFilesDropped(std::span<const std::string> paths) override;
 
     // ---- InputDisplay: the page has only the file field of the main window's controls.
-    Window& window() override { return *page_; }
+    Notices& notices() override { return *notices_; }
+    [[nodiscard]] std::string outputFieldText() override { return page_->itemText(kOutputField); }
+    void showOutputFolder(std::string_view folder) override {
+        page_->setItemText(kOutputField, folder);
+    }
     void showLoading() override {}
     void showSplitFile(std::uint64_t fileSize, std::string_view inputPath) override;
     void showDesktopOutput(std::string_view desktopFolder) override { (void)desktopFolder; }
@@ -89,6 +95,8 @@ private:
     // last typed path that could not be taken.
     std::string inspectedPath_;
     std::string failedPath_;
+    // The notices of the inspections, owned by the page once it is made.
+    std::optional<OwnedNotices> notices_;
 };
 
 // Page 2: the segment size, from a preset, typed, or from a number of segments.

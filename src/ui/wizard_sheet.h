@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window.h"
 #include "ui/control_table.h"
+#include "ui/window.h"
 #include "ui/wizard_table.h"
 
 namespace zarn::ui {

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window.h"
 #include "ui/control_table.h"
+#include "ui/shared_controls.h"
+#include "ui/window.h"
 
 namespace zarn::ui {
 
@@ -21,8 +22,8 @@ inline constexpr int kWizardPageCount = 4;
 inline constexpr std::string_view kWizardCaption = "Zarn 1.5";
 
 // Control ids of each page. The file, size, count and output fields carry the ids of
-// their main-window counterparts (platform/window.h), so the inspection, the planner and
-// the output resolution find them on a page as they do on the main window.
+// their main-window counterparts (ui/shared_controls.h), so the window logic that fills
+// them serves a page as it does the main window.
 namespace file_page {
 inline constexpr int kTemplateId = 1112;
 inline constexpr int kTitleText = 3003;

@@ -32,7 +32,7 @@ TEST(TerminalNotices, APlainNoticePrintsItsLinesAndResets) {
     TerminalNotices notices(screen);
     NoticeState state = plain("Directory creation error");
 
-    notices.run(state, nullptr);
+    notices.run(state);
 
     EXPECT_EQ(terminal.errorText(), "zarn: Directory creation error\n");
     EXPECT_EQ(state.answer, NoticeAnswer::Continue);
@@ -46,7 +46,7 @@ TEST(TerminalNotices, ASelfClosingNoticeDoesNotWait) {
     TerminalNotices notices(screen);
     NoticeState state = plain("Finished", 10);
 
-    notices.run(state, nullptr);
+    notices.run(state);
 
     EXPECT_EQ(terminal.errorText(), "zarn: Finished\n");
     EXPECT_EQ(state.answer, NoticeAnswer::NoAnswer);
@@ -61,7 +61,7 @@ TEST(TerminalNotices, LinesAfterTheFirstAreIndentedAndEmptyOnesLeftOut) {
     NoticeState state;
     state.line1 = "first";
     state.line3 = "third";
-    notices.run(state, nullptr);
+    notices.run(state);
     EXPECT_EQ(terminal.errorText(), "zarn: first\n      third\n");
 }
 
@@ -72,7 +72,7 @@ TEST(TerminalNotices, AQuestionWithoutATerminalIsCancelledAtOnce) {
     TerminalNotices notices(screen);
     NoticeState state = overwriteQuestion();
 
-    notices.run(state, nullptr);
+    notices.run(state);
 
     EXPECT_EQ(state.answer, NoticeAnswer::Cancel);
     EXPECT_EQ(terminal.linesRead(), 0);
@@ -99,7 +99,7 @@ TEST_P(TerminalQuestion, ReadsContinueOrCancel) {
     TerminalNotices notices(screen);
     NoticeState state = overwriteQuestion();
 
-    notices.run(state, nullptr);
+    notices.run(state);
 
     EXPECT_EQ(state.answer, GetParam().expected);
     EXPECT_EQ(terminal.linesRead(), GetParam().linesRead);
@@ -126,7 +126,7 @@ TEST(TerminalNotices, TheDescriptionIsPrintedAsItStands) {
     state.mode = NoticeMode::TextView;
     state.line1 = "Line one\nLine\ttwo";
 
-    notices.run(state, nullptr);
+    notices.run(state);
 
     EXPECT_EQ(terminal.errorText(), "Line one\nLine\ttwo\n");
     EXPECT_EQ(state.answer, NoticeAnswer::Continue);
@@ -141,10 +141,10 @@ TEST(TerminalNotices, ControlCharactersFromAFileNeverReachTheTerminal) {
     NoticeState state;
     state.mode = NoticeMode::TextView;
     state.line1 = "evil\x1b]0;owned\x07 text\r\nnext";
-    notices.run(state, nullptr);
+    notices.run(state);
     NoticeState question = overwriteQuestion();
     question.line4 = "/out/\x1b[2Jname";
-    notices.run(question, nullptr);
+    notices.run(question);
 
     const std::string text = terminal.errorText();
     EXPECT_EQ(text.find('\x1b'), std::string::npos);

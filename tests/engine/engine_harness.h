@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/integrity_record.h"
+#include "engine/input_inspection.h"
 #include "engine/job_context.h"
+#include "engine/job_display.h"
 #include "engine/segment_format.h"
 #include "engine/worker.h"
 #include "support/failing_platform.h"
@@ -78,8 +79,19 @@ private:
     }
 };
 
+// A display that remembers what the worker showed on it. The worker runs on the test's
+// thread, so nothing here is shared.
+class RecordingJobDisplay final : public JobDisplay {
+public:
+    void showStatus(std::string_view text) override { statuses.emplace_back(text); }
+    void showChecksum(std::uint32_t checksum) override { checksums.push_back(checksum); }
+
+    std::vector<std::string> statuses;
+    std::vector<std::uint32_t> checksums;
+};
+
 // Everything a worker runs against: real files in a fresh folder, a platform that fails
-// on request, scripted answers and a window that remembers.
+// on request, scripted answers and a display that remembers.
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest() {
@@ -112,33 +124,20 @@ protected:
         job.setPhase(JobPhase::Armed);
     }
 
-    // Fills the job record from segment 1 of a set the way the input inspection does,
-    // integrity record included, for a join into rebuiltFolder.
+    // Fills the job record from segment 1 of a set through the input inspection, as a
+    // batch run does, for a join into rebuiltFolder.
     void armJoin(const std::string& firstSegmentPath, const std::string& rebuiltFolder) {
-        std::unique_ptr<File> first =
-            platform.openForReading(firstSegmentPath, Sharing::OthersMayRead);
-        ASSERT_TRUE(first);
-        std::array<std::uint8_t, kSegmentHeaderSize> bytes{};
-        const std::size_t got = first->readInto(bytes);
-        SegmentHeader header;
-        overlaySegmentHeader(std::span<const std::uint8_t>(bytes).first(got), header);
-        job.integrityRecord =
-            decodeIntegrityRecord(std::span<const std::uint8_t>(bytes).first(got));
-        job.segmentCount = header.segmentCount;
-        job.description = header.description;
-        job.sourceName = header.sourceName;
-        job.fileSize = header.fileSize;
-        job.checksum = header.checksum;
-        job.times = header.times;
-        job.fileAttributes = header.fileAttributes;
-        job.segmentBasePath = segmentBasePathOf(firstSegmentPath);
-        job.segmentSizeKB = derivedSegmentSizeKB(first->length());
+        job.setPhase(JobPhase::Idle);
+        job.inputReady = false;
+        job.inputPath = firstSegmentPath;
+        InputInspection(context, nullptr);
+        ASSERT_TRUE(job.inputReady) << firstSegmentPath;
+        ASSERT_FALSE(job.splitMode);
         job.outputFolder = rebuiltFolder;
-        job.splitMode = false;
         job.setPhase(JobPhase::Armed);
     }
 
-    void run() { runJob(context, &window); }
+    void run() { runJob(context, &display); }
 
     // Splits a source and joins the set back into a folder of its own; the rebuilt
     // file's path.
@@ -170,7 +169,7 @@ protected:
     SettingsRecord settings;
     EngineOptions options;
     JobContext context{platform, notices, notice, job, settings, options};
-    FakeWindow window;
+    RecordingJobDisplay display;
 };
 
 inline std::vector<std::uint8_t> concatenated(const std::vector<std::vector<std::uint8_t>>& parts) {

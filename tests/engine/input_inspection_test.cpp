@@ -17,7 +17,6 @@ namespace zarn {
 namespace {
 
 using testing::FailingPlatform;
-using testing::FakeWindow;
 using testing::ScriptedNotices;
 using testing::TempFolder;
 
@@ -28,14 +27,18 @@ constexpr const char* kOtherVersion3 = "Do you wish to attempt to UnZarn them an
 // What the window side of an inspection was asked to show, in order.
 class RecordingDisplay final : public InputDisplay {
 public:
-    Window& window() override { return window_; }
+    explicit RecordingDisplay(Notices& notices) : notices_(notices) {}
+
+    Notices& notices() override { return notices_; }
+    std::string outputFieldText() override { return outputField; }
+    void showOutputFolder(std::string_view folder) override { outputField = folder; }
     void showLoading() override { steps.push_back("loading"); }
     void showSplitFile(std::uint64_t fileSize, std::string_view inputPath) override {
         steps.push_back("splitFile " + std::to_string(fileSize) + " " + std::string(inputPath));
     }
     void showDesktopOutput(std::string_view desktopFolder) override {
         steps.push_back("desktop " + std::string(desktopFolder));
-        window_.setItemText(kOutputField, desktopFolder);
+        outputField = desktopFolder;
     }
     void showSplitDisplay() override { steps.push_back("splitDisplay"); }
     void showJoinDisplay() override { steps.push_back("joinDisplay"); }
@@ -47,8 +50,11 @@ public:
         steps.push_back("checksum " + std::to_string(checksum));
     }
 
-    FakeWindow window_;
+    std::string outputField;
     std::vector<std::string> steps;
+
+private:
+    Notices& notices_;
 };
 
 SegmentHeader sampleHeader() {
@@ -136,7 +142,7 @@ TEST_F(InputInspectionTest, AnOrdinaryFileBecomesASplit) {
 TEST_F(InputInspectionTest, ASplitShowsItsStepsInTheWindow) {
     const std::string source = native(temp, "report.doc");
     testing::writeBytes(source, testing::patternBytes(1234, 1));
-    RecordingDisplay display;
+    RecordingDisplay display(notices);
 
     inspect(source, &display);
 
@@ -177,8 +183,8 @@ TEST_F(InputInspectionTest, ASegmentPathInAnyCaseBecomesAJoinOfItsSet) {
 
 TEST_F(InputInspectionTest, AJoinShowsItsStepsInTheWindow) {
     testing::writeBytes(segment(1), headerBytes(sampleHeader(), 2048));
-    RecordingDisplay display;
-    display.window_.setItemText(kOutputField, "/data");
+    RecordingDisplay display(notices);
+    display.outputField = "/data";
 
     inspect(segment(2), &display);
 
@@ -264,7 +270,7 @@ TEST_F(InputInspectionTest, AScrambledRecordChangesNothingTheInspectionShows) {
     for (const bool withRecord : {false, true}) {
         testing::writeBytes(segment(1), withRecord ? headerBytesWithRecord(scrambledRecord(), 2048)
                                                    : headerBytes(sampleHeader(), 2048));
-        RecordingDisplay display;
+        RecordingDisplay display(notices);
         job.encrypt = false;
         inspect(segment(1), &display);
         ASSERT_TRUE(job.inputReady);
@@ -495,7 +501,7 @@ TEST_F(InputInspectionTest, AnEmptySourceIsNotTakenAndLeavesTheSizeAtZero) {
     const std::string source = native(temp, "empty.avi");
     testing::writeBytes(source, {});
     job.fileSize = 999;
-    RecordingDisplay display;
+    RecordingDisplay display(notices);
 
     inspect(source, &display);
 
@@ -508,13 +514,14 @@ TEST_F(InputInspectionTest, AnEmptySourceIsNotTakenAndLeavesTheSizeAtZero) {
 
 TEST_F(InputInspectionTest, NoticesBelongToTheInspectingWindowAndIgnoreQuiet) {
     job.quiet = true;
-    RecordingDisplay display;
+    ScriptedNotices windowNotices;
+    RecordingDisplay display(windowNotices);
 
     inspect(segment(1), &display);
 
-    ASSERT_EQ(notices.count(), 1u);
-    EXPECT_EQ(notices.last().line2, kMissingFirst);
-    EXPECT_EQ(notices.last().owner, &display.window_);
+    EXPECT_EQ(notices.count(), 0u);
+    ASSERT_EQ(windowNotices.count(), 1u);
+    EXPECT_EQ(windowNotices.last().line2, kMissingFirst);
 }
 
 }  // namespace

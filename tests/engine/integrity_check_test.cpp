@@ -142,7 +142,7 @@ TEST_F(IntegrityTest, EverythingButTheRecordIsWhatAnOlderWriterWrites) {
     std::fill(bytes.begin() + 570, bytes.begin() + 614, std::uint8_t{0});
     EXPECT_EQ(encodeSegmentHeader(fields), bytes);
     // The 32-bit checksum is the one the split always stored.
-    EXPECT_EQ(fields.checksum, ComputeChecksum(context, nullptr, source));
+    EXPECT_EQ(fields.checksum, ComputeChecksum(context, source));
     EXPECT_EQ(fields.checksum, job.checksum);
     EXPECT_EQ(wordAt(header, 594), kIntegrityScrambled);
 }

@@ -51,7 +51,7 @@ protected:
     }
 
     std::vector<std::string> captionsSince(std::size_t earlier) const {
-        const auto history = window.captionHistory();
+        const auto history = display.statuses;
         return {history.begin() + static_cast<std::ptrdiff_t>(earlier), history.end()};
     }
 
@@ -84,7 +84,7 @@ TEST_F(JoinTest, RebuildsTheFileWithItsNameAndTimes) {
 
 TEST_F(JoinTest, ReportsProgressAndStatusPerSegment) {
     prepareSet("report.doc", 10 * kKB, 4);
-    const std::size_t earlier = window.captionHistory().size();
+    const std::size_t earlier = display.statuses.size();
     run();
     EXPECT_EQ(platform.phases, (std::vector<std::uint32_t>{125, 158, 191}));
     EXPECT_EQ(captionsSince(earlier),
@@ -92,9 +92,17 @@ TEST_F(JoinTest, ReportsProgressAndStatusPerSegment) {
                                         "UnZarning repo0003.zrn", "Checking CRC"}));
 }
 
+TEST_F(JoinTest, ProgressTellsTheSegmentsAndTheDataMoved) {
+    prepareSet("report.doc", 10 * kKB, 4);
+    run();
+    EXPECT_EQ(job.progress.segmentCount.load(), 3u);
+    EXPECT_EQ(job.progress.segment.load(), 3u);
+    EXPECT_EQ(job.progress.bytesMoved.load(), 10 * kKB);
+}
+
 TEST_F(JoinTest, StatusTextsUseTheNameAsItIs) {
     prepareSet("my file.txt", 2 * kKB, 1);
-    const std::size_t earlier = window.captionHistory().size();
+    const std::size_t earlier = display.statuses.size();
     settings.useChecksum = 0;
     run();
     EXPECT_EQ(job.segmentPrefix, "my f");
@@ -405,7 +413,7 @@ TEST_F(JoinTest, DerivedSegmentSizeOfZeroIsReadAsOne) {
 
 TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     // A WorkBuffer whose defined size is 0 (a segment size of 0 KB).
-    EnsureWorkBuffer(context, &window, 0);
+    EnsureWorkBuffer(context, 0);
     ASSERT_EQ(job.workBufferSize, 0u);
     const std::string from = makeSource("from", 3000);
     std::unique_ptr<File> segment = platform.openForReading(from, Sharing::OthersMayRead);
@@ -414,7 +422,7 @@ TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     job.splitMode = false;
     job.currentSegment = 1;
     job.percentPerSegment = 50;
-    TransferRun transfer{.context = context, .owner = &window, .segmentCount = 1};
+    TransferRun transfer{.context = context, .display = &display, .segmentCount = 1};
     SegmentCopier(transfer, 3000, *whole, segment);
     whole.reset();
     EXPECT_EQ(fileBytes(folder.file("to")), fileBytes(from));

@@ -7,11 +7,12 @@
 #include "support/failing_platform.h"
 #include "support/fake_ports.h"
 
+#include <optional>
+
 namespace zarn {
 namespace {
 
 using testing::FailingPlatform;
-using testing::FakeWindow;
 using testing::ScriptedNotices;
 
 // The Windows program's separator, so its documented examples run here as they are,
@@ -62,18 +63,14 @@ TEST_P(OutputResolutionWithWindow, ResolvesByDestinationKind) {
     r.job.inputPath = c.inputPath;
     r.job.sourceName = c.sourceName;
     r.job.outputFolder = "untouched";
-    FakeWindow window;
-    window.setItemText(kOutputField, c.field);
 
-    OutputResolution(r.context, &window);
+    const std::optional<std::string> shown = resolveOutputFolder(r.context, c.field);
 
     EXPECT_EQ(r.job.outputFolder, c.expectedFolder);
-    const auto history = window.textHistory(kOutputField);
     if (c.fieldRewritten) {
-        ASSERT_EQ(history.size(), 2u);
-        EXPECT_EQ(history.back(), c.expectedFolder);
+        EXPECT_EQ(shown, c.expectedFolder);
     } else {
-        EXPECT_EQ(history.size(), 1u);
+        EXPECT_EQ(shown, std::nullopt);
     }
 }
 
@@ -134,42 +131,23 @@ TEST(OutputResolution, NamedFolderInASplitTakesTheNameFromTheInputPath) {
     r.job.splitMode = true;
     r.job.inputPath = "/videos/holiday.avi";
     r.job.sourceName = "stale.bin";
-    FakeWindow window;
-    window.setItemText(kOutputField, "/data");
 
-    OutputResolution(r.context, &window);
+    (void)resolveOutputFolder(r.context, "/data");
 
     EXPECT_EQ(r.job.sourceName, "holiday.avi");
     EXPECT_EQ(r.job.outputFolder, "/data/holiday");
 }
 
-TEST(OutputResolution, TheFieldsChangeHandlerFindsTheNameInPlace) {
+TEST(OutputResolution, AFolderAlreadyResolvedIsLeftAsItIs) {
     // Writing the field runs its change handler, which resolves again while an input is
     // ready; the second run must find the name there and stop.
     SlashPlatform platform;
     Records r(platform);
     r.job.inputPath = "/videos/holiday.avi";
-    FakeWindow window;
-    int runs = 0;
-    window.onTextSet(kOutputField, [&](std::string_view) {
-        if (++runs < 5) OutputResolution(r.context, &window);
-    });
-    window.setItemText(kOutputField, "/data/holida");
-
+    const std::optional<std::string> shown = resolveOutputFolder(r.context, "/data/holida");
+    ASSERT_EQ(shown, "/data/holida/holiday");
+    EXPECT_EQ(resolveOutputFolder(r.context, *shown), std::nullopt);
     EXPECT_EQ(r.job.outputFolder, "/data/holida/holiday");
-    EXPECT_EQ(window.itemText(kOutputField), "/data/holida/holiday");
-    EXPECT_EQ(runs, 2);
-}
-
-TEST(OutputResolution, AWindowWithoutAnOutputFieldGivesTheBareName) {
-    SlashPlatform platform;
-    Records r(platform);
-    r.job.inputPath = "/videos/holiday.avi";
-    FakeWindow window(std::set<int>{kFileField});
-
-    OutputResolution(r.context, &window);
-
-    EXPECT_EQ(r.job.outputFolder, "holiday");
 }
 
 TEST(OutputResolution, WithoutAWindowTheNameIsAppendedWhateverTheKind) {
@@ -180,7 +158,7 @@ TEST(OutputResolution, WithoutAWindowTheNameIsAppendedWhateverTheKind) {
         r.job.inputPath = "D:\\docs\\report.doc";
         r.job.sourceName = "report.doc";
         r.job.outputFolder = "C:\\out";
-        OutputResolution(r.context, nullptr);
+        resolveBatchOutputFolder(r.context);
         EXPECT_EQ(r.job.outputFolder, "C:\\out\\report") << "kind " << kind;
     }
 }
@@ -190,16 +168,8 @@ TEST(OutputResolution, WithoutAWindowAFolderEndingInTheSeparatorGetsASecond) {
     Records r(platform);
     r.job.sourceName = "report.doc";
     r.job.outputFolder = "/out/";
-    OutputResolution(r.context, nullptr);
+    resolveBatchOutputFolder(r.context);
     EXPECT_EQ(r.job.outputFolder, "/out//report");
-}
-
-TEST(DesktopFolder, IsWhatThePlatformSaysOrEmpty) {
-    FailingPlatform platform;
-    platform.setPlaces({.desktopFolder = "/home/u/Desktop"});
-    EXPECT_EQ(DesktopFolder(platform), "/home/u/Desktop");
-    platform.setPlaces({.desktopFolder = ""});
-    EXPECT_EQ(DesktopFolder(platform), "");
 }
 
 }  // namespace

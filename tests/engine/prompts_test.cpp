@@ -21,11 +21,11 @@ TEST_F(PromptsTest, QuestionsShowTheirTextsAndAbandonUnlessContinued) {
         std::string line2;
         std::string line4;
     } const cases[] = {
-        {"media, first segment question", [&] { AskMediaReady(context, &window, ""); }, "",
+        {"media, first segment question", [&] { AskMediaReady(context, ""); }, "",
          "Is Removable Media Ready?", ""},
-        {"media, read error", [&] { AskMediaReady(context, &window, "File Read Error"); },
-         "File Read Error", "Is Removable Media Ready?", ""},
-        {"overwrite", [&] { AskOverwrite(context, &window, existing); }, "File already exists.",
+        {"media, read error", [&] { AskMediaReady(context, "File Read Error"); }, "File Read Error",
+         "Is Removable Media Ready?", ""},
+        {"overwrite", [&] { AskOverwrite(context, existing); }, "File already exists.",
          "Overwrite it?", existing},
     };
     for (const auto& c : cases) {
@@ -42,7 +42,6 @@ TEST_F(PromptsTest, QuestionsShowTheirTextsAndAbandonUnlessContinued) {
             EXPECT_EQ(shown.line3, "") << c.name;
             EXPECT_EQ(shown.line4, c.line4) << c.name;
             EXPECT_EQ(shown.mode, NoticeMode::Confirm) << c.name;
-            EXPECT_EQ(shown.owner, &window) << c.name;
             const ResultCode expected =
                 answer == NoticeAnswer::Continue ? ResultCode::Finished : ResultCode::Abandoned;
             EXPECT_EQ(job.currentResult(), expected) << c.name;
@@ -52,14 +51,14 @@ TEST_F(PromptsTest, QuestionsShowTheirTextsAndAbandonUnlessContinued) {
 
 TEST_F(PromptsTest, MediaQuestionAbandonsAtOnceInQuietMode) {
     job.quiet = true;
-    AskMediaReady(context, nullptr, "File Read Error");
+    AskMediaReady(context, "File Read Error");
     EXPECT_EQ(notices.count(), 0u);
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
 }
 
 TEST_F(PromptsTest, OverwriteIsAskedWheneverTheFileExistsInQuietModeToo) {
     job.quiet = true;
-    AskOverwrite(context, nullptr, folder.file("absent"));
+    AskOverwrite(context, folder.file("absent"));
     EXPECT_EQ(notices.count(), 0u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
 
@@ -68,26 +67,26 @@ TEST_F(PromptsTest, OverwriteIsAskedWheneverTheFileExistsInQuietModeToo) {
     std::unique_ptr<File> held = platform.openForUpdate(existing);
     ASSERT_TRUE(held);
     notices.queueAnswer(NoticeAnswer::Cancel);
-    AskOverwrite(context, nullptr, existing);
+    AskOverwrite(context, existing);
     EXPECT_EQ(notices.count(), 1u);
     EXPECT_FALSE(notices.last().hadOwner);
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
 }
 
 TEST_F(PromptsTest, DescriptionIsShownAsTextExceptInQuietMode) {
-    ShowDescription(context, &window, "line one\r\nline two");
+    ShowDescription(context, "line one\r\nline two");
     ASSERT_EQ(notices.count(), 1u);
     EXPECT_EQ(notices.last().mode, NoticeMode::TextView);
     EXPECT_EQ(notices.last().line1, "line one\r\nline two");
     notices.clear();
     job.quiet = true;
-    ShowDescription(context, &window, "text");
+    ShowDescription(context, "text");
     EXPECT_EQ(notices.count(), 0u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
 }
 
 TEST_F(PromptsTest, RefusalTellsWhyAndAbandons) {
-    RefuseJob(context, &window, kUnsafeNameText);
+    RefuseJob(context, kUnsafeNameText);
     ASSERT_EQ(notices.count(), 1u);
     EXPECT_EQ(notices.last().mode, NoticeMode::Plain);
     EXPECT_EQ(notices.last().line2, kUnsafeNameText);
@@ -96,7 +95,7 @@ TEST_F(PromptsTest, RefusalTellsWhyAndAbandons) {
 
 TEST_F(PromptsTest, NoticeStateIsBackAtItsDefaultsAfterwards) {
     notices.queueAnswer(NoticeAnswer::Cancel);
-    AskOverwrite(context, &window, makeSource("x", 1));
+    AskOverwrite(context, makeSource("x", 1));
     EXPECT_EQ(notice.mode, NoticeMode::Plain);
     EXPECT_EQ(notice.line1, "");
     EXPECT_EQ(notice.line4, "");
@@ -119,7 +118,7 @@ TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
     struct Case {
         const char* name;
         bool quiet;
-        void (*report)(JobContext&, Window*);
+        void (*report)(JobContext&);
         ExitReason reason;
         const char* stderrPattern;
     } const cases[] = {
@@ -136,8 +135,8 @@ TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
     };
     for (const auto& c : cases) {
         job.quiet = c.quiet;
-        EXPECT_EXIT(c.report(context, &window),
-                    ::testing::ExitedWithCode(platform.exitCode(c.reason)), c.stderrPattern)
+        EXPECT_EXIT(c.report(context), ::testing::ExitedWithCode(platform.exitCode(c.reason)),
+                    c.stderrPattern)
             << c.name;
     }
     // The folder error is no longer mistaken for success.

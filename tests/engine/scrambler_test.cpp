@@ -89,7 +89,7 @@ TEST_F(ScrambleSegmentTest, AltersOnlyTheFirstDataBytesAndUndoesItself) {
     job.keyText = expandedKeyText("key", kBuiltInDefaultKeyText);
     const KeyStream key = keyStreamOf(job.keyText);
     // A buffer of 1025 bytes, so the 3999 scrambled bytes pass in pieces.
-    EnsureWorkBuffer(context, &window, 1);
+    EnsureWorkBuffer(context, 1);
     const auto plain = patternBytes(8 + 5000, 4);
 
     const auto scrambled = scrambleFile(plain, 8, 4000);
@@ -104,7 +104,7 @@ TEST_F(ScrambleSegmentTest, AltersOnlyTheFirstDataBytesAndUndoesItself) {
 
 TEST_F(ScrambleSegmentTest, ShortLastSegmentIsScrambledOverAllItsDataAndNoFurther) {
     job.keyText = expandedKeyText("", kBuiltInDefaultKeyText);
-    EnsureWorkBuffer(context, &window, 512);
+    EnsureWorkBuffer(context, 512);
     const auto plain = patternBytes(8 + 100, 6);
     const auto scrambled = scrambleFile(plain, 8, 512);
     for (std::size_t at = 0; at < 8; ++at)
@@ -118,14 +118,14 @@ TEST_F(ScrambleSegmentTest, ShortLastSegmentIsScrambledOverAllItsDataAndNoFurthe
 
 TEST_F(ScrambleSegmentTest, SegmentSizeOfOneKBScramblesNothing) {
     job.keyText = expandedKeyText("abc", kBuiltInDefaultKeyText);
-    EnsureWorkBuffer(context, &window, 1);
+    EnsureWorkBuffer(context, 1);
     const auto plain = patternBytes(1024, 6);
     EXPECT_EQ(scrambleFile(plain, 0, 1), plain);
 }
 
 TEST_F(ScrambleSegmentTest, ReportsAWriteThatDoesNotGetThrough) {
     job.keyText = expandedKeyText("abc", kBuiltInDefaultKeyText);
-    EnsureWorkBuffer(context, &window, 512);
+    EnsureWorkBuffer(context, 512);
     const std::string path = folder.file("segment");
     writeBytes(path, patternBytes(4000, 2));
     std::unique_ptr<File> file = platform.openForUpdate(path);

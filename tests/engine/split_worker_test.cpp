@@ -1,4 +1,5 @@
 #include "engine/split_worker.h"
+#include "planning/segment_count.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include "engine/scrambler.h"
 #include "engine/work_buffer.h"
 #include "engine_harness.h"
-#include "platform/window.h"
 
 namespace zarn {
 namespace {
@@ -127,7 +127,7 @@ TEST_F(SplitTest, ReportsProgressAndStatusPerSegment) {
         std::vector<std::string> captions = {"Checking CRC"};
         for (std::uint32_t n = 1; n <= c.segments; ++n)
             captions.push_back("Zarning File " + std::to_string(n));
-        const auto history = window.captionHistory();
+        const auto history = display.statuses;
         EXPECT_EQ(std::vector<std::string>(
                       history.end() - static_cast<std::ptrdiff_t>(captions.size()), history.end()),
                   captions);
@@ -151,43 +151,52 @@ TEST_F(SplitTest, WorkBufferSmallerThanASegmentStillMovesItWhole) {
     EXPECT_EQ(slice(fileBytes(segmentOf("abcd", 2)), 8), slice(fileBytes(source), 2 * kKB));
 }
 
-TEST_F(SplitTest, ChecksumIsShownInTheWindowAndStored) {
+TEST_F(SplitTest, ChecksumIsShownOnTheDisplayAndStored) {
     const std::string source = makeSource("data.bin", 5 * kKB + 3);
     armSplit(source, 2);
     run();
     ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, &window, 2);
-    const std::uint32_t expected = ComputeChecksum(context, &window, source);
+    EnsureWorkBuffer(context, 2);
+    const std::uint32_t expected = ComputeChecksum(context, source);
     EXPECT_EQ(job.checksum, expected);
     EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, expected);
-    EXPECT_EQ(window.itemText(kChecksumField), std::to_string(expected));
+    EXPECT_EQ(display.checksums, std::vector<std::uint32_t>{expected});
 }
 
 TEST_F(SplitTest, StoresTheChecksumOfItsOwnWorkBufferSize) {
     // A checksum command left a buffer of another size; the split makes its own.
     const std::string source = makeSource("data.bin", 9 * kKB + 1);
-    EnsureWorkBuffer(context, &window, 1);
-    const std::uint32_t withSmallBuffer = ComputeChecksum(context, &window, source);
+    EnsureWorkBuffer(context, 1);
+    const std::uint32_t withSmallBuffer = ComputeChecksum(context, source);
     armSplit(source, 4);
     run();
     ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, &window, 4);
-    const std::uint32_t withSplitBuffer = ComputeChecksum(context, &window, source);
+    EnsureWorkBuffer(context, 4);
+    const std::uint32_t withSplitBuffer = ComputeChecksum(context, source);
     EXPECT_NE(withSmallBuffer, withSplitBuffer);
     EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, withSplitBuffer);
 }
 
-TEST_F(SplitTest, WithoutChecksumStoresZeroAndLeavesTheWindowAlone) {
+TEST_F(SplitTest, WithoutChecksumStoresZeroAndShowsNone) {
     settings.useChecksum = 0;
-    window.setItemText(kChecksumField, "12345");
     job.checksum = 777;
     armSplit(makeSource("data.bin", 3 * kKB), 1);
     run();
     EXPECT_EQ(job.checksum, 0u);
     EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, 0u);
-    EXPECT_EQ(window.itemText(kChecksumField), "12345");
-    for (const auto& caption : window.captionHistory())
+    EXPECT_TRUE(display.checksums.empty());
+    for (const auto& caption : display.statuses)
         EXPECT_NE(caption, "Checking CRC");
+}
+
+TEST_F(SplitTest, ProgressTellsTheSegmentsAndTheDataMoved) {
+    job.progress.segment = 42;
+    armSplit(makeSource("data.bin", 5 * kKB + 3), 2);
+    run();
+    EXPECT_EQ(job.progress.segmentCount.load(), 3u);
+    EXPECT_EQ(job.progress.segment.load(), 3u);
+    // The data only, not the headers.
+    EXPECT_EQ(job.progress.bytesMoved.load(), 5 * kKB + 3);
 }
 
 TEST_F(SplitTest, PlannedCountLargerThanNeededIsReplacedByTheRealOne) {
@@ -384,9 +393,8 @@ TEST_F(SplitTest, OneSegmentSetUsesTheSizeEveryReaderDerives) {
     EXPECT_EQ(job.workBufferSize, 1025u);
     EXPECT_EQ(job.segmentSizeKB, 512u);  // the size asked for stays in the record
     ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, &window,
-                     derivedSegmentSizeKB(fileBytes(segmentOf("tiny", 1)).size()));
-    EXPECT_EQ(headerOf(segmentOf("tiny", 1)).checksum, ComputeChecksum(context, &window, source));
+    EnsureWorkBuffer(context, derivedSegmentSizeKB(fileBytes(segmentOf("tiny", 1)).size()));
+    EXPECT_EQ(headerOf(segmentOf("tiny", 1)).checksum, ComputeChecksum(context, source));
 }
 
 TEST_F(SplitTest, RefusesToWriteOverItsOwnSource) {

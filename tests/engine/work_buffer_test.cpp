@@ -50,28 +50,28 @@ class WorkBufferTest : public EngineTest {};
 TEST_F(WorkBufferTest, AllocatesABoundedBlockWhateverTheDefinedSize) {
     // The DVD preset with memory mode Maximum: four billion bytes defined, a few MiB held.
     platform.limitAllocationSize(kTransferBufferLimit + kWorkBufferSpare);
-    EnsureWorkBuffer(context, &window, 4927999);
+    EnsureWorkBuffer(context, 4927999);
     ASSERT_TRUE(job.workBuffer);
     EXPECT_EQ(job.workBufferSize, 4000000000u);
     EXPECT_EQ(job.workBufferBytes, kTransferBufferLimit);
     EXPECT_EQ(platform.calls(Operation::Allocate), 1u);
 
     ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, &window, 512);
+    EnsureWorkBuffer(context, 512);
     EXPECT_EQ(job.workBufferSize, 524800u);
     EXPECT_EQ(job.workBufferBytes, 524800u);
 }
 
 TEST_F(WorkBufferTest, KeepsAnExistingBufferWhateverItsSize) {
     job.segmentSizeKB = 512;
-    EnsureWorkBuffer(context, &window);
+    EnsureWorkBuffer(context);
     job.segmentSizeKB = 2;
-    EnsureWorkBuffer(context, &window);
+    EnsureWorkBuffer(context);
     EXPECT_EQ(job.workBufferSize, 524800u);
     EXPECT_EQ(platform.calls(Operation::Allocate), 1u);
     ReleaseWorkBuffer(job);
     EXPECT_FALSE(job.workBuffer);
-    EnsureWorkBuffer(context, &window);
+    EnsureWorkBuffer(context);
     EXPECT_EQ(job.workBufferSize, 2050u);
 }
 
@@ -92,7 +92,7 @@ TEST_F(WorkBufferTest, HalvesTheDefinedSizeAfterEachFailedAllocation) {
         platform.clearFaults();
         ReleaseWorkBuffer(job);
         platform.fail(Operation::Allocate, {.afterCalls = 0, .times = c.failures});
-        EnsureWorkBuffer(context, &window, c.segmentSizeKB);
+        EnsureWorkBuffer(context, c.segmentSizeKB);
         ASSERT_TRUE(job.workBuffer);
         EXPECT_EQ(job.workBufferSize, c.size) << c.segmentSizeKB << " KB, " << c.failures;
         EXPECT_EQ(job.workBufferBytes, std::min<std::size_t>(c.size, kTransferBufferLimit));
@@ -103,7 +103,7 @@ TEST_F(WorkBufferTest, HalvesTheDefinedSizeAfterEachFailedAllocation) {
 TEST_F(WorkBufferTest, RealAllocationFailureRetriesWithSmallerBlocks) {
     // Nothing above 1000 bytes can be had: 1025 fails, 512 is taken.
     platform.limitAllocationSize(1000);
-    EnsureWorkBuffer(context, &window, 1);
+    EnsureWorkBuffer(context, 1);
     ASSERT_TRUE(job.workBuffer);
     EXPECT_EQ(job.workBufferSize, 512u);
 }
@@ -114,7 +114,7 @@ TEST_F(WorkBufferDeathTest, NoMemoryAtAllEndsTheProcessWithTheMemoryCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     platform.fail(Operation::Allocate, {.afterCalls = 0, .times = testing::kEveryTime});
     job.quiet = true;  // shown in quiet mode too
-    EXPECT_EXIT({ EnsureWorkBuffer(context, &window, 512); }, ::testing::ExitedWithCode(5),
+    EXPECT_EXIT({ EnsureWorkBuffer(context, 512); }, ::testing::ExitedWithCode(5),
                 "endProcess: MemoryError");
 }
 
@@ -125,7 +125,7 @@ TEST_F(WorkBufferDeathTest, NoMemoryShowsTheMemoryNoticeBeforeEnding) {
     notices.setOnShow([](const testing::ShownNotice& shown) {
         std::fprintf(stderr, "notice: %s|%d\n", shown.line2.c_str(), static_cast<int>(shown.mode));
     });
-    EXPECT_EXIT(EnsureWorkBuffer(context, &window, 512), ::testing::ExitedWithCode(5),
+    EXPECT_EXIT(EnsureWorkBuffer(context, 512), ::testing::ExitedWithCode(5),
                 "notice: Memory Allocation Error\\|0");
 }
 
@@ -133,7 +133,7 @@ TEST_F(WorkBufferDeathTest, HalvingStopsBelowOneHundredBytes) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     platform.limitAllocationSize(150);  // 100 + 64 would not fit either
     // 1025, 512, 256 and 128 fail; 64 is below the smallest size, so nothing is left.
-    EXPECT_EXIT(EnsureWorkBuffer(context, &window, 1), ::testing::ExitedWithCode(5),
+    EXPECT_EXIT(EnsureWorkBuffer(context, 1), ::testing::ExitedWithCode(5),
                 "endProcess: MemoryError");
 }
 

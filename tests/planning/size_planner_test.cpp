@@ -1,55 +1,25 @@
 #include "planning/size_planner.h"
 
-#include "platform/window.h"
-
 #include <gtest/gtest.h>
-
-#include "support/fake_ports.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zarn {
 namespace {
 
-// A window whose fields start with the given texts; writesTo counts only the writes
-// the planner makes afterwards.
-class FieldWindow final : public testing::FakeWindow {
-public:
-    void preset(int id, const std::string& text) {
-        setItemText(id, text);
-        ++presetWrites_[id];
-    }
-    [[nodiscard]] int writesTo(int id) const {
-        const auto it = presetWrites_.find(id);
-        return static_cast<int>(textHistory(id).size()) -
-               (it == presetWrites_.end() ? 0 : it->second);
-    }
-
-private:
-    std::map<int, int> presetWrites_;
-};
-
-struct Plan {
-    std::uint64_t fileSize = 0;
-    std::uint32_t segmentSizeKB = 0;
-    std::uint32_t segmentCount = 0;
-
-    PlanningFields fields() { return {fileSize, segmentSizeKB, segmentCount}; }
-};
-
 // Whatever the request, the plan's count of segments holds the whole file, and the
 // segments it needs can be named with four-digit numbers.
-void expectSoundPlan(const Plan& plan) {
-    const std::uint64_t needed = segmentsNeeded(plan.fileSize, plan.segmentSizeKB);
-    EXPECT_GE(plan.segmentSizeKB, 1u) << plan.fileSize;
-    EXPECT_GE(plan.segmentCount, 1u) << plan.fileSize;
-    EXPECT_LE(plan.segmentCount, kMaxPlannedCount) << plan.fileSize;
-    EXPECT_LE(needed, plan.segmentCount) << plan.fileSize;
-    EXPECT_LE(needed, kMaxSegments) << plan.fileSize;
+void expectSoundPlan(std::uint64_t fileSize, const SizePlan& plan) {
+    const std::uint64_t needed = segmentsFor(fileSize, plan.segmentSizeKB);
+    EXPECT_GE(plan.segmentSizeKB, 1u) << fileSize;
+    EXPECT_GE(plan.segmentCount, 1u) << fileSize;
+    EXPECT_LE(plan.segmentCount, kMaxPlannedCount) << fileSize;
+    EXPECT_LE(needed, plan.segmentCount) << fileSize;
+    EXPECT_LE(needed, kMaxSegments) << fileSize;
 }
 
 struct SizeCase {
@@ -82,52 +52,31 @@ const SizeCase kSizeCases[] = {
     {4'398'046'511'104, 1400, 5991, 716904, 5991},  // 4 TiB: no extra segment
 };
 
-TEST(CountFromSize, PlansWithoutAWindow) {
+TEST(PlanFromSize, GivesTheCountAndTheEvenedOutSize) {
     for (const auto& c : kSizeCases) {
-        Plan plan{c.fileSize, c.requestedKB, 0};
-        const std::uint32_t returned = countFromSize(plan.fields(), nullptr);
+        const SizePlan plan = planFromSize(c.fileSize, c.requestedKB, 123);
         EXPECT_EQ(plan.segmentCount, c.count) << c.fileSize << " at " << c.requestedKB;
         EXPECT_EQ(plan.segmentSizeKB, c.finalKB) << c.fileSize << " at " << c.requestedKB;
-        EXPECT_EQ(returned, c.finalKB) << c.fileSize << " at " << c.requestedKB;
-        EXPECT_EQ(segmentsNeeded(plan.fileSize, plan.segmentSizeKB), c.needed) << c.fileSize;
-        EXPECT_GT(std::uint64_t{plan.segmentCount} * plan.segmentSizeKB * 1024, plan.fileSize);
-        expectSoundPlan(plan);
+        EXPECT_EQ(segmentsFor(c.fileSize, plan.segmentSizeKB), c.needed) << c.fileSize;
+        EXPECT_GT(std::uint64_t{plan.segmentCount} * plan.segmentSizeKB * 1024, c.fileSize);
+        // The size field keeps the request (raised to 2); the evened-out size is not shown.
+        EXPECT_EQ(plan.takenRequest, std::max(c.requestedKB, 2u));
+        expectSoundPlan(c.fileSize, plan);
     }
 }
 
-TEST(CountFromSize, ReadsTheSizeFieldAndShowsTheCount) {
-    for (const auto& c : kSizeCases) {
-        FieldWindow window;
-        window.preset(kSizeField, std::to_string(c.requestedKB));
-        Plan plan{c.fileSize, 123, 77};
-        countFromSize(plan.fields(), &window);
-        EXPECT_EQ(plan.segmentCount, c.count) << c.fileSize << " at " << c.requestedKB;
-        EXPECT_EQ(plan.segmentSizeKB, c.finalKB) << c.fileSize << " at " << c.requestedKB;
-        EXPECT_EQ(window.itemText(kCountField), std::to_string(c.count));
-        // The field keeps the request (raised to 2); the evened-out size is not shown.
-        EXPECT_EQ(window.itemText(kSizeField), std::to_string(std::max(c.requestedKB, 2u)));
-    }
-}
-
-TEST(CountFromSize, RewritesARaisedSizeOnlyWhenItDiffersFromTheOldOne) {
+TEST(PlanFromSize, ShowsARaisedSizeOnlyWhenItDiffersFromTheOldOne) {
     struct Case {
-        const char* fieldText;
+        std::uint32_t requestedKB;
         std::uint32_t oldKB;
-        int sizeWrites;
+        std::optional<std::uint32_t> shown;
     };
     const Case cases[] = {
-        {"", 900, 1}, {"abc", 900, 1}, {"1", 900, 1},   {"0", 2, 0},
-        {"", 2, 0},   {"900", 900, 0}, {"900", 512, 1},
+        {0, 900, 2}, {1, 900, 2}, {0, 2, std::nullopt}, {900, 900, std::nullopt}, {900, 512, 900},
     };
     for (const auto& c : cases) {
-        FieldWindow window;
-        window.preset(kSizeField, c.fieldText);
-        Plan plan{10'000'000, c.oldKB, 2};
-        countFromSize(plan.fields(), &window);
-        EXPECT_EQ(window.writesTo(kSizeField), c.sizeWrites) << "'" << c.fieldText << "'";
-        const std::uint32_t requested = std::max(fieldNumber(window, kSizeField), 2u);
-        EXPECT_EQ(window.itemText(kSizeField),
-                  c.sizeWrites > 0 ? std::to_string(requested) : std::string(c.fieldText));
+        EXPECT_EQ(planFromSize(10'000'000, c.requestedKB, c.oldKB).takenRequest, c.shown)
+            << c.requestedKB << " after " << c.oldKB;
     }
 }
 
@@ -158,39 +107,24 @@ const CountCase kCountCases[] = {
     {(std::uint64_t{1} << 42) - 1024, 1, 1, 0xFFFFFFFFu},
 };
 
-TEST(SizeFromCount, PlansWithoutAWindow) {
+TEST(PlanFromCount, GivesTheSizeThatCutsTheFileIntoThatMany) {
     for (const auto& c : kCountCases) {
-        Plan plan{c.fileSize, 5, c.requestedCount};
-        const std::uint32_t returned = sizeFromCount(plan.fields(), nullptr);
+        const SizePlan plan = planFromCount(c.fileSize, c.requestedCount, c.requestedCount);
         EXPECT_EQ(plan.segmentCount, c.count) << c.fileSize << " in " << c.requestedCount;
         EXPECT_EQ(plan.segmentSizeKB, c.finalKB) << c.fileSize << " in " << c.requestedCount;
-        EXPECT_EQ(returned, c.finalKB);
-        EXPECT_LE(segmentsNeeded(plan.fileSize, plan.segmentSizeKB), kMaxSegments);
+        EXPECT_LE(segmentsFor(c.fileSize, plan.segmentSizeKB), kMaxSegments);
+        // A count that was not changed is not shown again.
+        EXPECT_EQ(plan.takenRequest.has_value(), c.count != c.requestedCount) << c.fileSize;
+        if (plan.takenRequest) EXPECT_EQ(*plan.takenRequest, c.count);
     }
 }
 
-TEST(SizeFromCount, ReadsTheCountFieldAndNeverWritesTheSize) {
-    for (const auto& c : kCountCases) {
-        FieldWindow window;
-        window.preset(kCountField, std::to_string(c.requestedCount));
-        window.preset(kSizeField, "900");
-        Plan plan{c.fileSize, 900, c.requestedCount};
-        sizeFromCount(plan.fields(), &window);
-        EXPECT_EQ(plan.segmentCount, c.count);
-        EXPECT_EQ(plan.segmentSizeKB, c.finalKB);
-        EXPECT_EQ(window.itemText(kCountField), std::to_string(c.count));
-        EXPECT_EQ(window.writesTo(kSizeField), 0);
-        // A count that was not changed is not written back.
-        EXPECT_EQ(window.writesTo(kCountField), c.count == c.requestedCount ? 0 : 1);
-    }
-}
-
-TEST(SizeFromCount, AnEmptyCountFieldReadsAsZero) {
-    FieldWindow window;
-    Plan plan{10'000'000, 900, 7};
-    sizeFromCount(plan.fields(), &window);
+TEST(PlanFromCount, ShowsTheCountWhenItDiffersFromTheOldOne) {
+    const SizePlan plan = planFromCount(10'000'000, 0, 7);
     EXPECT_EQ(plan.segmentCount, 2u);
-    EXPECT_EQ(window.itemText(kCountField), "2");
+    EXPECT_EQ(plan.takenRequest, 2u);
+    EXPECT_EQ(planFromCount(10'000'000, 7, 5).takenRequest, 7u);
+    EXPECT_EQ(planFromCount(10'000'000, 7, 7).takenRequest, std::nullopt);
 }
 
 // Files far beyond 4 TiB: every call must end, with a plan as sound as 32-bit sizes
@@ -206,14 +140,10 @@ TEST(HugeFiles, PlansEndAndHoldTheFileWhereSizesAllow) {
     };
     for (const std::uint64_t fileSize : sizes) {
         for (const std::uint32_t requested : {2u, 1400u, 100000u, 0x80000000u, 0xFFFFFFFFu}) {
-            Plan plan{fileSize, requested, 0};
-            countFromSize(plan.fields(), nullptr);
-            expectSoundPlan(plan);
+            expectSoundPlan(fileSize, planFromSize(fileSize, requested, 0));
         }
         for (const std::uint32_t requested : {1u, 2u, 9999u, 10000u}) {
-            Plan plan{fileSize, 0, requested};
-            sizeFromCount(plan.fields(), nullptr);
-            expectSoundPlan(plan);
+            expectSoundPlan(fileSize, planFromCount(fileSize, requested, 0));
         }
     }
 }
@@ -222,12 +152,11 @@ TEST(HugeFiles, TooLargeForAnySizeGetTheLargestSize) {
     for (const std::uint64_t fileSize :
          {std::uint64_t{1} << 60, UINT64_MAX, std::uint64_t{9999} * 0xFFFFFFFFu * 1024 + 1}) {
         for (const std::uint32_t requested : {2u, 0xFFFFFFFFu}) {
-            Plan plan{fileSize, requested, 0};
-            EXPECT_EQ(countFromSize(plan.fields(), nullptr), 0xFFFFFFFFu) << fileSize;
+            const SizePlan plan = planFromSize(fileSize, requested, 0);
+            EXPECT_EQ(plan.segmentSizeKB, 0xFFFFFFFFu) << fileSize;
             EXPECT_EQ(plan.segmentCount, kMaxPlannedCount) << fileSize;
         }
-        Plan plan{fileSize, 0, 3};
-        EXPECT_EQ(sizeFromCount(plan.fields(), nullptr), 0xFFFFFFFFu) << fileSize;
+        EXPECT_EQ(planFromCount(fileSize, 3, 0).segmentSizeKB, 0xFFFFFFFFu) << fileSize;
     }
 }
 
@@ -266,19 +195,9 @@ TEST(PresetSize, GivesThePresetOrTheFileSizeForSmallFiles) {
         {10'000'000'000, 19, 0, false},  // past the table
     };
     for (const auto& c : cases) {
-        Plan plan{c.fileSize, 900, 2};
-        EXPECT_EQ(presetSize(plan.fields(), nullptr, c.index), c.size)
-            << c.fileSize << " preset " << c.index;
-
-        FieldWindow window;
-        window.preset(kCountField, "2");
-        EXPECT_EQ(presetSize(plan.fields(), &window, c.index), c.size);
-        EXPECT_EQ(window.itemText(kCountField), c.countSetToOne ? "1" : "2")
-            << c.fileSize << " preset " << c.index;
-        EXPECT_EQ(window.writesTo(kSizeField), 0);
-        // The planner fields are left to the caller.
-        EXPECT_EQ(plan.segmentSizeKB, 900u);
-        EXPECT_EQ(plan.segmentCount, 2u);
+        const PresetPlan plan = presetSize(c.fileSize, c.index);
+        EXPECT_EQ(plan.segmentSizeKB, c.size) << c.fileSize << " preset " << c.index;
+        EXPECT_EQ(plan.oneSegment, c.countSetToOne) << c.fileSize << " preset " << c.index;
     }
 }
 
@@ -286,12 +205,9 @@ TEST(PresetSize, EveryPresetPlansASoundSplit) {
     for (std::uint32_t index = 1; index < kPresetCount; ++index) {
         for (const std::uint64_t fileSize :
              {std::uint64_t{1} << 20, std::uint64_t{5'368'709'120}, std::uint64_t{1} << 45}) {
-            Plan plan{fileSize, 0, 0};
-            const std::uint32_t size = presetSize(plan.fields(), nullptr, index);
+            const std::uint32_t size = presetSize(fileSize, index).segmentSizeKB;
             if (size == 0) continue;
-            plan.segmentSizeKB = size;
-            countFromSize(plan.fields(), nullptr);
-            expectSoundPlan(plan);
+            expectSoundPlan(fileSize, planFromSize(fileSize, size, 0));
         }
     }
 }

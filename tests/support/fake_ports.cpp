@@ -24,7 +24,7 @@ void ScriptedNotices::setOnShow(std::function<void(const ShownNotice&)> onShow) 
     onShow_ = std::move(onShow);
 }
 
-void ScriptedNotices::run(NoticeState& state, Window* owner) {
+void ScriptedNotices::runOwned(NoticeState& state, Window* owner) {
     ShownNotice notice{state.line1,      state.line2, state.line3,
                        state.line4,      state.mode,  state.autoCloseSeconds,
                        owner != nullptr, owner,       NoticeAnswer::NoAnswer};

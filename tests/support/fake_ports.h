@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/notices.h"
-#include "platform/window.h"
+#include "engine/notices.h"
+#include "ui/window.h"
+#include "ui/window_notices.h"
 
 namespace zarn::testing {
 
@@ -36,7 +37,8 @@ struct ShownNotice {
 // each takes the next queued answer, or the default answer once the queue is empty.
 // Like the real dialog, run() sets state.answer and resets the other fields.
 // Safe to use from a worker thread while the test thread reads the record afterwards.
-class ScriptedNotices : public Notices {
+// As the engine's Notices they have no owner; as a renderer's, the owner is recorded.
+class ScriptedNotices : public Notices, public WindowNotices {
 public:
     ScriptedNotices() = default;
     explicit ScriptedNotices(NoticeAnswer defaultAnswer) : defaultAnswer_(defaultAnswer) {}
@@ -48,7 +50,8 @@ public:
     // before the code under test retries.
     void setOnShow(std::function<void(const ShownNotice&)> onShow);
 
-    void run(NoticeState& state, Window* owner) override;
+    void run(NoticeState& state) override { runOwned(state, nullptr); }
+    void runOwned(NoticeState& state, Window* owner) override;
 
     [[nodiscard]] std::vector<ShownNotice> shown() const;
     [[nodiscard]] std::size_t count() const;

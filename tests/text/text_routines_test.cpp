@@ -1,10 +1,6 @@
 #include "text/text_routines.h"
 
-#include "platform/window.h"
-
 #include <gtest/gtest.h>
-
-#include "support/fake_ports.h"
 
 #include <cstdint>
 #include <map>
@@ -37,15 +33,6 @@ TEST(GroupedNumberText, GroupsDigitsInThrees) {
     for (const auto& c : cases) {
         EXPECT_EQ(GroupedNumberText(c.value), c.text) << c.value;
     }
-}
-
-TEST(SetGroupedNumber, WritesTheGroupedTextIntoTheControl) {
-    testing::FakeWindow window;
-    SetGroupedNumber(window, 1005, 5368709120u);
-    SetGroupedNumber(window, 1006, 12);
-    EXPECT_EQ(window.itemText(1005), "5, 368, 709, 120");
-    EXPECT_EQ(window.itemText(1006), "12");
-    EXPECT_EQ(window.textHistory(1005).size(), 1u);
 }
 
 TEST(DecimalTexts, GiveEveryDigitWithoutLeadingZeros) {

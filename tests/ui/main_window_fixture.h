@@ -74,17 +74,18 @@ protected:
 
     // Creates the window and runs its initialisation, as start-up does.
     void open() {
-        main = std::make_unique<MainWindow>(MainWindowPorts{
-            JobContext{platform, notices, notice, job, settings, options}, window, shell, folders,
-            [this](std::uint32_t n, std::string& output) {
-                if (n >= arguments.size()) {
-                    output.clear();
-                    return false;
-                }
-                output = arguments[n];
-                return true;
-            },
-            &wizard});
+        main = std::make_unique<MainWindow>(
+            MainWindowPorts{JobContext{platform, unowned, notice, job, settings, options}, notices,
+                            window, shell, folders,
+                            [this](std::uint32_t n, std::string& output) {
+                                if (n >= arguments.size()) {
+                                    output.clear();
+                                    return false;
+                                }
+                                output = arguments[n];
+                                return true;
+                            },
+                            &wizard});
         window.setEvents(main.get());
         main->onCreate();
         window.show();
@@ -144,6 +145,8 @@ protected:
     FailingPlatform platform;
     HeadlessDialogs dialogs;
     DialogNotices notices{dialogs};
+    // The program's notices, which have no owner; the windows own theirs.
+    OwnedNotices unowned{notices, nullptr};
     NoticeState notice;
     JobRecord job;
     SettingsRecord settings;

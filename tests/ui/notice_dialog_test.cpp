@@ -21,7 +21,7 @@ protected:
         state.line1 = "one";
         state.line2 = "two";
         dialogs.queueNoticeResponse(response);
-        notices.run(state, nullptr);
+        notices.runOwned(state, nullptr);
         return state.answer;
     }
 
@@ -118,7 +118,7 @@ TEST_F(NoticeDialogTest, ClosingResetsEverythingButTheAnswer) {
     // The next caller sets only line 2 and sees the other lines empty.
     state.line2 = "Finished";
     dialogs.queueNoticeResponse(NoticeResponse::ClickContinue);
-    notices.run(state, nullptr);
+    notices.runOwned(state, nullptr);
     const headless::ShownDialog shown = dialogs.last();
     EXPECT_EQ(shown.text(kNoticeLine1), "");
     EXPECT_EQ(shown.text(kNoticeLine2), "Finished");
@@ -129,10 +129,10 @@ TEST_F(NoticeDialogTest, ClosingResetsEverythingButTheAnswer) {
 
 TEST_F(NoticeDialogTest, TimersAreTheAutoCloseTimeAndTheFocusDelay) {
     state.autoCloseSeconds = 10;
-    notices.run(state, nullptr);
+    notices.runOwned(state, nullptr);
     EXPECT_EQ(dialogs.last().timers, (std::map<int, unsigned>{{kNoticeAutoCloseTimer, 10000u},
                                                               {kNoticeFocusTimer, 100u}}));
-    notices.run(state, nullptr);
+    notices.runOwned(state, nullptr);
     EXPECT_EQ(dialogs.last().timers,
               (std::map<int, unsigned>{{kNoticeFocusTimer, kNoticeFocusDelayMilliseconds}}));
 }
@@ -148,7 +148,7 @@ TEST_F(NoticeDialogTest, FocusTimerPutsTheFocusOnContinueOnce) {
         // Enter now presses the focused button.
         dialog.pressEnter();
     });
-    notices.run(state, nullptr);
+    notices.runOwned(state, nullptr);
     EXPECT_EQ(state.answer, NoticeAnswer::Continue);
 }
 
@@ -160,7 +160,7 @@ TEST_F(NoticeDialogTest, NotificationsOfTheTextFieldsLeaveItOpen) {
         EXPECT_FALSE(dialog.dialogEnded());
         dialog.click(kNoticeContinue);
     });
-    notices.run(state, nullptr);
+    notices.runOwned(state, nullptr);
     EXPECT_EQ(state.answer, NoticeAnswer::Continue);
 }
 
@@ -173,7 +173,7 @@ TEST_F(NoticeDialogTest, AutoCloseLeavesNoAnswerEvenAfterAnEarlierAnswer) {
         EXPECT_EQ(state.answer, NoticeAnswer::NoAnswer);
         dialog.fireTimer(kNoticeAutoCloseTimer);
     });
-    notices.run(state, nullptr);
+    notices.runOwned(state, nullptr);
     EXPECT_EQ(state.answer, NoticeAnswer::NoAnswer);
     EXPECT_TRUE(state.line2.empty());
 }
@@ -185,7 +185,7 @@ TEST_F(NoticeDialogTest, DisablesItsOwnerWhileOpen) {
         EXPECT_FALSE(owner.pressEscape());
         dialog.click(kNoticeContinue);
     });
-    notices.run(state, &owner);
+    notices.runOwned(state, &owner);
     EXPECT_TRUE(dialogs.last().ownerDisabled);
     EXPECT_EQ(dialogs.last().owner, &owner);
     EXPECT_FALSE(owner.isModalDisabled());

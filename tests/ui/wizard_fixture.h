@@ -29,11 +29,11 @@ protected:
     // does; with wizardAtStart set that runs the wizard.
     void openMain() {
         realWizard = std::make_unique<Wizard>(
-            WizardPorts{JobContext{platform, notices, notice, job, settings, options}, shell,
-                        folders, argumentReader(), sheets});
+            WizardPorts{JobContext{platform, unowned, notice, job, settings, options}, notices,
+                        shell, folders, argumentReader(), sheets});
         main = std::make_unique<MainWindow>(
-            MainWindowPorts{JobContext{platform, notices, notice, job, settings, options}, window,
-                            shell, folders, argumentReader(), realWizard.get()});
+            MainWindowPorts{JobContext{platform, unowned, notice, job, settings, options}, notices,
+                            window, shell, folders, argumentReader(), realWizard.get()});
         window.setEvents(main.get());
         main->onCreate();
         window.show();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/notices.h"
+#include "engine/notices.h"
 #include "ui/dialog_window.h"
 #include "ui/headless/headless_window.h"
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/job_context.h"
+#include "engine/notices.h"
 #include "persist/folders.h"
-#include "platform/notices.h"
 #include "ui/main_window.h"
 
 namespace zarn::ui::win32 {

@@ -79,7 +79,8 @@ bool Win32Ui::runMainWindow(JobContext context, const Folders& folders, Argument
                           operatingSystemName());
         dialogs_.runModal(aboutDialogTable(), about, &owner);
     });
-    MainWindow main(MainWindowPorts{context, window, host, folders, std::move(arguments), wizard});
+    MainWindow main(
+        MainWindowPorts{context, notices_, window, host, folders, std::move(arguments), wizard});
     MainWindowMessages messages(main);
     messages.attach(handle);
     main.onCreate();

@@ -22,7 +22,7 @@ public:
     Win32Ui& operator=(const Win32Ui&) = delete;
 
     // Notices shown through the notice dialog, on the thread that raises them.
-    [[nodiscard]] Notices& notices() { return notices_; }
+    [[nodiscard]] Notices& notices() { return unowned_; }
 
     // Creates the main window from its table, shows it, and runs the message loop until
     // the window is gone. False when the window could not be made; the caller then ends
@@ -34,6 +34,7 @@ private:
     HINSTANCE instance_;
     Win32ModalDialogs dialogs_;
     DialogNotices notices_;
+    OwnedNotices unowned_{notices_, nullptr};
     bool oleStarted_ = false;
 };
 

@@ -5,8 +5,6 @@
 
 namespace zarn {
 
-class Window;
-
 enum class NoticeMode : std::uint32_t { Plain = 0, Confirm = 1, TextView = 3 };
 
 enum class NoticeAnswer : std::uint32_t { NoAnswer = 0, Continue = 1, Cancel = 2 };
@@ -34,13 +32,13 @@ struct NoticeState {
     }
 };
 
-// Shows one notice modally and returns when it has closed. owner is the window the
-// notice belongs to, or null (batch run). The implementation sets state.answer and
-// resets the other fields before returning.
+// Shows one notice modally and returns when it has closed. An implementation already
+// knows the window its notices belong to (or that there is none): the engine only says
+// what to show. It sets state.answer and resets the other fields before returning.
 class Notices {
 public:
     virtual ~Notices() = default;
-    virtual void run(NoticeState& state, Window* owner) = 0;
+    virtual void run(NoticeState& state) = 0;
 };
 
 }  // namespace zarn

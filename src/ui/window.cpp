@@ -1,6 +1,8 @@
-#include "platform/window.h"
+#include "ui/window.h"
 
 #include <string>
+
+#include "text/text_routines.h"
 
 namespace zarn {
 
@@ -21,6 +23,10 @@ std::uint32_t fieldNumber(const Window& window, int id) {
 
 void setFieldNumber(Window& window, int id, std::uint32_t value) {
     window.setItemText(id, std::to_string(value));
+}
+
+void setGroupedNumber(Window& window, int id, std::uint64_t value) {
+    window.setItemText(id, GroupedNumberText(value));
 }
 
 }  // namespace zarn

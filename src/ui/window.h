@@ -7,14 +7,6 @@
 
 namespace zarn {
 
-// Control identifiers shared by the main window and the wizard pages, so that the
-// planner, the input inspection and the output resolution work on either.
-inline constexpr int kFileField = 1002;
-inline constexpr int kOutputField = 1004;
-inline constexpr int kSizeField = 1007;
-inline constexpr int kCountField = 1012;
-inline constexpr int kChecksumField = 1018;
-
 // The dialog operations the window logic uses, addressed by control id. Writing to an
 // id the window lacks does nothing; reading one gives an empty or zero value. Setting an
 // edit field's text runs that field's command synchronously, as on Win32.
@@ -52,5 +44,7 @@ public:
 // by blanks; anything else, an empty field or a value past 32 bits reads as 0.
 [[nodiscard]] std::uint32_t fieldNumber(const Window& window, int id);
 void setFieldNumber(Window& window, int id, std::uint32_t value);
+// Writes the value as GroupedNumberText shows it.
+void setGroupedNumber(Window& window, int id, std::uint64_t value);
 
 }  // namespace zarn

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace zarn {
+
+// Control ids shared by the main window and the wizard pages: a control with the same
+// role carries the same id in both, so that the window logic that fills the file,
+// output, size and count fields serves either.
+inline constexpr int kFileField = 1002;
+inline constexpr int kOutputField = 1004;
+inline constexpr int kSizeField = 1007;
+inline constexpr int kCountField = 1012;
+inline constexpr int kChecksumField = 1018;
+
+}  // namespace zarn
