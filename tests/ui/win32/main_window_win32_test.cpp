@@ -274,7 +274,7 @@ TEST_F(Win32MainWindowTest, DescriptionNoticeShowsItsLines) {
         screenshot(view, "notice-description");
         answer(view, kNoticeContinue);
     });
-    ui.notices().run(notice, nullptr);
+    ui.notices().run(notice);
     driver.join();
     EXPECT_EQ(shown, "first line\r\nsecond line");
     EXPECT_TRUE(linesHidden);
@@ -285,7 +285,7 @@ TEST_F(Win32MainWindowTest, BatchNoticeHasNoOwnerAndClosesByItself) {
     notice.line2 = "Finished";
     notice.autoCloseSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
-    ui.notices().run(notice, nullptr);
+    ui.notices().run(notice);
     EXPECT_EQ(notice.answer, NoticeAnswer::NoAnswer);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(notice.autoCloseSeconds, 0u);
