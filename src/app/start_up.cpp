@@ -16,7 +16,11 @@ StartUpOutcome startUp(Program& program) {
 
     program.folders = selectFolders(program.platform);
     loadSettings(program.platform, program.folders.dataFolder, program.settings);
-    registerFileAssociation(program.platform, program.folders.programFolder);
+    // An installed copy's association came with its package or installer, and is taken
+    // away with it; writing it again per user would outlive an uninstall.
+    if (program.folders.copy == CopyKind::Portable) {
+        registerFileAssociation(program.platform, program.folders.programFolder);
+    }
 
     program.job.outputFolder = program.platform.desktopFolder();
     program.job.segmentSizeKB = kDefaultSegmentSizeKB;

@@ -29,11 +29,12 @@ Folders selectFolders(Platform& platform) {
     // A copy whose own file cannot be found has no folder of its own to keep settings
     // in; the per-user folder is the one place that is certainly the user's, rather
     // than whatever folder it happened to be started from.
-    const bool perUser =
-        folders.programFolder.empty() || (!platform.isOnRemovableMedia(folders.programFolder) &&
-                                          (markerIn(platform, folders.programFolder) ||
-                                           markerIn(platform, platform.installedShareFolder())));
-    if (!perUser) return folders;
+    const bool installed = !folders.programFolder.empty() &&
+                           !platform.isOnRemovableMedia(folders.programFolder) &&
+                           (markerIn(platform, folders.programFolder) ||
+                            markerIn(platform, platform.installedShareFolder()));
+    if (installed) folders.copy = CopyKind::Installed;
+    if (!installed && !folders.programFolder.empty()) return folders;
 
     std::string dataFolder = platform.userDataRoot();
     // Without a user data root the folders would be made at the root of the file system.

@@ -6,12 +6,18 @@
 
 namespace zarn {
 
+// An installed copy came with its file association (the package's desktop entry, the
+// installer's registry values) and registers nothing itself; a portable copy, one
+// without the marker or started from removable media, registers itself at start.
+enum class CopyKind { Portable, Installed };
+
 // The two folders fixed at start-up. Each ends with the path separator when not empty.
 struct Folders {
     // Where the program file lies.
     std::string programFolder;
     // Where the settings file is kept.
     std::string dataFolder;
+    CopyKind copy = CopyKind::Portable;
 };
 
 // The marker whose presence makes an installed copy keep its settings per user.

@@ -57,7 +57,7 @@ TEST(StartUp, SetsFoldersSettingsAssociationAndDefaultsInOrder) {
     EXPECT_EQ(f.platform.calls(Operation::ReplaceContents), 0u);
 }
 
-TEST(StartUp, AnInstalledCopyKeepsItsSettingsPerUser) {
+TEST(StartUp, AnInstalledCopyKeepsItsSettingsPerUserAndRegistersNothing) {
     ProgramFixture f({});
     testing::writeBytes(f.file("bin/DefSet.txt"), {});
 
@@ -65,6 +65,8 @@ TEST(StartUp, AnInstalledCopyKeepsItsSettingsPerUser) {
 
     EXPECT_EQ(f.program.folders.dataFolder, f.folder("config/Orvane/Zarn"));
     EXPECT_TRUE(std::filesystem::is_directory(f.temp.path() / "config" / "Orvane" / "Zarn"));
+    // Its association came with the package or installer; the program adds none.
+    EXPECT_TRUE(f.platform.registeredFolders().empty());
 }
 
 TEST(StartUp, AReadyInputRunsTheBatchJobIntoTheDesktopFolder) {

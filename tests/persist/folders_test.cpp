@@ -70,6 +70,8 @@ TEST_P(SelectFoldersTest, ChoosesTheDataFolderByMarkerAndMedium) {
         EXPECT_EQ(folders.dataFolder, folders.programFolder);
         EXPECT_FALSE(std::filesystem::exists(temp.path() / "config" / "Orvane"));
     }
+    // Settings per user and an installed copy go together: the marker is the installation.
+    EXPECT_EQ(folders.copy, c.perUserExpected ? CopyKind::Installed : CopyKind::Portable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +116,7 @@ TEST_F(SelectFoldersTest, AProgramWhoseFileCannotBeFoundKeepsItsSettingsPerUser)
 
     EXPECT_EQ(folders.programFolder, "");
     EXPECT_EQ(folders.dataFolder, folderText(temp, {"config", "Orvane", "Zarn"}));
+    EXPECT_EQ(folders.copy, CopyKind::Portable);
 }
 
 TEST_F(SelectFoldersTest, WithoutAUserDataRootTheProgramFolderServes) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/posix/desktop_files.h"
+
 namespace zarn::posix {
 
 namespace {
@@ -32,7 +34,34 @@ bool isEntryFor(std::string_view line) {
     return equals != std::string_view::npos && trimmed(line.substr(0, equals)) == kSegmentMimeType;
 }
 
+// Whether path is folder or lies below it, judged by whole path components.
+bool isWithin(std::string_view path, std::string_view folder) {
+    if (folder.empty() || !path.starts_with(folder)) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/' || folder == "/";
+}
+
 }  // namespace
+
+ProgramPlace placeOfProgram(std::string_view programFolder,
+                            std::span<const std::string> temporaryFolders,
+                            const std::function<bool(const std::string&)>& fileExists) {
+    std::string folder(programFolder);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    for (const std::string& temporary : temporaryFolders) {
+        if (isWithin(folder, temporary)) return ProgramPlace::Temporary;
+    }
+    // A build tree is marked by CMake's cache at its top, any number of levels up.
+    while (!folder.empty() && folder.front() == '/') {
+        if (fileExists((folder == "/" ? std::string() : folder) + "/CMakeCache.txt")) {
+            return ProgramPlace::BuildTree;
+        }
+        if (folder == "/") break;
+        const std::size_t slash = folder.rfind('/');
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+    }
+    return ProgramPlace::Lasting;
+}
 
 std::string quotedExecArgument(std::string_view argument) {
     // Inside double quotes the Exec key wants ", `, $ and \ escaped by a backslash, and
@@ -69,36 +98,18 @@ std::string quotedExecArgument(std::string_view argument) {
 }
 
 std::string desktopEntryText(std::string_view programPath) {
-    std::string text =
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=Zarn\n"
-        "GenericName=File Splitter\n"
-        "Comment=Split a file into segments and join them again\n";
-    text += "Exec=" + quotedExecArgument(programPath) + " %f\n";
-    text += "Icon=zarn\n";
-    text += "MimeType=" + std::string(kSegmentMimeType) + ";\n";
-    text +=
-        "Categories=Utility;\n"
-        "NoDisplay=false\n"
-        "Terminal=false\n";
-    return text;
+    // The installed entry starts "zarn" from the search path; a portable copy names
+    // itself, wherever it lies.
+    constexpr std::string_view kInstalledExec = "Exec=zarn %f\n";
+    std::string text(kDesktopEntry);
+    const std::size_t exec = text.find(kInstalledExec);
+    const std::string own = "Exec=" + quotedExecArgument(programPath) + " %f\n";
+    if (exec == std::string::npos) return text + own;
+    return text.replace(exec, kInstalledExec.size(), own);
 }
 
-// Globs are matched regardless of case unless marked case-sensitive, so "*.zrn" also
-// takes "PART0001.ZRN" from a FAT medium.
 std::string mimePackageText() {
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-    text += "  <mime-type type=\"" + std::string(kSegmentMimeType) + "\">\n";
-    text +=
-        "    <comment>Zarn segment</comment>\n"
-        "    <sub-class-of type=\"application/octet-stream\"/>\n"
-        "    <glob pattern=\"*.zrn\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n";
-    return text;
+    return std::string(kMimePackage);
 }
 
 std::optional<std::string> withDefaultApplication(std::string_view mimeApps) {

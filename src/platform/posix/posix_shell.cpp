@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -5,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/posix/file_association.h"
 #include "platform/posix/posix_platform.h"
@@ -35,12 +38,30 @@ void reapLater(pid_t child) {
     ::pthread_attr_destroy(&attributes);
 }
 
+// The folders whose contents do not last, with links resolved, since the program's own
+// path comes resolved from the system.
+std::vector<std::string> temporaryFolders() {
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::string& folder) {
+        if (folder.empty()) return;
+        char resolved[PATH_MAX];
+        folders.push_back(withoutTrailingSeparators(
+            ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder));
+    };
+    add(absoluteFolderFromEnvironment("TMPDIR"));
+    for (const char* folder : {"/tmp", "/var/tmp", "/dev/shm"})
+        add(folder);
+    return folders;
+}
+
 }  // namespace
 
 // Written only where the user's own data lives, each file whole or not at all, and
 // without running any tool: the desktop entry and the MIME package take effect when
 // the desktop next refreshes its caches; the default in mimeapps.list at once.
 void PosixPlatform::registerFileAssociation(const std::string& programFolder) {
+    const auto exists = [this](const std::string& path) { return fileExists(path); };
+    if (placeOfProgram(programFolder, temporaryFolders(), exists) != ProgramPlace::Lasting) return;
     const std::string data = dataHome();
     if (data.empty()) return;
     std::string folder = programFolder;

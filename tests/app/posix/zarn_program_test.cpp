@@ -276,16 +276,13 @@ TEST_F(ZarnProgramTest, WritesOnlyWhereItMay) {
     }
 }
 
-TEST_F(ZarnProgramTest, EveryStartRegistersTheProgramForSegmentFiles) {
+// The program under test lies in its build tree: it must not put that path into the
+// user's desktop files, where it would outlive the next clean build.
+TEST_F(ZarnProgramTest, ACopyInItsBuildTreeRegistersNothing) {
     (void)run({});
 
-    const fs::path entry = home.dataHome / "applications" / "zarn.desktop";
-    ASSERT_TRUE(fs::exists(entry));
-    const auto text = testing::readBytes(entry.string());
-    const std::string desktop(text.begin(), text.end());
-    EXPECT_NE(desktop.find(program()), std::string::npos) << desktop;
-    EXPECT_TRUE(fs::exists(home.dataHome / "mime" / "packages"));
-    // Nothing under the real-home default of the data folder.
+    EXPECT_FALSE(fs::exists(home.dataHome / "applications"));
+    EXPECT_FALSE(fs::exists(home.dataHome / "mime"));
     EXPECT_FALSE(fs::exists(home.home / ".local"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "platform/platform.h"
@@ -42,6 +43,48 @@ TEST(DesktopEntryQuoting, AnyPathSurvivesTheExecKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(posix::quotedExecArgument(c.path), c.quoted);
+    }
+}
+
+TEST(DesktopEntry, IsThePackagesEntryWithTheProgramsOwnPath) {
+    const std::string packaged = textOf(fs::path(ZARN_SOURCE_DIR) / "packaging/linux/zarn.desktop");
+    const std::string installedExec = "Exec=zarn %f\n";
+    const std::size_t exec = packaged.find(installedExec);
+    ASSERT_NE(exec, std::string::npos) << "the packaged entry starts zarn from the search path";
+    std::string expected = packaged;
+    expected.replace(exec, installedExec.size(), "Exec=\"/opt/My Tools/zarn\" %f\n");
+    EXPECT_EQ(posix::desktopEntryText("/opt/My Tools/zarn"), expected);
+    EXPECT_EQ(posix::mimePackageText(),
+              textOf(fs::path(ZARN_SOURCE_DIR) / "packaging/linux/zarn.xml"));
+}
+
+TEST(ProgramPlace, TemporaryFoldersAndBuildTreesAreNoPlaceToRegister) {
+    const std::vector<std::string> temporary = {"/tmp", "/var/tmp", "/home/me/scratch"};
+    const std::set<std::string> files = {"/home/me/zarn/build/CMakeCache.txt",
+                                         "/srv/CMakeCache.txt"};
+    const auto exists = [&files](const std::string& path) { return files.count(path) != 0; };
+    struct Case {
+        const char* folder;
+        posix::ProgramPlace place;
+    };
+    const Case cases[] = {
+        {"/opt/zarn/", posix::ProgramPlace::Lasting},
+        {"/home/me/Apps/Zarn/", posix::ProgramPlace::Lasting},
+        {"/tmp/", posix::ProgramPlace::Temporary},
+        {"/tmp/unzipped/zarn/", posix::ProgramPlace::Temporary},
+        {"/var/tmp/x", posix::ProgramPlace::Temporary},
+        {"/home/me/scratch/zarn/", posix::ProgramPlace::Temporary},
+        {"/tmpfiles/zarn/", posix::ProgramPlace::Lasting},
+        {"/home/me/zarn/build/src/app/", posix::ProgramPlace::BuildTree},
+        {"/home/me/zarn/build/", posix::ProgramPlace::BuildTree},
+        // The cache lies below this folder, not above it.
+        {"/home/me/zarn/", posix::ProgramPlace::Lasting},
+        {"/srv/tools/bin/", posix::ProgramPlace::BuildTree},
+        {"", posix::ProgramPlace::Lasting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(posix::placeOfProgram(c.folder, temporary, exists), c.place);
     }
 }
 
@@ -115,8 +158,7 @@ TEST_F(Registration, WritesTheDesktopEntryMimeTypeAndDefaultUnderTheDataHomeOnly
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n"));
     for (const char* line :
          {"Type=Application\n", "Name=Zarn\n", "Exec=\"/opt/My Tools/bin/zarn\" %f\n",
-          "MimeType=application/x-zarn-segment;\n", "Icon=zarn\n", "NoDisplay=false\n",
-          "Terminal=false\n"}) {
+          "MimeType=application/x-zarn-segment;\n", "Icon=zarn\n", "Terminal=false\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }
     const std::string mime = textOf(data() / "mime" / "packages" / "zarn.xml");
@@ -153,6 +195,13 @@ TEST_F(Registration, FailsSilentlyWhereNothingCanBeWritten) {
     platform->registerFileAssociation("/opt/zarn/bin/");
     EXPECT_EQ(textOf(data()), "not a folder");
     EXPECT_TRUE(fs::is_empty(temp.path() / "home"));
+}
+
+TEST_F(Registration, ACopyInATemporaryFolderRegistersNothing) {
+    fs::create_directories(temp.path() / "unpacked");
+    environment.set("TMPDIR", temp.file("unpacked"));
+    platform->registerFileAssociation(temp.file("unpacked") + "/zarn-1.5/");
+    EXPECT_FALSE(fs::exists(data()));
 }
 
 TEST_F(Registration, WithoutXdgDataHomeItGoesUnderTheHomeFolder) {

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The packages a user installs, made from the builds that scripts/test has made, and
+# tried as a user would try them:
+#   package-ci.sh linux    the .deb from build/: lintian, the manual page, then installed
+#                          with dpkg -i (as root), used, and removed with dpkg -r, which
+#                          must leave nothing behind;
+#   package-ci.sh windows  the installer and the portable zip from build-win/: the
+#                          installer run silently under Wine, the installed Zarn.exe
+#                          used, the registry values and the Start-menu shortcut checked,
+#                          the uninstaller run; the zip unpacked and run.
+# Every package lands in its build folder; their sizes are printed at the end.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/packages.sh"
+
+fail() {
+    echo "package-ci: FAILED: $*" >&2
+    exit 1
+}
+step() { echo "== $*" >&2; }
+size_of() { echo "$(stat -c %s "$1") bytes ($(du -h --apparent-size "$1" | cut -f1)), $1"; }
+
+# A random source file, split into 100 KB segments and joined again by the given
+# program, which must give back the same bytes. Runs in a home of its own.
+split_and_join() {
+    local work=$1
+    shift
+    mkdir -p "$work/input" "$work/out" "$work/joined"
+    head -c 350000 /dev/urandom >"$work/input/sample.bin"
+    "$@" "/o=$work/out" "/i=$work/input/sample.bin" /s=100 /q || fail "split: exit $?"
+    [ "$(ls -1 "$work/out/sample" | wc -l)" = 4 ] || fail "the split made $(ls -1 "$work/out/sample")"
+    local last
+    last="$(ls -1 "$work/out/sample" | tail -1)"
+    "$@" "/i=$work/out/sample/$last" "/o=$work/joined" /q || fail "join: exit $?"
+    cmp "$work/input/sample.bin" "$work/joined/sample.bin" || fail "the joined file differs"
+}
+
+# dpkg waits for nobody: when apt or another dpkg holds its lock, try again a little later.
+dpkg_when_free() {
+    local attempt output
+    for attempt in $(seq 1 60); do
+        if output="$(dpkg "$@" 2>&1)"; then
+            echo "$output" | sed 's/^/   /' >&2
+            return 0
+        fi
+        case "$output" in
+            *"lock"*) sleep 5 ;;
+            *) echo "$output" >&2; return 1 ;;
+        esac
+    done
+    echo "$output" >&2
+    return 1
+}
+
+linux_packages() {
+    local build="$root/build"
+    [ -x "$build/src/app/zarn" ] || fail "no native build in $build: run scripts/test"
+    ensure_packages lintian desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl \
+        man-db groff-base dpkg-dev imagemagick
+
+    step "the Linux package"
+    # The icons' pixel sizes need ImageMagick, which may have come after the build was
+    # configured.
+    cmake "$build" >/dev/null
+    cmake --build "$build" >/dev/null
+    rm -f "$build"/zarn_*.deb
+    (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB"
+    local deb
+    deb="$(ls "$build"/zarn_*.deb)"
+    echo "   $(dpkg-deb -f "$deb" Package Version Section Depends | tr '\n' ' ')" >&2
+
+    step "lintian"
+    # Errors and warnings fail; the few remarks at the info level are printed.
+    local report
+    report="$(lintian --display-level '>=info' "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+    [ -z "$report" ] || echo "$report" | sed 's/^/   /' >&2
+    if echo "$report" | grep -q '^[EW]: '; then fail "lintian found errors or warnings"; fi
+
+    step "desktop entry and manual page"
+    desktop-file-validate "$root/packaging/linux/zarn.desktop" || fail "desktop-file-validate"
+    local warnings
+    warnings="$(groff -ww -z -man "$build/packaging/doc/zarn.1" 2>&1)"
+    [ -z "$warnings" ] || fail "groff warns about zarn.1: $warnings"
+
+    [ "$(id -u)" -eq 0 ] || {
+        echo "   not root: the .deb is not installed here (CI installs it as root)" >&2
+        return 0
+    }
+    # One run at a time on this machine installs and removes the system's zarn.
+    exec 9>/run/lock/zarn-package-ci.lock
+    flock 9
+
+    step "dpkg -i"
+    if dpkg-query -W -f='${Status}' zarn 2>/dev/null | grep -q "install ok installed"; then
+        dpkg_when_free -r zarn || fail "removing an earlier zarn"
+    fi
+    dpkg_when_free -i "$deb" || fail "dpkg -i"
+    local listed
+    listed="$(dpkg -L zarn)"
+
+    local work
+    work="$(mktemp -d)"
+    local home="$work/home"
+    # A home as a desktop session leaves it: its ~/.config is there.
+    mkdir -p "$home/run" "$home/.config" && chmod 700 "$home/run"
+    installed_zarn() {
+        env -u XDG_DATA_DIRS -u XDG_CONFIG_DIRS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+            XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" "$@"
+    }
+    [ "$(command -v zarn)" = /usr/bin/zarn ] || echo "   note: zarn on PATH is $(command -v zarn)" >&2
+    local version
+    version="$(installed_zarn /usr/bin/zarn --version)" || fail "zarn --version"
+    echo "   zarn --version: $version" >&2
+    case "$version" in *"$(dpkg-deb -f "$deb" Version)"*) ;; *) fail "version $version" ;; esac
+    split_and_join "$work" installed_zarn /usr/bin/zarn
+    echo "   split into 4 segments and joined back" >&2
+    # The installed copy keeps its settings per user and writes no desktop files.
+    [ -d "$home/.config/Orvane/Zarn" ] || fail "the installed copy made no per-user folder"
+    [ ! -e "$home/.local" ] || fail "the installed copy wrote $(find "$home/.local")"
+
+    local type default
+    type="$(installed_zarn xdg-mime query filetype "$work/out/sample/samp0001.zrn")"
+    [ "$type" = application/x-zarn-segment ] || fail "xdg-mime says $type for a segment"
+    default="$(installed_zarn xdg-mime query default application/x-zarn-segment)"
+    [ "$default" = zarn.desktop ] || fail "xdg-mime's default for segments is '$default'"
+    echo "   xdg-mime: $type, opened by $default" >&2
+    grep -q 'application/x-zarn-segment=.*zarn.desktop' /usr/share/applications/mimeinfo.cache ||
+        fail "the desktop database does not know zarn.desktop"
+
+    local page
+    page="$(MANWIDTH=80 man --warnings zarn 2>"$work/man-warnings")" || fail "man zarn"
+    [ ! -s "$work/man-warnings" ] || fail "man zarn warns: $(cat "$work/man-warnings")"
+    echo "$page" | grep -q '^EXIT STATUS' || fail "man zarn shows no exit status"
+    echo "   man zarn: $(echo "$page" | wc -l) lines" >&2
+
+    step "dpkg -r"
+    dpkg_when_free -r zarn || fail "dpkg -r"
+    dpkg-query -W -f='${Status}' zarn 2>/dev/null | grep -qE "config-files| installed$" &&
+        fail "dpkg still knows zarn: $(dpkg-query -W -f='${Status}' zarn)"
+    local path left=()
+    while IFS= read -r path; do
+        # Folders that other packages share stay; the package's own files must go.
+        [ -d "$path" ] && continue
+        [ -e "$path" ] && left+=("$path")
+    done <<<"$listed"
+    [ ${#left[@]} -eq 0 ] || fail "dpkg -r left ${left[*]}"
+    [ ! -e /usr/share/zarn ] && [ ! -e /usr/share/doc/zarn ] || fail "dpkg -r left its folders"
+    [ ! -e /usr/share/mime/application/x-zarn-segment.xml ] || fail "the MIME database keeps the type"
+    if grep -q 'zarn.desktop' /usr/share/applications/mimeinfo.cache 2>/dev/null; then
+        fail "the desktop database still names zarn.desktop"
+    fi
+    echo "   nothing left of zarn" >&2
+    rm -rf "$work"
+    flock -u 9
+
+    echo "$(size_of "$deb")" >"$build/package-sizes.txt"
+}
+
+windows_packages() {
+    fail "the Windows packages are not made yet"
+}
+
+case "${1:-}" in
+    linux) linux_packages ;;
+    windows) windows_packages ;;
+    *)
+        echo "usage: $0 linux|windows" >&2
+        exit 2
+        ;;
+esac
+step "packages"
+cat "$root"/build*/package-sizes.txt 2>/dev/null | sed 's/^/   /' >&2 || true
