@@ -156,8 +156,159 @@ linux_packages() {
     echo "$(size_of "$deb")" >"$build/package-sizes.txt"
 }
 
+# The text data of one registry value, or nothing when it is not there.
+registry_text() {
+    { wine reg query "$1" "${@:2}" 2>/dev/null || true; } | tr -d '\r' |
+        sed -n 's/^    .*    REG_[A-Z_]*    //p' | head -1
+}
+registry_has_key() { wine reg query "$1" >/dev/null 2>&1; }
+check_value() {
+    local expected=$1 got
+    shift
+    got="$(registry_text "$@")"
+    [ "$got" = "$expected" ] || fail "registry $1: '$got', expected '$expected'"
+}
+
+# The eight values of the file association, naming the program in the Windows folder
+# given, under the classes of the install's root (HKLM or HKCU).
+check_association() {
+    local folder=$1 classes=$2 machine=$3
+    local command="\"$folder\\Zarn.exe\" \"%1\"" icon="$folder\\Zarn.exe,2"
+    check_value UnZarn "$classes\\Applications\\Zarn.exe\\shell" /ve
+    if [ "$machine" = yes ]; then
+        check_value "$command" 'HKLM\Software\Applications\Zarn.exe\shell\UnZarn\Command' /ve
+    fi
+    check_value "$command" "$classes\\Applications\\Zarn.exe\\shell\\UnZarn\\Command" /ve
+    check_value Zarn "$classes\\.zrn" /ve
+    check_value "$command" "$classes\\Zarn\\shell\\UnZarn\\Command" /ve
+    check_value Zarn.exe 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts\.zrn' \
+        /v Application
+    check_value "$icon" "$classes\\Zarn\\DefaultIcon" /ve
+    check_value "$icon" "$classes\\Applications\\Zarn.exe\\DefaultIcon" /ve
+    # What the shell reads. Windows merges the user's classes into this view as well;
+    # Wine shows only the machine's.
+    if [ "$machine" = yes ]; then
+        check_value Zarn 'HKCR\.zrn' /ve
+        check_value "$command" 'HKCR\Zarn\shell\UnZarn\Command' /ve
+    fi
+}
+
+# Installs silently in the given mode, uses the installed program, checks what the
+# installer made, uninstalls silently and checks that it is gone.
+try_installer() {
+    local mode=$1 installer=$2 build=$3
+    local root_key classes folder_w start_menu
+    wine "$installer" /S "/$mode" || fail "the installer ($mode) ended with $?"
+    wineserver -w
+    if [ "$mode" = AllUsers ]; then
+        root_key=HKLM
+        folder_w='C:\Program Files\Zarn'
+        start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+    else
+        root_key=HKCU
+        folder_w="$(registry_text 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zarn' /v InstallLocation)"
+        [ -n "$folder_w" ] || fail "the per-user install recorded no folder"
+        start_menu="$drive_c/users/$USER/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+    fi
+    classes="$root_key\\Software\\Classes"
+    local folder
+    folder="$(winepath -u "$folder_w" 2>/dev/null)"
+    local name
+    for name in Zarn.exe ReadMe.htm DefSet.txt Uninstall.exe; do
+        [ -f "$folder/$name" ] || fail "$mode: no $folder_w\\$name"
+    done
+    [ -f "$start_menu/Zarn.lnk" ] || fail "$mode: no Start-menu shortcut in $start_menu"
+    echo "   $mode: files in $folder_w, shortcut $start_menu/Zarn.lnk" >&2
+
+    local uninstall="$root_key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zarn"
+    check_value Zarn "$uninstall" /v DisplayName
+    check_value "$(cat "$build/packaging/version.txt")" "$uninstall" /v DisplayVersion
+    check_value "\"$folder_w\\Uninstall.exe\" /$mode" "$uninstall" /v UninstallString
+    check_association "$folder_w" "$classes" "$([ "$mode" = AllUsers ] && echo yes || echo no)"
+    echo "   $mode: the eight association values and the Apps & features entry are there" >&2
+
+    # The installed copy splits from the command line, with its settings per user.
+    local work="$build/package-check"
+    rm -rf "$work" && mkdir -p "$work/out"
+    head -c 300000 /dev/urandom >"$work/sample.bin"
+    wine "$folder_w\\Zarn.exe" "/o=$(winepath -w "$work/out")" "/i=$(winepath -w "$work/sample.bin")" \
+        /s=100 /q || fail "$mode: the installed Zarn.exe split ended with $?"
+    [ "$(ls -1 "$work/out/sample" | wc -l)" = 3 ] || fail "$mode: the split made $(ls "$work/out")"
+    [ -d "$drive_c/users/$USER/AppData/Roaming/Orvane/Zarn" ] ||
+        fail "$mode: the installed copy did not keep its settings per user"
+    echo "   $mode: the installed Zarn.exe split a file into 3 segments" >&2
+
+    wine "$folder_w\\Uninstall.exe" /S || fail "$mode: the uninstaller ended with $?"
+    # The uninstaller runs on from a copy of itself; wait for it.
+    wineserver -w
+    [ ! -e "$folder" ] || fail "$mode: the uninstaller left $(ls -A "$folder")"
+    [ ! -e "$start_menu/Zarn.lnk" ] || fail "$mode: the uninstaller left the shortcut"
+    local key
+    for key in "$uninstall" "$classes\\Zarn" "$classes\\Applications\\Zarn.exe" "$classes\\.zrn" \
+        'HKLM\Software\Applications\Zarn.exe' 'HKCR\.zrn' 'HKCR\Zarn' \
+        'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts\.zrn'; do
+        if registry_has_key "$key"; then fail "$mode: the uninstaller left $key"; fi
+    done
+    # The user's settings stay unless asked for.
+    [ -d "$drive_c/users/$USER/AppData/Roaming/Orvane/Zarn" ] ||
+        fail "$mode: the uninstaller took the user's settings folder unasked"
+    echo "   $mode: uninstalled; no file, shortcut or value left, the settings kept" >&2
+}
+
 windows_packages() {
-    fail "the Windows packages are not made yet"
+    local build="$root/build-win"
+    [ -f "$build/src/app/Zarn.exe" ] || fail "no Windows build in $build: run scripts/windows-ci.sh"
+    ensure_packages nsis wine wine64 xvfb xauth unzip binutils
+    if [ -z "${DISPLAY:-}" ] && [ -z "${ZARN_UNDER_XVFB:-}" ]; then
+        export ZARN_UNDER_XVFB=1
+        exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" windows
+    fi
+    step "the Windows installer and the portable zip"
+    cmake "$build" >/dev/null
+    cmake --build "$build" --target zarn_packages >/dev/null || fail "building zarn_packages"
+    local version installer zip
+    version="$(cat "$build/packaging/version.txt")"
+    installer="$build/Zarn-$version-setup.exe"
+    zip="$build/Zarn-$version-portable.zip"
+    [ -f "$installer" ] && [ -f "$zip" ] || fail "the packages were not made"
+    # The installer's own version resource, in UTF-16 as Windows keeps it.
+    strings -el "$installer" | grep -qx "Zarn $version setup" ||
+        fail "the installer carries no version resource"
+    strings -el "$installer" | grep -qx "FileVersion" || fail "the installer has no file version"
+
+    # A Wine prefix of its own, as a fresh machine would be.
+    export WINEPREFIX="$build/wine-prefix-packages" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    drive_c="$WINEPREFIX/drive_c"
+    USER="$(id -un)"
+
+    step "installer, silently, for all users and for the current user"
+    try_installer AllUsers "$installer" "$build"
+    try_installer CurrentUser "$installer" "$build"
+
+    step "portable zip"
+    local unpacked="$drive_c/portable"
+    rm -rf "$unpacked" && mkdir -p "$unpacked"
+    unzip -q "$zip" -d "$unpacked"
+    [ "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')" = "./Zarn/ReadMe.htm ./Zarn/Zarn.exe " ] ||
+        fail "the zip holds $(cd "$unpacked" && find . -type f)"
+    local work="$build/package-check"
+    rm -rf "$work" && mkdir -p "$work/out"
+    head -c 300000 /dev/urandom >"$work/sample.bin"
+    wine 'C:\portable\Zarn\Zarn.exe' "/o=$(winepath -w "$work/out")" \
+        "/i=$(winepath -w "$work/sample.bin")" /s=100 /q || fail "the portable Zarn.exe ended with $?"
+    [ "$(ls -1 "$work/out/sample" | wc -l)" = 3 ] || fail "the portable copy's split made $(ls "$work/out")"
+    # Portable: it registers itself where it lies.
+    check_value '"C:\portable\Zarn\Zarn.exe" "%1"' 'HKCR\Zarn\shell\UnZarn\Command' /ve
+    echo "   unpacked to C:\\portable, split a file, registered itself" >&2
+    wineserver -k 2>/dev/null || true
+
+    {
+        size_of "$installer"
+        size_of "$zip"
+    } >"$build/package-sizes.txt"
 }
 
 case "${1:-}" in
