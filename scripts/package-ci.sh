@@ -118,6 +118,9 @@ linux_packages() {
     [ -d "$home/.config/Orvane/Zarn" ] || fail "the installed copy made no per-user folder"
     [ ! -e "$home/.local" ] || fail "the installed copy wrote $(find "$home/.local")"
 
+    # The Help button's guide, found through the share folder.
+    [ -f "$(readlink -e /usr/share/zarn/ReadMe.htm)" ] || fail "no guide in /usr/share/zarn"
+
     local type default
     type="$(installed_zarn xdg-mime query filetype "$work/out/sample/samp0001.zrn")"
     [ "$type" = application/x-zarn-segment ] || fail "xdg-mime says $type for a segment"

@@ -33,6 +33,18 @@ void storeSelection(const Window& window, int id, std::uint32_t& field) {
     if (selected >= 0) field = static_cast<std::uint32_t>(selected);
 }
 
+// The guide lies beside the program; an installed Linux copy keeps it in its share
+// folder, since bin/ holds programs only.
+std::string guidePath(Platform& platform, const Folders& folders) {
+    const std::string beside = folders.programFolder + std::string(kReadMeName);
+    if (platform.fileExists(beside)) return beside;
+    std::string share = platform.installedShareFolder();
+    if (share.empty()) return beside;
+    if (share.back() != platform.pathSeparator()) share.push_back(platform.pathSeparator());
+    share += kReadMeName;
+    return platform.fileExists(share) ? share : beside;
+}
+
 }  // namespace
 
 void MainWindow::onCommand(int id) {
@@ -45,7 +57,7 @@ void MainWindow::onCommand(int id) {
             cancelCommand();
             break;
         case kHelpButton:
-            context_.platform.openDocument(folders_.programFolder + std::string(kReadMeName));
+            context_.platform.openDocument(guidePath(context_.platform, folders_));
             break;
         case kAboutButton:
             host_.showAbout(window_);

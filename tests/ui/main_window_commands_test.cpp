@@ -395,6 +395,21 @@ TEST_F(MainWindowTest, HelpAndAboutAlwaysAct) {
     EXPECT_EQ(shell.aboutShown(), 1u);
 }
 
+TEST_F(MainWindowTest, HelpOpensTheGuideOfAnInstalledCopyFromItsShareFolder) {
+    std::filesystem::create_directories(temp.path() / "share");
+    zarn::testing::writeBytes(temp.file("share/ReadMe.htm"), {'<'});
+    platform.setPlaces({.desktopFolder = desktop(), .installedShareFolder = temp.file("share")});
+    open();
+    ASSERT_TRUE(window.click(kHelpButton));
+    EXPECT_EQ(platform.openedDocuments(),
+              (std::vector<std::string>{temp.file("share") + "/ReadMe.htm"}));
+
+    // A guide beside the program comes first.
+    zarn::testing::writeBytes(folders.programFolder + "ReadMe.htm", {'<'});
+    ASSERT_TRUE(window.click(kHelpButton));
+    EXPECT_EQ(platform.openedDocuments().back(), folders.programFolder + "ReadMe.htm");
+}
+
 TEST_F(MainWindowTest, EncryptAndUseBoxesSetTheirFlags) {
     open();
     load(makeFile("x.bin", 4000));
