@@ -87,7 +87,7 @@ linux_packages() {
         return 0
     }
     # One run at a time on this machine installs and removes the system's zarn.
-    exec 9>/run/lock/zarn-package-ci.lock
+    exec 9>/tmp/zarn-package-ci.lock
     flock 9
 
     step "dpkg -i"

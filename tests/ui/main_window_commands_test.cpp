@@ -402,7 +402,8 @@ TEST_F(MainWindowTest, HelpOpensTheGuideOfAnInstalledCopyFromItsShareFolder) {
     open();
     ASSERT_TRUE(window.click(kHelpButton));
     EXPECT_EQ(platform.openedDocuments(),
-              (std::vector<std::string>{temp.file("share") + "/ReadMe.htm"}));
+              (std::vector<std::string>{
+                  (temp.path() / "share" / "ReadMe.htm").make_preferred().string()}));
 
     // A guide beside the program comes first.
     zarn::testing::writeBytes(folders.programFolder + "ReadMe.htm", {'<'});
