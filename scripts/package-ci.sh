@@ -241,7 +241,12 @@ try_installer() {
         fail "$mode: the installed copy did not keep its settings per user"
     echo "   $mode: the installed Zarn.exe split a file into 3 segments" >&2
 
-    wine "$folder_w\\Uninstall.exe" /S || fail "$mode: the uninstaller ended with $?"
+    # The per-user round also asks for the settings to go.
+    local remove_settings=()
+    [ "$mode" = CurrentUser ] && remove_settings=(/RemoveSettings)
+    touch "$drive_c/users/$USER/AppData/Roaming/Orvane/Zarn/dZarn.dat"
+    wine "$folder_w\\Uninstall.exe" /S "${remove_settings[@]}" ||
+        fail "$mode: the uninstaller ended with $?"
     # The uninstaller runs on from a copy of itself; wait for it.
     wineserver -w
     [ ! -e "$folder" ] || fail "$mode: the uninstaller left $(ls -A "$folder")"
@@ -253,9 +258,15 @@ try_installer() {
         if registry_has_key "$key"; then fail "$mode: the uninstaller left $key"; fi
     done
     # The user's settings stay unless asked for.
-    [ -d "$drive_c/users/$USER/AppData/Roaming/Orvane/Zarn" ] ||
-        fail "$mode: the uninstaller took the user's settings folder unasked"
-    echo "   $mode: uninstalled; no file, shortcut or value left, the settings kept" >&2
+    local settings="$drive_c/users/$USER/AppData/Roaming/Orvane/Zarn/dZarn.dat"
+    if [ ${#remove_settings[@]} -eq 0 ]; then
+        [ -f "$settings" ] || fail "$mode: the uninstaller took the user's settings unasked"
+        echo "   $mode: uninstalled; no file, shortcut or value left, the settings kept" >&2
+    else
+        [ ! -e "$settings" ] && [ ! -e "$(dirname "$settings")" ] ||
+            fail "$mode: /RemoveSettings left the user's settings"
+        echo "   $mode: uninstalled with /RemoveSettings; nothing left, the settings too" >&2
+    fi
 }
 
 windows_packages() {
