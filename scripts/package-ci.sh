@@ -101,8 +101,8 @@ linux_packages() {
     local work
     work="$(mktemp -d)"
     local home="$work/home"
-    # A home as a desktop session leaves it: its ~/.config is there.
-    mkdir -p "$home/run" "$home/.config" && chmod 700 "$home/run"
+    # A new account's home, without ~/.config: the installed copy makes it.
+    mkdir -p "$home/run" && chmod 700 "$home/run"
     installed_zarn() {
         env -u XDG_DATA_DIRS -u XDG_CONFIG_DIRS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
             XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" "$@"

@@ -49,8 +49,13 @@ bool PosixPlatform::isOnRemovableMedia(const std::string& path) {
     return isRemovableBlockDevice("/sys", ::major(status.st_dev), ::minor(status.st_dev));
 }
 
+// A new account may have no ~/.config yet; without it the per-user folders below it
+// could not be made and the settings of an installed copy would silently not be kept.
+// Made owner-only, as the XDG base directory rules ask of a folder made on first use.
 std::string PosixPlatform::userDataRoot() {
-    return configHome();
+    const std::string config = configHome();
+    if (!config.empty()) (void)makeFolders(config, 0700);
+    return config;
 }
 
 std::string PosixPlatform::desktopFolder() {

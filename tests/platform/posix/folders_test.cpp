@@ -44,6 +44,14 @@ TEST_F(PosixFolders, UserDataRootFollowsTheConfigHome) {
     EXPECT_EQ(platform->userDataRoot(), home + "/.config");
 }
 
+TEST_F(PosixFolders, AMissingConfigHomeIsMadeForTheOwnerAlone) {
+    environment.set("XDG_CONFIG_HOME", temp.file("new/cfg"));
+    EXPECT_EQ(platform->userDataRoot(), temp.file("new/cfg"));
+    ASSERT_TRUE(fs::is_directory(temp.path() / "new" / "cfg"));
+    EXPECT_EQ(fs::status(temp.path() / "new" / "cfg").permissions() & fs::perms::all,
+              fs::perms::owner_all);
+}
+
 TEST_F(PosixFolders, DesktopComesFromUserDirsThenDesktopThenHome) {
     EXPECT_EQ(platform->desktopFolder(), home);
     fs::create_directories(home + "/Desktop");
