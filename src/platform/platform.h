@@ -68,6 +68,11 @@ public:
         (void)buffer;
         return 0;
     }
+    // The system's own handle of the file (a descriptor on POSIX, a HANDLE on Windows),
+    // for a transfer that the kernel makes between two files from their positions.
+    // Nothing when the file has none, or when every byte must pass through this
+    // object's own reads and writes (a decorator that counts or fails them).
+    [[nodiscard]] virtual std::optional<std::intptr_t> systemHandle() { return std::nullopt; }
 };
 
 // Identity of a file on its volume, to tell whether two paths name the same file.

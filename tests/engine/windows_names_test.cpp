@@ -148,7 +148,9 @@ TEST_F(DeviceNameInspection, TheSystemPlatformRefusesItExactlyOnWindows) {
     const bool windows = platform.pathSeparator() == '\\';
     EXPECT_EQ(job.inputReady, !windows);
     EXPECT_EQ(notices.count(), windows ? 1u : 0u);
-    if (!windows) EXPECT_EQ(job.sourceName, "aux");
+    if (!windows) {
+        EXPECT_EQ(job.sourceName, "aux");
+    }
 }
 
 }  // namespace

@@ -102,11 +102,11 @@ struct FailingPlatform::State {
 
 namespace {
 
-class FaultyFile : public File {
+class FaultyFile final : public ForwardingFile {
 public:
     FaultyFile(std::shared_ptr<FailingPlatform::State> state, std::unique_ptr<File> inner,
                std::string path)
-        : state_(std::move(state)), inner_(std::move(inner)), path_(std::move(path)) {
+        : ForwardingFile(std::move(inner)), state_(std::move(state)), path_(std::move(path)) {
         const std::lock_guard lock(state_->mutex);
         ++state_->openFiles;
     }
@@ -119,19 +119,19 @@ public:
 
     std::uint64_t length() override {
         if (state_->check(Operation::Length, &path_).hit) return 0;
-        return inner_->length();
+        return inner().length();
     }
 
     bool seekTo(std::uint64_t offset) override {
         if (state_->check(Operation::Seek, &path_).hit) return false;
-        return inner_->seekTo(offset);
+        return inner().seekTo(offset);
     }
 
     std::size_t readInto(std::span<std::uint8_t> buffer) override {
         const auto verdict = state_->check(Operation::Read, &path_);
-        if (!verdict.hit) return inner_->readInto(buffer);
+        if (!verdict.hit) return inner().readInto(buffer);
         if (verdict.allowed == 0) return 0;
-        return inner_->readInto(buffer.first(std::min(buffer.size(), verdict.allowed)));
+        return inner().readInto(buffer.first(std::min(buffer.size(), verdict.allowed)));
     }
 
     std::size_t writeFrom(std::span<const std::uint8_t> bytes) override {
@@ -148,7 +148,7 @@ public:
             }
         }
         if (allowed == 0) return 0;
-        const std::size_t written = inner_->writeFrom(bytes.first(allowed));
+        const std::size_t written = inner().writeFrom(bytes.first(allowed));
         const std::lock_guard lock(state_->mutex);
         state_->bytesWritten += written;
         if (state_->diskBytesLeft)
@@ -158,21 +158,22 @@ public:
 
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
         const auto verdict = state_->check(Operation::ReadAt, &path_);
-        if (!verdict.hit) return inner_->readAt(offset, buffer);
+        if (!verdict.hit) return inner().readAt(offset, buffer);
         if (verdict.allowed == 0) return 0;
-        return inner_->readAt(offset, buffer.first(std::min(buffer.size(), verdict.allowed)));
+        return inner().readAt(offset, buffer.first(std::min(buffer.size(), verdict.allowed)));
     }
-
-    FileTimes times() override { return inner_->times(); }
 
     bool setTimes(const FileTimes& times) override {
         if (state_->check(Operation::SetTimes, &path_).hit) return false;
-        return inner_->setTimes(times);
+        return inner().setTimes(times);
     }
+
+    // The kernel would move the bytes past every fault; without the handle a transfer
+    // goes through the reads and writes above.
+    std::optional<std::intptr_t> systemHandle() override { return std::nullopt; }
 
 private:
     std::shared_ptr<FailingPlatform::State> state_;
-    std::unique_ptr<File> inner_;
     std::string path_;
 };
 
@@ -181,7 +182,7 @@ private:
 FailingPlatform::FailingPlatform() : FailingPlatform(makeSystemPlatform()) {}
 
 FailingPlatform::FailingPlatform(std::unique_ptr<Platform> inner)
-    : inner_(std::move(inner)), state_(std::make_shared<State>()) {}
+    : ForwardingPlatform(std::move(inner)), state_(std::make_shared<State>()) {}
 
 FailingPlatform::~FailingPlatform() = default;
 
@@ -298,7 +299,7 @@ std::unique_ptr<File> FailingPlatform::openForReading(const std::string& path, S
         state_->openedPaths.push_back(path);
     }
     if (state_->check(Operation::Open, &path).hit) return nullptr;
-    return wrap(inner_->openForReading(path, sharing), path);
+    return wrap(inner().openForReading(path, sharing), path);
 }
 
 std::unique_ptr<File> FailingPlatform::openForUpdate(const std::string& path) {
@@ -307,7 +308,7 @@ std::unique_ptr<File> FailingPlatform::openForUpdate(const std::string& path) {
         state_->openedPaths.push_back(path);
     }
     if (state_->check(Operation::Open, &path).hit) return nullptr;
-    return wrap(inner_->openForUpdate(path), path);
+    return wrap(inner().openForUpdate(path), path);
 }
 
 std::unique_ptr<File> FailingPlatform::createFile(const std::string& path, CreateAccess access,
@@ -317,42 +318,28 @@ std::unique_ptr<File> FailingPlatform::createFile(const std::string& path, Creat
         state_->openedPaths.push_back(path);
     }
     if (state_->check(Operation::Open, &path).hit) return nullptr;
-    return wrap(inner_->createFile(path, access, attributes), path);
-}
-
-bool FailingPlatform::fileExists(const std::string& path) {
-    return inner_->fileExists(path);
+    return wrap(inner().createFile(path, access, attributes), path);
 }
 
 std::optional<std::uint32_t> FailingPlatform::attributesOf(const std::string& path) {
     if (state_->check(Operation::Attributes, &path).hit) return std::nullopt;
-    return inner_->attributesOf(path);
-}
-
-std::optional<FileIdentity> FailingPlatform::identityOf(const std::string& path) {
-    return inner_->identityOf(path);
+    return inner().attributesOf(path);
 }
 
 bool FailingPlatform::createFolder(const std::string& path) {
     if (state_->check(Operation::CreateFolder, &path).hit) return false;
-    return inner_->createFolder(path);
+    return inner().createFolder(path);
 }
 
 bool FailingPlatform::removeFile(const std::string& path) {
     if (state_->check(Operation::RemoveFile, &path).hit) return false;
-    return inner_->removeFile(path);
+    return inner().removeFile(path);
 }
 
 bool FailingPlatform::replaceFileContents(const std::string& path,
                                           std::span<const std::uint8_t> bytes) {
     if (state_->check(Operation::ReplaceContents, &path).hit) return false;
-    return inner_->replaceFileContents(path, bytes);
-}
-
-std::uint64_t FailingPlatform::moveData(File& from, File& to, std::uint64_t count,
-                                        std::span<std::uint8_t> scratch) {
-    // Through the wrapped files, so that their faults apply to the transfer as well.
-    return copyThroughBuffer(from, to, count, scratch);
+    return inner().replaceFileContents(path, bytes);
 }
 
 // ---------------------------------------------------------------- memory
@@ -362,7 +349,7 @@ std::optional<std::uint64_t> FailingPlatform::totalPhysicalMemory() {
         const std::lock_guard lock(state_->mutex);
         if (state_->physicalMemory) return *state_->physicalMemory;
     }
-    return inner_->totalPhysicalMemory();
+    return inner().totalPhysicalMemory();
 }
 
 ZeroedMemory FailingPlatform::allocateZeroed(std::size_t bytes) {
@@ -374,7 +361,7 @@ ZeroedMemory FailingPlatform::allocateZeroed(std::size_t bytes) {
             return ZeroedMemory(nullptr, {});
         }
     }
-    return inner_->allocateZeroed(bytes);
+    return inner().allocateZeroed(bytes);
 }
 
 // ---------------------------------------------------------------- process
@@ -382,13 +369,7 @@ ZeroedMemory FailingPlatform::allocateZeroed(std::size_t bytes) {
 void FailingPlatform::endProcess(ExitReason reason) {
     std::fprintf(stderr, "endProcess: %s\n", reasonName(reason));
     std::fflush(stderr);
-    inner_->endProcess(reason);
-    // Only an inner platform that broke its promise gets here.
-    std::_Exit(inner_->exitCode(reason));
-}
-
-int FailingPlatform::exitCode(ExitReason reason) const {
-    return inner_->exitCode(reason);
+    ForwardingPlatform::endProcess(reason);
 }
 
 void FailingPlatform::startThread(std::function<void()> routine) {
@@ -396,7 +377,7 @@ void FailingPlatform::startThread(std::function<void()> routine) {
         const std::lock_guard lock(state_->mutex);
         ++state_->threadsStarted;
     }
-    inner_->startThread(std::move(routine));
+    inner().startThread(std::move(routine));
 }
 
 void FailingPlatform::sleepMilliseconds(unsigned milliseconds) {
@@ -409,7 +390,7 @@ void FailingPlatform::sleepMilliseconds(unsigned milliseconds) {
     if (skip) {
         std::this_thread::yield();
     } else {
-        inner_->sleepMilliseconds(milliseconds);
+        inner().sleepMilliseconds(milliseconds);
     }
 }
 
@@ -424,7 +405,7 @@ std::string FailingPlatform::programFilePath() {
         const std::lock_guard lock(state_->mutex);
         if (state_->places.programFilePath) return *state_->places.programFilePath;
     }
-    return inner_->programFilePath();
+    return inner().programFilePath();
 }
 
 bool FailingPlatform::isOnRemovableMedia(const std::string& path) {
@@ -432,7 +413,7 @@ bool FailingPlatform::isOnRemovableMedia(const std::string& path) {
         const std::lock_guard lock(state_->mutex);
         if (state_->places.removableMedia) return *state_->places.removableMedia;
     }
-    return inner_->isOnRemovableMedia(path);
+    return inner().isOnRemovableMedia(path);
 }
 
 std::string FailingPlatform::userDataRoot() {
@@ -440,7 +421,7 @@ std::string FailingPlatform::userDataRoot() {
         const std::lock_guard lock(state_->mutex);
         if (state_->places.userDataRoot) return *state_->places.userDataRoot;
     }
-    return inner_->userDataRoot();
+    return inner().userDataRoot();
 }
 
 std::string FailingPlatform::desktopFolder() {
@@ -448,7 +429,7 @@ std::string FailingPlatform::desktopFolder() {
         const std::lock_guard lock(state_->mutex);
         if (state_->places.desktopFolder) return *state_->places.desktopFolder;
     }
-    return inner_->desktopFolder();
+    return inner().desktopFolder();
 }
 
 std::string FailingPlatform::installedShareFolder() {
@@ -456,7 +437,7 @@ std::string FailingPlatform::installedShareFolder() {
         const std::lock_guard lock(state_->mutex);
         if (state_->places.installedShareFolder) return *state_->places.installedShareFolder;
     }
-    return inner_->installedShareFolder();
+    return inner().installedShareFolder();
 }
 
 // ---------------------------------------------------------------- shell integration
@@ -469,10 +450,6 @@ void FailingPlatform::registerFileAssociation(const std::string& programFolder) 
 void FailingPlatform::openDocument(const std::string& path) {
     const std::lock_guard lock(state_->mutex);
     state_->openedDocuments.push_back(path);
-}
-
-char FailingPlatform::pathSeparator() const {
-    return inner_->pathSeparator();
 }
 
 }  // namespace zarn::testing

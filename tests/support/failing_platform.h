@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/forwarding_platform.h"
 
 namespace zarn::testing {
 
@@ -59,8 +59,9 @@ struct Places {
 //     platform.shortWriteNext(100);                                 // next write stops at 100
 //     platform.limitDiskBytes(4096);                                // the disk fills up
 //
-// Data moved by moveData goes through the wrapped files, so read and write faults hit
-// it too. Files opened here stay wrapped after faults are changed.
+// Data moved by moveData goes through the wrapped files, which keep their system handles
+// to themselves, so read and write faults hit it too. Files opened here stay wrapped
+// after faults are changed. What no fault touches goes straight to the inner platform.
 //
 // What would reach outside the test is recorded instead of done: the single-instance
 // lock is not taken, no file association is written and no document is opened.
@@ -68,7 +69,7 @@ struct Places {
 // inner platform's code, for death tests (EXPECT_EXIT).
 //
 // Thread-safe: the code under test may run on a worker thread.
-class FailingPlatform : public Platform {
+class FailingPlatform : public ForwardingPlatform {
 public:
     FailingPlatform();
     explicit FailingPlatform(std::unique_ptr<Platform> inner);
@@ -110,25 +111,20 @@ public:
     [[nodiscard]] unsigned threadsStarted() const;
     [[nodiscard]] std::uint64_t millisecondsSlept() const;
 
-    // ---- Platform
+    // ---- Platform: the calls a fault or an override can change
     [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
                                                        Sharing sharing) override;
     [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
                                                    std::uint32_t attributes) override;
-    [[nodiscard]] bool fileExists(const std::string& path) override;
     [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
-    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
     [[nodiscard]] bool createFolder(const std::string& path) override;
     [[nodiscard]] bool removeFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
-    [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
-                                         std::span<std::uint8_t> scratch) override;
     [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
     [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
     [[noreturn]] void endProcess(ExitReason reason) override;
-    [[nodiscard]] int exitCode(ExitReason reason) const override;
     void startThread(std::function<void()> routine) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     [[nodiscard]] bool claimSingleInstance() override;
@@ -139,7 +135,6 @@ public:
     [[nodiscard]] std::string installedShareFolder() override;
     void registerFileAssociation(const std::string& programFolder) override;
     void openDocument(const std::string& path) override;
-    [[nodiscard]] char pathSeparator() const override;
 
     // Shared with the files opened here, which may outlive a test's expectations.
     struct State;
@@ -147,7 +142,6 @@ public:
 private:
     [[nodiscard]] std::unique_ptr<File> wrap(std::unique_ptr<File> file, const std::string& path);
 
-    std::unique_ptr<Platform> inner_;
     std::shared_ptr<State> state_;
 };
 

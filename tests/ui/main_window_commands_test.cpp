@@ -183,7 +183,9 @@ TEST_P(EnablingRules, SwitchControlsByDirectionAndChoices) {
             ASSERT_TRUE(window.click(kUseDescriptionBox));
         }
     }
-    if (c.encrypt) ASSERT_TRUE(window.click(kEncryptBox));
+    if (c.encrypt) {
+        ASSERT_TRUE(window.click(kEncryptBox));
+    }
     for (int id : c.on)
         EXPECT_TRUE(window.isEnabled(id)) << id;
     for (int id : c.off)

@@ -167,8 +167,12 @@ TEST_F(MainWindowJobTest, AScrambledSetJoinedWithoutItsKeySaysWhy) {
         ASSERT_FALSE(job.splitMode);
         // The set does not tick the box for the user.
         ASSERT_TRUE(window.isItemChecked(kEncryptBox) == job.encrypt);
-        if (window.isItemChecked(kEncryptBox) != c.encrypt) ASSERT_TRUE(window.click(kEncryptBox));
-        if (c.encrypt) ASSERT_TRUE(window.replaceText(kKeyField, c.key));
+        if (window.isItemChecked(kEncryptBox) != c.encrypt) {
+            ASSERT_TRUE(window.click(kEncryptBox));
+        }
+        if (c.encrypt) {
+            ASSERT_TRUE(window.replaceText(kKeyField, c.key));
+        }
         ASSERT_TRUE(
             window.replaceText(kOutputField, temp.file("joined" + std::to_string(++round))));
         ASSERT_TRUE(window.click(kStartButton));

@@ -230,13 +230,18 @@ std::optional<std::uint32_t> attributesOfPath(const std::string& path) {
     return attributes;
 }
 
-std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
+std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
                           std::span<std::uint8_t> scratch) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    if (!fromHandle || !toHandle) return copyThroughBuffer(from, to, count, scratch);
+    const auto fromDescriptor = static_cast<int>(*fromHandle);
+    const auto toDescriptor = static_cast<int>(*toHandle);
     // The kernel copies page by page. Where the two positions lie at different places
     // within a page (the data after a segment header), it copies every byte across page
     // boundaries and is slower than plain reads and writes through the buffer.
-    const off_t fromAt = ::lseek(from.descriptor(), 0, SEEK_CUR);
-    const off_t toAt = ::lseek(to.descriptor(), 0, SEEK_CUR);
+    const off_t fromAt = ::lseek(fromDescriptor, 0, SEEK_CUR);
+    const off_t toAt = ::lseek(toDescriptor, 0, SEEK_CUR);
     if (fromAt < 0 || toAt < 0 || fromAt % kPageSize != toAt % kPageSize) {
         return copyThroughBuffer(from, to, count, scratch);
     }
@@ -245,7 +250,7 @@ std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
         const auto piece =
             static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, kLargestTransfer));
         const ssize_t copied =
-            ::copy_file_range(from.descriptor(), nullptr, to.descriptor(), nullptr, piece, 0);
+            ::copy_file_range(fromDescriptor, nullptr, toDescriptor, nullptr, piece, 0);
         if (copied > 0) {
             moved += static_cast<std::uint64_t>(copied);
             continue;

@@ -26,6 +26,7 @@ public:
     [[nodiscard]] FileTimes times() override;
     [[nodiscard]] bool setTimes(const FileTimes& times) override;
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+    [[nodiscard]] std::optional<std::intptr_t> systemHandle() override { return descriptor_; }
 
     [[nodiscard]] int descriptor() const { return descriptor_; }
 
@@ -45,9 +46,10 @@ enum class OpenKind { ReadShared, ReadExclusive, Update };
 // The attribute word Windows would give this file or folder.
 [[nodiscard]] std::optional<std::uint32_t> attributesOfPath(const std::string& path);
 
-// Moves count bytes between the descriptors' positions inside the kernel where it can,
-// through scratch where it cannot.
-[[nodiscard]] std::uint64_t moveBetween(PosixFile& from, PosixFile& to, std::uint64_t count,
+// Moves count bytes between the files' positions inside the kernel where both hand over
+// their descriptors and it can, through scratch (and the files' own reads and writes)
+// where it cannot.
+[[nodiscard]] std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
                                         std::span<std::uint8_t> scratch);
 
 }  // namespace zarn::posix

@@ -131,10 +131,7 @@ bool PosixPlatform::replaceFileContents(const std::string& path,
 
 std::uint64_t PosixPlatform::moveData(File& from, File& to, std::uint64_t count,
                                       std::span<std::uint8_t> scratch) {
-    auto* source = dynamic_cast<PosixFile*>(&from);
-    auto* target = dynamic_cast<PosixFile*>(&to);
-    if (source == nullptr || target == nullptr) return copyThroughBuffer(from, to, count, scratch);
-    return moveBetween(*source, *target, count, scratch);
+    return moveBetween(from, to, count, scratch);
 }
 
 }  // namespace zarn::posix

@@ -50,10 +50,6 @@ std::string lockFolder() {
 
 }  // namespace
 
-PosixPlatform::~PosixPlatform() {
-    if (instanceLock_ >= 0) ::close(instanceLock_);
-}
-
 std::optional<std::uint64_t> PosixPlatform::totalPhysicalMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);

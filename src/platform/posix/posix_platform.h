@@ -9,8 +9,9 @@
 
 namespace zarn::posix {
 
-// The Linux platform. Its operations live in files by area: files, memory and
-// process, folders, shell integration.
+// The Linux platform. Its operations live in files by concern, named as on Windows:
+// posix_files.cpp (files and folders), posix_memory_process.cpp, posix_folders.cpp
+// (where things are), posix_shell.cpp (shell integration), posix_terminal.cpp.
 class PosixPlatform final : public Platform {
 public:
     PosixPlatform() = default;

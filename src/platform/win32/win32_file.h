@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -26,6 +27,9 @@ public:
     [[nodiscard]] FileTimes times() override;
     [[nodiscard]] bool setTimes(const FileTimes& times) override;
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+    [[nodiscard]] std::optional<std::intptr_t> systemHandle() override {
+        return reinterpret_cast<std::intptr_t>(handle_);
+    }
 
     [[nodiscard]] HANDLE handle() const { return handle_; }
 

@@ -12,6 +12,9 @@ namespace zarn::win32 {
 // this kind have always returned there (the classic load address of a program).
 inline constexpr int kLoadAddressExitCode = 4194304;
 
+// The Windows platform. Its operations live in files by concern, named as on Linux:
+// win32_files.cpp (files and folders), win32_memory_process.cpp, win32_folders.cpp
+// (where things are), win32_shell.cpp (shell integration), win32_terminal.cpp.
 class Win32Platform final : public Platform {
 public:
     Win32Platform() = default;

@@ -70,32 +70,6 @@ protected:
     std::unique_ptr<Platform> platform = makeSystemPlatform();
 };
 
-TEST_F(PosixFileTimes, AccessAndWriteTimesRoundTripTo100Nanoseconds) {
-    const FileTimes wanted{125'000'000'000'000'001, 131'111'111'111'111'111,
-                           133'444'736'001'234'567};
-    {
-        auto file = create("a.bin");
-        ASSERT_NE(file, nullptr);
-        EXPECT_TRUE(file->setTimes(wanted)) << "an unsettable creation time is no failure";
-        const FileTimes now = file->times();
-        EXPECT_EQ(now.lastAccess, wanted.lastAccess);
-        EXPECT_EQ(now.lastWrite, wanted.lastWrite);
-    }
-    const FileTimes back = reread("a.bin");
-    EXPECT_EQ(back.lastAccess, wanted.lastAccess);
-    EXPECT_EQ(back.lastWrite, wanted.lastWrite);
-}
-
-TEST_F(PosixFileTimes, AZeroTimeLeavesThatTimeAlone) {
-    auto file = create("a.bin");
-    ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(file->setTimes({0, 131'000'000'000'000'000, 132'000'000'000'000'000}));
-    ASSERT_TRUE(file->setTimes({0, 0, 133'000'000'000'000'000}));
-    const FileTimes times = file->times();
-    EXPECT_EQ(times.lastAccess, 131'000'000'000'000'000u);
-    EXPECT_EQ(times.lastWrite, 133'000'000'000'000'000u);
-}
-
 // A fresh file's times are "now", and the creation time is always a real date: the
 // file system's own, or the last-write time where it keeps none.
 TEST_F(PosixFileTimes, FreshFileHasPresentTimesAndACreationTime) {

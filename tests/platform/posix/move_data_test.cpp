@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/forwarding_platform.h"
 #include "platform/platform.h"
+#include "support/failing_platform.h"
 #include "support/temp_folder.h"
 
 namespace zarn::testing {
@@ -96,6 +98,33 @@ TEST_F(MoveData, FailsWhenTheTargetCannotTakeTheBytes) {
     ASSERT_TRUE(from && to);
     std::vector<std::uint8_t> scratch(4096);
     EXPECT_EQ(platform->moveData(*from, *to, 1000, scratch), 0u);
+}
+
+class PassingFile final : public ForwardingFile {
+public:
+    using ForwardingFile::ForwardingFile;
+};
+
+// With no buffer at all only the kernel can move the bytes: a decorator that leaves the
+// system handle alone keeps that way open, the failing platform's files close it so that
+// their faults apply.
+TEST_F(MoveData, TheKernelCopyWorksThroughADecoratorThatKeepsTheHandle) {
+    PassingFile from(openSource());
+    PassingFile to(
+        platform->createFile(temp.file("out.bin"), CreateAccess::Write, kAttributeNormal));
+    ForwardingPlatform forwarding(*platform);
+    EXPECT_EQ(forwarding.moveData(from, to, source.size(), {}), source.size());
+    EXPECT_EQ(readBytes(temp.file("out.bin")), source);
+
+    FailingPlatform failing;
+    auto faultyFrom = failing.openForReading(temp.file("in.bin"), Sharing::OthersMayRead);
+    auto faultyTo =
+        failing.createFile(temp.file("again.bin"), CreateAccess::Write, kAttributeNormal);
+    ASSERT_TRUE(faultyFrom && faultyTo);
+    EXPECT_EQ(failing.moveData(*faultyFrom, *faultyTo, source.size(), {}), 0u);
+    std::vector<std::uint8_t> scratch(4096);
+    failing.failNext(Operation::Write, 3);
+    EXPECT_EQ(failing.moveData(*faultyFrom, *faultyTo, source.size(), scratch), 3u * 4096u);
 }
 
 }  // namespace

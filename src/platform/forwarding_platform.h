@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zarn {
+
+// A file that passes every call to the file it wraps. A decorator derives from it and
+// overrides only what it changes; what it leaves alone, the system handle included,
+// reaches the wrapped file, so that the kernel's own copy still works through it.
+class ForwardingFile : public File {
+public:
+    explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+
+    [[nodiscard]] std::uint64_t length() override { return inner_->length(); }
+    [[nodiscard]] bool seekTo(std::uint64_t offset) override { return inner_->seekTo(offset); }
+    [[nodiscard]] std::size_t readInto(std::span<std::uint8_t> buffer) override {
+        return inner_->readInto(buffer);
+    }
+    [[nodiscard]] std::size_t writeFrom(std::span<const std::uint8_t> bytes) override {
+        return inner_->writeFrom(bytes);
+    }
+    [[nodiscard]] FileTimes times() override { return inner_->times(); }
+    [[nodiscard]] bool setTimes(const FileTimes& times) override { return inner_->setTimes(times); }
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset,
+                                     std::span<std::uint8_t> buffer) override {
+        return inner_->readAt(offset, buffer);
+    }
+    [[nodiscard]] std::optional<std::intptr_t> systemHandle() override {
+        return inner_->systemHandle();
+    }
+
+protected:
+    [[nodiscard]] File& inner() { return *inner_; }
+
+private:
+    std::unique_ptr<File> inner_;
+};
+
+// A platform that passes every call to another one, which it may own. A decorator
+// derives from it and overrides only what it changes.
+class ForwardingPlatform : public Platform {
+public:
+    explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+    explicit ForwardingPlatform(std::unique_ptr<Platform> inner)
+        : owned_(std::move(inner)), inner_(*owned_) {}
+
+    [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
+                                                       Sharing sharing) override;
+    [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
+    [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
+                                                   std::uint32_t attributes) override;
+    [[nodiscard]] bool fileExists(const std::string& path) override;
+    [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
+    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
+    [[nodiscard]] bool createFolder(const std::string& path) override;
+    [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool replaceFileContents(const std::string& path,
+                                           std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
+                                         std::span<std::uint8_t> scratch) override;
+    [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
+    [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
+    [[noreturn]] void endProcess(ExitReason reason) override;
+    [[nodiscard]] int exitCode(ExitReason reason) const override;
+    void startThread(std::function<void()> routine) override;
+    void sleepMilliseconds(unsigned milliseconds) override;
+    [[nodiscard]] bool claimSingleInstance() override;
+    [[nodiscard]] std::string programFilePath() override;
+    [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
+    [[nodiscard]] std::string userDataRoot() override;
+    [[nodiscard]] std::string desktopFolder() override;
+    [[nodiscard]] std::string installedShareFolder() override;
+    void registerFileAssociation(const std::string& programFolder) override;
+    void openDocument(const std::string& path) override;
+    [[nodiscard]] char pathSeparator() const override;
+
+protected:
+    [[nodiscard]] Platform& inner() { return inner_; }
+    [[nodiscard]] const Platform& inner() const { return inner_; }
+
+private:
+    std::unique_ptr<Platform> owned_;
+    Platform& inner_;
+};
+
+}  // namespace zarn

@@ -1,0 +1,45 @@
+#include <shlobj.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_registry.h"
+
+namespace zarn::win32 {
+
+std::string Win32Platform::programFilePath() {
+    // The running program's own file. A search along the executable path for
+    // "Zarn.exe" would name another program of that name, in the current folder or on
+    // the path, whenever this one was started under another name.
+    std::vector<char> buffer(MAX_PATH);
+    while (buffer.size() <= 32768) {
+        const DWORD length =
+            GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+    return {};
+}
+
+bool Win32Platform::isOnRemovableMedia(const std::string& path) {
+    // The drive root: the first three characters, such as C:\.
+    return GetDriveTypeA(path.substr(0, 3).c_str()) == DRIVE_REMOVABLE;
+}
+
+std::string Win32Platform::userDataRoot() {
+    std::array<char, MAX_PATH> buffer{};
+    if (!SHGetSpecialFolderPathA(nullptr, buffer.data(), CSIDL_APPDATA, FALSE)) return {};
+    return buffer.data();
+}
+
+std::string Win32Platform::desktopFolder() {
+    return registryDesktopFolder();
+}
+
+std::string Win32Platform::installedShareFolder() {
+    return {};
+}
+
+}  // namespace zarn::win32

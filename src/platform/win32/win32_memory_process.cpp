@@ -1,0 +1,80 @@
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "platform/win32/win32_platform.h"
+
+namespace zarn::win32 {
+
+namespace {
+
+constexpr const char* kInstanceMutexName = "Zarn.exe";
+
+void releaseVirtualMemory(std::uint8_t* block) {
+    VirtualFree(block, 0, MEM_RELEASE);
+}
+
+DWORD WINAPI runRoutine(LPVOID parameter) {
+    std::unique_ptr<std::function<void()>> routine(static_cast<std::function<void()>*>(parameter));
+    (*routine)();
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> Win32Platform::totalPhysicalMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status)) return std::nullopt;
+    return status.ullTotalPhys;
+}
+
+ZeroedMemory Win32Platform::allocateZeroed(std::size_t bytes) {
+    // Fresh pages come zero-filled and aligned far beyond what unbuffered transfer needs.
+    void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (block == nullptr) return ZeroedMemory(nullptr, ZeroedMemoryDeleter{});
+    return ZeroedMemory(static_cast<std::uint8_t*>(block),
+                        ZeroedMemoryDeleter{&releaseVirtualMemory});
+}
+
+void Win32Platform::endProcess(ExitReason reason) {
+    // Other threads may still run: the process ends without running destructors, but
+    // what was written to the standard streams gets out.
+    std::fflush(nullptr);
+    ExitProcess(static_cast<UINT>(exitCode(reason)));
+}
+
+int Win32Platform::exitCode(ExitReason reason) const {
+    return commonExitCode(reason, kLoadAddressExitCode, kLoadAddressExitCode);
+}
+
+void Win32Platform::startThread(std::function<void()> routine) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(routine));
+    HANDLE thread = CreateThread(nullptr, 0, &runRoutine, owned.get(), 0, nullptr);
+    if (thread == nullptr) {
+        // Without a thread the job still runs, on the caller's thread, rather than
+        // leaving a watcher waiting for an end that never comes.
+        (*owned)();
+        return;
+    }
+    static_cast<void>(owned.release());
+    CloseHandle(thread);
+}
+
+void Win32Platform::sleepMilliseconds(unsigned milliseconds) {
+    Sleep(milliseconds);
+}
+
+bool Win32Platform::claimSingleInstance() {
+    if (instanceMutex_ != nullptr) return true;
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return false;
+    }
+    // A mutex that could not be made at all says nothing about another copy.
+    instanceMutex_ = mutex;
+    return true;
+}
+
+}  // namespace zarn::win32
