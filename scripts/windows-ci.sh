@@ -35,9 +35,9 @@ fail() {
 step() { echo "== $*" >&2; }
 
 step "cross build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j "$jobs"
+cd "$root"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 exe="$build/src/app/Zarn.exe"
 [ -f "$exe" ] || fail "Zarn.exe was not built"
 
@@ -54,14 +54,14 @@ done
 echo "DLLs: $(echo $dlls)" >&2
 
 step "Windows test programs under Wine"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+ctest --preset windows -j "$jobs"
 
 # ---------------------------------------------------------------------------------------
 # Zarn.exe against the Linux program.
 
 step "Linux program"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" --target zarn >/dev/null
+cmake --preset native >/dev/null
+cmake --build --preset native --target zarn >/dev/null
 linux_built="$root/build/src/app/zarn"
 
 work="$build/compare"

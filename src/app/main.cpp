@@ -21,6 +21,7 @@ constexpr int kUsageExitCode = 2;
 
 int main(int argc, char** argv) {
     std::vector<std::string> argumentList;
+    argumentList.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
         argumentList.emplace_back(argv[i]);
     const zarn::ArgumentVector arguments(std::move(argumentList));

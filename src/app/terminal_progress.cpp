@@ -26,17 +26,17 @@ std::string rateText(std::uint64_t bytes, std::uint64_t milliseconds) {
     }
     std::array<char, 32> text{};
     if (unit == 0) {
-        std::snprintf(text.data(), text.size(), "%.0f %s", rate, kUnits[unit]);
+        (void)std::snprintf(text.data(), text.size(), "%.0f %s", rate, kUnits[unit]);
     } else {
-        std::snprintf(text.data(), text.size(), "%.1f %s", rate, kUnits[unit]);
+        (void)std::snprintf(text.data(), text.size(), "%.1f %s", rate, kUnits[unit]);
     }
     return text.data();
 }
 
 std::string progressLineText(const ProgressReading& reading) {
     std::array<char, 32> percent{};
-    std::snprintf(percent.data(), percent.size(), "%3u%%",
-                  static_cast<unsigned>(percentDone(reading.phase)));
+    (void)std::snprintf(percent.data(), percent.size(), "%3u%%",
+                        static_cast<unsigned>(percentDone(reading.phase)));
     std::string line = percent.data();
     if (reading.segment != 0) {
         line += "  segment " + std::to_string(reading.segment) + " of " +

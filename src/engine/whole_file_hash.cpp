@@ -189,7 +189,7 @@ std::optional<WholeFileDigest> hashFile(Platform& platform, const std::string& p
 
 // The file and the memory are had here, on the caller's thread, so that the other thread
 // makes no platform calls of its own.
-BackgroundFileHash::BackgroundFileHash(Platform& platform, std::string path) {
+BackgroundFileHash::BackgroundFileHash(Platform& platform, const std::string& path) {
     std::shared_ptr<File> file = platform.openForReading(path, Sharing::OthersMayRead);
     if (!file) {
         std::promise<std::optional<WholeFileDigest>> none;

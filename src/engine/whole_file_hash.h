@@ -53,7 +53,7 @@ private:
 // the same file. Destroying it before wait() stops the reading early.
 class BackgroundFileHash {
 public:
-    BackgroundFileHash(Platform& platform, std::string path);
+    BackgroundFileHash(Platform& platform, const std::string& path);
     ~BackgroundFileHash();
     BackgroundFileHash(const BackgroundFileHash&) = delete;
     BackgroundFileHash& operator=(const BackgroundFileHash&) = delete;

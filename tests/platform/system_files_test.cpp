@@ -100,12 +100,12 @@ TEST_F(SystemFiles, PositionsAndLengthsPastFourGibibytes) {
     auto file = platform->createFile(at("sparse.bin"), CreateAccess::ReadWrite, kAttributeNormal);
     ASSERT_NE(file, nullptr);
     makeSparse(*file);
-    const std::uint64_t far = (std::uint64_t{5} << 30) + 12345;
-    ASSERT_TRUE(file->seekTo(far));
+    constexpr std::uint64_t kFar = (std::uint64_t{5} << 30) + 12345;
+    ASSERT_TRUE(file->seekTo(kFar));
     const std::vector<std::uint8_t> tail{0xAB, 0xCD, 0xEF};
     ASSERT_EQ(file->writeFrom(tail), 3u);
-    EXPECT_EQ(file->length(), far + 3);
-    ASSERT_TRUE(file->seekTo(far + 1));
+    EXPECT_EQ(file->length(), kFar + 3);
+    ASSERT_TRUE(file->seekTo(kFar + 1));
     std::vector<std::uint8_t> back(5);
     EXPECT_EQ(file->readInto(back), 2u);
     EXPECT_EQ(back[0], 0xCD);

@@ -59,7 +59,7 @@ std::string PosixPlatform::userDataRoot() {
 }
 
 std::string PosixPlatform::desktopFolder() {
-    const std::string home = homeFolder();
+    std::string home = homeFolder();
     const std::string config = configHome();
     if (!config.empty()) {
         if (const auto contents = readSmallFile(config + "/user-dirs.dirs")) {

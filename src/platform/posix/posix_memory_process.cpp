@@ -68,7 +68,7 @@ ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
     const auto address = reinterpret_cast<std::uintptr_t>(original);
     // Strictly above the original address, which leaves room for the word before it.
     const std::uintptr_t aligned = (address + kBlockAlignment) & ~(kBlockAlignment - 1);
-    auto* block = reinterpret_cast<std::uint8_t*>(aligned);
+    std::uint8_t* block = static_cast<std::uint8_t*>(original) + (aligned - address);
     std::memcpy(block - sizeof(void*), &original, sizeof(void*));
     return ZeroedMemory(block, ZeroedMemoryDeleter{&releaseAligned});
 }
@@ -76,7 +76,7 @@ ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
 // _exit rather than exit: a worker thread may still be running, and static destructors
 // must not run under it. Buffered output is flushed first, as exit would.
 void PosixPlatform::endProcess(ExitReason reason) {
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     ::_exit(exitCode(reason));
 }
 
@@ -91,7 +91,7 @@ void PosixPlatform::startThread(std::function<void()> routine) {
     pthread_attr_t attributes;
     bool started = false;
     if (::pthread_attr_init(&attributes) == 0) {
-        pthread_t thread;
+        pthread_t thread{};
         if (::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
             ::pthread_create(&thread, &attributes, &runRoutine, owned.get()) == 0) {
             (void)owned.release();

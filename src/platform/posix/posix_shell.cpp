@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/posix/file_association.h"
@@ -18,7 +19,8 @@ namespace zarn::posix {
 namespace {
 
 void* reapChild(void* parameter) {
-    const auto child = static_cast<pid_t>(reinterpret_cast<std::intptr_t>(parameter));
+    const std::unique_ptr<pid_t> owned(static_cast<pid_t*>(parameter));
+    const pid_t child = *owned;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -30,10 +32,11 @@ void* reapChild(void* parameter) {
 void reapLater(pid_t child) {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return;
-    pthread_t thread;
-    if (::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0) {
-        (void)::pthread_create(&thread, &attributes, &reapChild,
-                               reinterpret_cast<void*>(static_cast<std::intptr_t>(child)));
+    pthread_t thread{};
+    auto owned = std::make_unique<pid_t>(child);
+    if (::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+        ::pthread_create(&thread, &attributes, &reapChild, owned.get()) == 0) {
+        (void)owned.release();
     }
     ::pthread_attr_destroy(&attributes);
 }

@@ -100,7 +100,7 @@ std::optional<std::string> desktopFromUserDirs(std::string_view contents, const 
         if (!closed) continue;
         if (underHome) {
             if (home.empty()) continue;
-            value = value.empty() ? home : home + "/" + value;
+            value = value.empty() ? home : std::string(home).append("/").append(value);
         }
         // Later lines override earlier ones, as when the shell sources the file.
         found = withoutTrailingSeparators(std::move(value));

@@ -1,3 +1,5 @@
+#include "platform/win32/windows_headers.h"
+// After the system header it builds on.
 #include <shlobj.h>
 
 #include <array>

@@ -1,3 +1,5 @@
+#include "platform/win32/windows_headers.h"
+// After the system header it builds on.
 #include <shellapi.h>
 
 #include "platform/win32/win32_platform.h"

@@ -357,11 +357,10 @@ bool HeadlessWindow::deleteLastCharacter(int id) {
 
 bool HeadlessWindow::click(int id) {
     if (!userCanReach(id)) return false;
-    ControlKind kind;
-    {
+    const ControlKind kind = [&] {
         const std::lock_guard lock(mutex_);
-        kind = find(id)->control->kind;
-    }
+        return find(id)->control->kind;
+    }();
     if (!isButton(kind) && kind != ControlKind::AutoCheckBox &&
         kind != ControlKind::AutoRadioButton) {
         return false;
