@@ -121,9 +121,9 @@ void multiplyAddSplitTable(std::uint8_t* target, const std::uint8_t* source, std
         high[byte] = gfMultiply(factor, static_cast<std::uint16_t>(byte << 8));
     }
     for (std::size_t at = 0; at + 2 <= length; at += 2) {
-        std::uint16_t word;
+        std::uint16_t word = 0;
         std::memcpy(&word, source + at, 2);
-        std::uint16_t sum;
+        std::uint16_t sum = 0;
         std::memcpy(&sum, target + at, 2);
         sum = static_cast<std::uint16_t>(sum ^ low[word & 0xff] ^ high[word >> 8]);
         std::memcpy(target + at, &sum, 2);
@@ -133,8 +133,8 @@ void multiplyAddSplitTable(std::uint8_t* target, const std::uint8_t* source, std
 void addInto(std::uint8_t* target, const std::uint8_t* source, std::size_t length) {
     std::size_t at = 0;
     for (; at + 8 <= length; at += 8) {
-        std::uint64_t a;
-        std::uint64_t b;
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
         std::memcpy(&a, target + at, 8);
         std::memcpy(&b, source + at, 8);
         a ^= b;

@@ -44,8 +44,8 @@ void Md5::compress(const std::uint8_t* block) {
     // and the four rounds stay visibly the ones of RFC 1321.
 #pragma GCC unroll 64
     for (int i = 0; i < 64; ++i) {
-        std::uint32_t mixed;
-        int index;
+        std::uint32_t mixed = 0;
+        int index = 0;
         const int round = i / 16;
         if (round == 0) {
             mixed = d ^ (b & (c ^ d));
