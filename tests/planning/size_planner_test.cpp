@@ -115,7 +115,9 @@ TEST(PlanFromCount, GivesTheSizeThatCutsTheFileIntoThatMany) {
         EXPECT_LE(segmentsFor(c.fileSize, plan.segmentSizeKB), kMaxSegments);
         // A count that was not changed is not shown again.
         EXPECT_EQ(plan.takenRequest.has_value(), c.count != c.requestedCount) << c.fileSize;
-        if (plan.takenRequest) EXPECT_EQ(*plan.takenRequest, c.count);
+        if (plan.takenRequest) {
+            EXPECT_EQ(*plan.takenRequest, c.count);
+        }
     }
 }
 
