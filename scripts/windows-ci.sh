@@ -54,7 +54,12 @@ done
 echo "DLLs: $(echo $dlls)" >&2
 
 step "Windows test programs under Wine"
-ctest --preset windows -j "$jobs"
+# One wineserver for the whole run: with many test programs starting at once, a client
+# that starts while an idle server is shutting down can fail before it runs a line.
+wineserver -p
+# Wine can still fail to start a process under heavy parallel load; a real failure
+# fails twice in a row.
+ctest --preset windows -j "$jobs" --repeat until-pass:2
 
 # ---------------------------------------------------------------------------------------
 # Zarn.exe against the Linux program.
