@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/start_up.h"
@@ -10,12 +11,39 @@
 #include "app/usage_text.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
+#if ZARN_GTK
+#include "ui/gtk/gtk_program_ui.h"
+#endif
 
 namespace {
 
-// Until a start without a ready input opens the main window, it explains the command
+// A start without a ready input that cannot open the main window explains the command
 // line and ends like any command given wrong arguments.
 constexpr int kUsageExitCode = 2;
+
+#if ZARN_GTK
+// The main window (and the wizard while the settings ask for it), as on Windows: a path
+// given alone, as a file manager passes it, is loaded into the window. The process ends
+// with the window. False, with the reason, when no window can be opened.
+bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
+                std::string& whyNot) {
+    const std::unique_ptr<zarn::ui::gtk::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot);
+    if (!ui) return false;
+    // From here on every notice is the window's notice dialog.
+    const zarn::JobContext context{program.platform, ui->notices(),    program.notice,
+                                   program.job,      program.settings, program.options};
+    const zarn::ui::ArgumentReader reader = [&arguments](std::uint32_t n, std::string& out) {
+        return arguments.argument(n, out) == zarn::ArgumentStatus::Found;
+    };
+    const std::unique_ptr<zarn::ui::WizardRunner> wizard =
+        ui->makeWizard(context, program.folders, reader);
+    if (!ui->runMainWindow(context, program.folders, reader, wizard.get())) {
+        whyNot = "the main window could not be made";
+        return false;
+    }
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -47,6 +75,16 @@ int main(int argc, char** argv) {
     if (outcome.next == zarn::AfterStartUp::EndProcess) platform->endProcess(outcome.reason);
 
     std::string message;
+#if ZARN_GTK
+    std::string whyNot;
+    if (program.job.inputPath.empty() && runWindows(program, arguments, whyNot)) {
+        // The process ends with the window, for what its last job left.
+        platform->endProcess(zarn::exitReasonForResult(program.job.result.load()));
+    }
+    if (!whyNot.empty()) message += "zarn: no window opened: " + whyNot + "\n";
+#else
+    message += "zarn: no window opened: this build has no windows (built without GTK)\n";
+#endif
     if (!program.job.inputPath.empty()) {
         message += "zarn: cannot use the input " +
                    zarn::printableText(program.job.inputPath, false) +

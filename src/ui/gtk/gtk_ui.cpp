@@ -1,0 +1,114 @@
+#include "ui/gtk/gtk_ui.h"
+
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "ui/about_dialog.h"
+#include "ui/gtk/gtk_main_host.h"
+#include "ui/gtk/gtk_main_thread.h"
+#include "ui/gtk/gtk_program_ui.h"
+#include "ui/gtk/gtk_wizard_sheet.h"
+#include "ui/main_window_table.h"
+
+namespace zarn::ui::gtk {
+
+namespace {
+
+// The distribution's own name for itself, from os-release.
+std::string distributionName() {
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::ifstream file(path);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (!line.starts_with("PRETTY_NAME=")) continue;
+            std::string value = line.substr(12);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) {
+                value = value.substr(1, value.size() - 2);
+            }
+            return value;
+        }
+    }
+    return {};
+}
+
+class GtkProgramUi final : public ProgramUi {
+public:
+    Notices& notices() override { return ui_.notices(); }
+    bool runMainWindow(JobContext context, const Folders& folders, ArgumentReader arguments,
+                       WizardRunner* wizard) override {
+        return ui_.runMainWindow(context, folders, std::move(arguments), wizard);
+    }
+    std::unique_ptr<WizardRunner> makeWizard(JobContext context, const Folders& folders,
+                                             ArgumentReader arguments) override {
+        return std::make_unique<GtkWizard>(context, folders, std::move(arguments));
+    }
+
+private:
+    GtkUi ui_;
+};
+
+}  // namespace
+
+bool startGtk() {
+    if (!gtk_init_check()) return false;
+    recordMainThread();
+    return true;
+}
+
+GtkUi::GtkUi() : notices_(dialogs_) {}
+
+GtkUi::~GtkUi() = default;
+
+bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentReader arguments,
+                          WizardRunner* wizard) {
+    main_ = std::make_unique<GtkDialogWindow>(mainDialogTable(), GtkDialogWindow::Kind::TopLevel);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    Platform& platform = context.platform;
+    GtkMainWindowHost host(loop, [&](Window& owner) {
+        AboutDialog about(platform, folders.programFolder, folders.dataFolder,
+                          operatingSystemName());
+        dialogs_.runModal(aboutDialogTable(), about, &owner);
+    });
+    MainWindow main(MainWindowPorts{context, *main_, host, folders, std::move(arguments), wizard});
+    main_->setEvents(&main);
+    main.onCreate();
+    main_->show();
+    g_main_loop_run(loop);
+    main_->setEvents(nullptr);
+    if (!main_->destroyed()) main_->destroy();
+    g_main_loop_unref(loop);
+    return true;
+}
+
+std::string operatingSystemName() {
+    std::string name;
+    struct utsname system {};
+    if (::uname(&system) == 0) name = std::string(system.sysname) + " " + system.release;
+    const std::string distribution = distributionName();
+    if (!distribution.empty()) name += name.empty() ? distribution : " (" + distribution + ")";
+    return name.empty() ? "Linux" : name;
+}
+
+bool displayNamed() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+std::unique_ptr<ProgramUi> startProgramUi(std::string& whyNot) {
+    if (!displayNamed()) {
+        whyNot = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+    if (!startGtk()) {
+        whyNot = "GTK could not open the display";
+        return nullptr;
+    }
+    return std::make_unique<GtkProgramUi>();
+}
+
+}  // namespace zarn::ui::gtk

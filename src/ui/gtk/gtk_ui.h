@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "engine/job_context.h"
+#include "persist/folders.h"
+#include "ui/gtk/gtk_modal_dialogs.h"
+#include "ui/gtk/gtk_window.h"
+#include "ui/main_window.h"
+#include "ui/notice_dialog.h"
+
+namespace zarn::ui::gtk {
+
+// The GTK user interface of the program: the notice dialog for every message, and the
+// main window with its main loop. One per process, made on the thread GTK was started on.
+class GtkUi {
+public:
+    GtkUi();
+    ~GtkUi();
+    GtkUi(const GtkUi&) = delete;
+    GtkUi& operator=(const GtkUi&) = delete;
+
+    [[nodiscard]] Notices& notices() { return notices_; }
+
+    // Makes the main window from its table, shows it and runs the main loop until the
+    // window is gone.
+    [[nodiscard]] bool runMainWindow(JobContext context, const Folders& folders,
+                                     ArgumentReader arguments, WizardRunner* wizard = nullptr);
+
+    // The main window of the last run; it stays (without widgets) as long as this object,
+    // so that a worker still holding it after the window closed finds nothing to touch.
+    [[nodiscard]] GtkDialogWindow* mainWindow() const { return main_.get(); }
+
+private:
+    GtkModalDialogs dialogs_;
+    DialogNotices notices_;
+    std::unique_ptr<GtkDialogWindow> main_;
+};
+
+// Starts GTK on this thread; false when it cannot open the display.
+[[nodiscard]] bool startGtk();
+
+// The system's name and version, for support requests.
+[[nodiscard]] std::string operatingSystemName();
+
+}  // namespace zarn::ui::gtk

@@ -1,0 +1,67 @@
+#include "ui/gtk/gtk_window_keys.h"
+
+namespace zarn::ui::gtk {
+
+namespace {
+
+bool within(GtkWidget* widget, GType type) {
+    return widget != nullptr && (G_TYPE_CHECK_INSTANCE_TYPE(widget, type) ||
+                                 gtk_widget_get_ancestor(widget, type) != nullptr);
+}
+
+bool holds(GtkWidget* stop, GtkWidget* focus) {
+    return focus != nullptr && (focus == stop || gtk_widget_is_ancestor(focus, stop));
+}
+
+}  // namespace
+
+DialogKey classifyKey(guint key, GdkModifierType modifiers, GtkWidget* focus) {
+    // An open list or menu handles its own keys.
+    if (within(focus, GTK_TYPE_POPOVER)) return DialogKey::Other;
+    const bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
+    switch (key) {
+        case GDK_KEY_Escape:
+            return DialogKey::Cancel;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+            if (within(focus, GTK_TYPE_TEXT_VIEW) || within(focus, GTK_TYPE_BUTTON) ||
+                within(focus, GTK_TYPE_CHECK_BUTTON)) {
+                return DialogKey::Other;
+            }
+            return DialogKey::Default;
+        case GDK_KEY_Tab:
+        case GDK_KEY_KP_Tab:
+            return shift ? DialogKey::TabBackward : DialogKey::TabForward;
+        case GDK_KEY_ISO_Left_Tab:
+            return DialogKey::TabBackward;
+        default:
+            return DialogKey::Other;
+    }
+}
+
+int defaultCommand(const DialogTable& table) {
+    for (const Control& control : table.controls) {
+        if (control.kind == ControlKind::DefaultPushButton && control.id != kNoId)
+            return control.id;
+    }
+    return 1;
+}
+
+void moveFocusAlong(const std::vector<GtkWidget*>& order, GtkWidget* focus, bool forward) {
+    if (order.empty()) return;
+    const auto count = static_cast<long>(order.size());
+    long at = -1;
+    for (long i = 0; i < count; ++i) {
+        if (holds(order[static_cast<std::size_t>(i)], focus)) at = i;
+    }
+    long next = 0;
+    if (at < 0) {
+        next = forward ? 0 : count - 1;
+    } else {
+        next = ((at + (forward ? 1 : -1)) % count + count) % count;
+    }
+    gtk_widget_grab_focus(order[static_cast<std::size_t>(next)]);
+}
+
+}  // namespace zarn::ui::gtk

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/job_context.h"
+#include "persist/folders.h"
+#include "ui/gtk/gtk_main_host.h"
+#include "ui/main_window.h"
+#include "ui/wizard.h"
+#include "ui/wizard_sheet.h"
+
+namespace zarn::ui::gtk {
+
+// The wizard's sheet: a modal window without owner that shows one page at a time above
+// the Back, Next, Finish and Cancel buttons, titled with the page's title.
+class GtkWizardSheets final : public WizardSheetRunner {
+public:
+    void runSheet(std::string_view caption, std::span<WizardPage* const> pages) override;
+};
+
+// The wizard of the Linux program, for the main window to run at start-up and from its
+// "Wizard" button.
+class GtkWizard final : public WizardRunner {
+public:
+    GtkWizard(JobContext context, const Folders& folders, ArgumentReader arguments)
+        : shell_(nullptr, nullptr),
+          wizard_(WizardPorts{context, shell_, folders, std::move(arguments), sheets_}) {}
+
+    void runWizard(MainWindow& window) override { wizard_.runWizard(window); }
+
+private:
+    GtkWizardSheets sheets_;
+    GtkMainWindowHost shell_;
+    Wizard wizard_;
+};
+
+}  // namespace zarn::ui::gtk
