@@ -88,13 +88,18 @@ GtkWidget* makeLabel(const Control& control, const DialogUnits& units) {
     gtk_label_set_yalign(GTK_LABEL(label), 0);
     // A text of several lines' height wraps at words, as a static control does; one of a
     // single line is cut with an ellipsis instead of pushing past its place.
+    // The place of the table sets the width; the text alone must not widen the dialog,
+    // nor, wrapped narrower than its place, make it taller.
+    gtk_label_set_width_chars(GTK_LABEL(label), 1);
     if (units.y(control.height) >= 2 * static_cast<int>(units.characterHeight)) {
         gtk_label_set_wrap(GTK_LABEL(label), TRUE);
         gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+        const double characters = units.x(control.width) / std::max(units.characterWidth, 1.0);
+        gtk_label_set_max_width_chars(GTK_LABEL(label), std::max(1, static_cast<int>(characters)));
     } else {
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
     }
-    gtk_label_set_width_chars(GTK_LABEL(label), 1);
     return label;
 }
 
@@ -182,6 +187,49 @@ Place placeOf(const DialogTable& table, const Control& control, const DialogUnit
     // A border a quarter of a unit wide still shows.
     if (control.kind == ControlKind::BlackRectangle) place.width = std::max(place.width, 1);
     return place;
+}
+
+constexpr const char* kPlaceKey = "zarn-place";
+constexpr const char* kSizeKey = "zarn-dialog-size";
+
+// The dialog is exactly the size of its table and every control exactly the size of its
+// place: the natural sizes of the widgets (a long path in an entry, a caption) neither
+// widen the dialog nor push a control over its neighbour, as in a dialog template.
+void measureDialog(GtkWidget* dialog, GtkOrientation orientation, int, int* minimum, int* natural,
+                   int* minimumBaseline, int* naturalBaseline) {
+    const auto* size = static_cast<const Place*>(g_object_get_data(G_OBJECT(dialog), kSizeKey));
+    const int length = size == nullptr                             ? 0
+                       : orientation == GTK_ORIENTATION_HORIZONTAL ? size->width
+                                                                   : size->height;
+    *minimum = length;
+    *natural = length;
+    *minimumBaseline = -1;
+    *naturalBaseline = -1;
+}
+
+void allocateDialog(GtkWidget* dialog, int, int, int) {
+    for (GtkWidget* child = gtk_widget_get_first_child(dialog); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_POPOVER(child)) {
+            gtk_popover_present(GTK_POPOVER(child));
+            continue;
+        }
+        const auto* place =
+            static_cast<const Place*>(g_object_get_data(G_OBJECT(child), kPlaceKey));
+        if (place == nullptr || !gtk_widget_get_visible(child)) continue;
+        // Measured first, as GTK wants every widget to be before it is given a size.
+        int ignored = 0;
+        gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &ignored, &ignored, nullptr,
+                           nullptr);
+        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, place->width, &ignored, &ignored,
+                           nullptr, nullptr);
+        const GtkAllocation area{place->x, place->y, place->width, place->height};
+        gtk_widget_size_allocate(child, &area, -1);
+    }
+}
+
+void deletePlace(gpointer place) {
+    delete static_cast<Place*>(place);
 }
 
 }  // namespace
@@ -293,9 +341,13 @@ bool isRadioButton(const Control& control) {
 
 GtkWidget* buildDialogControls(const DialogTable& table, const DialogUnits& units,
                                std::vector<BuiltControl>& built) {
-    GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_add_css_class(fixed, "zarn-dialog");
-    gtk_widget_set_size_request(fixed, units.x(table.width), units.y(table.height));
+    GtkWidget* dialog = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_layout_manager(dialog,
+                                  gtk_custom_layout_new(nullptr, measureDialog, allocateDialog));
+    gtk_widget_add_css_class(dialog, "zarn-dialog");
+    g_object_set_data_full(G_OBJECT(dialog), kSizeKey,
+                           new Place{0, 0, units.x(table.width), units.y(table.height)},
+                           deletePlace);
     built.clear();
     built.reserve(table.controls.size());
     GtkWidget* groupLeader = nullptr;
@@ -338,8 +390,8 @@ GtkWidget* buildDialogControls(const DialogTable& table, const DialogUnits& unit
 
     auto put = [&](std::size_t i) {
         const Place& place = places[i];
-        gtk_widget_set_size_request(built[i].placed, place.width, place.height);
-        gtk_fixed_put(GTK_FIXED(fixed), built[i].placed, place.x, place.y);
+        g_object_set_data_full(G_OBJECT(built[i].placed), kPlaceKey, new Place(place), deletePlace);
+        gtk_box_append(GTK_BOX(dialog), built[i].placed);
     };
     for (std::size_t i = 0; i < built.size(); ++i) {
         if (built[i].control->kind == ControlKind::GroupBox) put(i);
@@ -351,7 +403,7 @@ GtkWidget* buildDialogControls(const DialogTable& table, const DialogUnits& unit
         if (control.control->kind == ControlKind::Icon) {
             const int size =
                 std::min(units.x(control.control->width), units.y(control.control->height));
-            const int scale = gtk_widget_get_scale_factor(fixed);
+            const int scale = gtk_widget_get_scale_factor(dialog);
             if (GdkPaintable* icon = programIcon(control.control->iconId, size, scale)) {
                 gtk_image_set_from_paintable(GTK_IMAGE(control.inner), icon);
                 gtk_image_set_pixel_size(GTK_IMAGE(control.inner), size);
@@ -360,7 +412,7 @@ GtkWidget* buildDialogControls(const DialogTable& table, const DialogUnits& unit
         }
     }
     (void)isEdit;
-    return fixed;
+    return dialog;
 }
 
 GdkPaintable* programIcon(int iconId, int pixels, int scale) {

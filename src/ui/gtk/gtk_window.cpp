@@ -73,15 +73,11 @@ GtkDialogWindow::~GtkDialogWindow() {
         // call into it any more.
         events_ = nullptr;
         g_object_set_data(G_OBJECT(content_), kWindowKey, nullptr);
+        for (GObject* instance : connected_)
+            g_signal_handlers_disconnect_by_data(instance, this);
         if (window_ != nullptr) {
-            g_signal_handlers_disconnect_by_data(window_, this);
             g_object_set_data(G_OBJECT(window_), kWindowKey, nullptr);
             gtk_window_destroy(window_);
-        }
-        for (BuiltControl& control : controls_) {
-            g_signal_handlers_disconnect_by_data(control.inner, this);
-            if (control.up != nullptr) g_signal_handlers_disconnect_by_data(control.up, this);
-            if (control.down != nullptr) g_signal_handlers_disconnect_by_data(control.down, this);
         }
     }
 }
@@ -428,6 +424,7 @@ void GtkDialogWindow::widgetsGone() {
     removeTimers();
     destroyed_ = true;
     controls_.clear();
+    connected_.clear();
     if (events_ != nullptr) events_->onDestroy();
 }
 

@@ -117,6 +117,7 @@ private:
     // the user's.
     int writing_ = 0;
     GtkWidget* contextMenu_ = nullptr;
+    std::vector<GObject*> connected_;
 };
 
 }  // namespace zarn::ui::gtk

@@ -142,6 +142,11 @@ void onRightClick(GtkGestureClick*, int, double x, double y, gpointer menu) {
 }  // namespace
 
 void GtkDialogWindow::connectSignals() {
+    // Every object that calls into this window, so that they can all let go of it.
+    auto connect = [this](gpointer instance, const char* signal, GCallback callback) {
+        g_signal_connect(instance, signal, callback, this);
+        connected_.push_back(G_OBJECT(instance));
+    };
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         BuiltControl& built = controls_[i];
         const Control& control = *built.control;
@@ -151,43 +156,43 @@ void GtkDialogWindow::connectSignals() {
                 if ((control.style & kStyleMultiLine) != 0) {
                     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(built.inner));
                     tagWithId(buffer, control.id);
-                    g_signal_connect(buffer, "changed", G_CALLBACK(onBufferChanged), this);
+                    connect(buffer, "changed", G_CALLBACK(onBufferChanged));
                 } else {
-                    g_signal_connect(built.inner, "changed", G_CALLBACK(onEditChanged), this);
+                    connect(built.inner, "changed", G_CALLBACK(onEditChanged));
                     if ((control.style & kStyleDigitsOnly) != 0) {
                         GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(built.inner));
-                        g_signal_connect(text, "insert-text", G_CALLBACK(onInsertText), this);
+                        connect(text, "insert-text", G_CALLBACK(onInsertText));
                     }
                 }
                 break;
             case ControlKind::PushButton:
             case ControlKind::DefaultPushButton:
-                g_signal_connect(built.inner, "clicked", G_CALLBACK(onButtonClicked), this);
+                connect(built.inner, "clicked", G_CALLBACK(onButtonClicked));
                 break;
             case ControlKind::AutoCheckBox:
                 if (isRadioButton(control)) {
                     g_object_set_data(G_OBJECT(built.inner), "zarn-radio", GINT_TO_POINTER(1));
                 }
-                g_signal_connect(built.inner, "toggled", G_CALLBACK(onToggled), this);
+                connect(built.inner, "toggled", G_CALLBACK(onToggled));
                 break;
             case ControlKind::DropDownList:
-                g_signal_connect(built.inner, "notify::selected", G_CALLBACK(onSelected), this);
+                connect(built.inner, "notify::selected", G_CALLBACK(onSelected));
                 break;
             case ControlKind::UpDown:
                 tagWithId(built.up, control.id);
                 tagWithId(built.down, control.id);
-                g_signal_connect(built.up, "clicked", G_CALLBACK(onArrowUp), this);
-                g_signal_connect(built.down, "clicked", G_CALLBACK(onArrowDown), this);
+                connect(built.up, "clicked", G_CALLBACK(onArrowUp));
+                connect(built.down, "clicked", G_CALLBACK(onArrowDown));
                 if ((control.style & kStyleArrowKeys) != 0 && i > 0 &&
                     controls_[i - 1].control->kind == ControlKind::Edit) {
                     GtkEventController* keys = gtk_event_controller_key_new();
                     tagWithId(keys, control.id);
-                    g_signal_connect(keys, "key-pressed", G_CALLBACK(onBuddyKey), this);
+                    connect(keys, "key-pressed", G_CALLBACK(onBuddyKey));
                     gtk_widget_add_controller(controls_[i - 1].inner, keys);
                 }
                 break;
             case ControlKind::Trackbar:
-                g_signal_connect(built.inner, "value-changed", G_CALLBACK(onSliderChanged), this);
+                connect(built.inner, "value-changed", G_CALLBACK(onSliderChanged));
                 break;
             default:
                 break;
@@ -195,15 +200,15 @@ void GtkDialogWindow::connectSignals() {
     }
     if ((table_.style & kDialogAcceptsFiles) != 0) {
         GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
-        g_signal_connect(drop, "drop", G_CALLBACK(onDrop), this);
+        connect(drop, "drop", G_CALLBACK(onDrop));
         gtk_widget_add_controller(content_, GTK_EVENT_CONTROLLER(drop));
     }
     if (window_ != nullptr) {
-        g_signal_connect(window_, "close-request", G_CALLBACK(onCloseRequest), this);
-        g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+        connect(window_, "close-request", G_CALLBACK(onCloseRequest));
+        connect(window_, "destroy", G_CALLBACK(onDestroyed));
         GtkEventController* keys = gtk_event_controller_key_new();
         gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-        g_signal_connect(keys, "key-pressed", G_CALLBACK(onWindowKey), this);
+        connect(keys, "key-pressed", G_CALLBACK(onWindowKey));
         gtk_widget_add_controller(GTK_WIDGET(window_), keys);
     }
 }
@@ -260,6 +265,7 @@ void GtkDialogWindow::addContextCommand(int command, std::string_view text) {
         GSimpleActionGroup* actions = g_simple_action_group_new();
         GSimpleAction* action = g_simple_action_new("command", G_VARIANT_TYPE_INT32);
         g_signal_connect(action, "activate", G_CALLBACK(onContextCommand), this);
+        connected_.push_back(G_OBJECT(action));
         g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
         g_object_unref(action);
         gtk_widget_insert_action_group(content_, "zarn", G_ACTION_GROUP(actions));

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/input_inspection.h"
+#include "engine/worker.h"
+#include "persist/settings_file.h"
+#include "planning/size_planner.h"
+#include "support/failing_platform.h"
+#include "support/fake_ports.h"
+#include "support/temp_folder.h"
+#include "ui/gtk/gtk_test_helpers.h"
+#include "ui/gtk/gtk_ui.h"
+#include "ui/gtk/gtk_wizard_sheet.h"
+#include "ui/main_window_table.h"
+#include "ui/notice_table.h"
+#include "ui/wizard_table.h"
+
+namespace zarn::ui::gtk {
+namespace {
+
+using namespace zarn::ui::gtk::testing;
+using zarn::testing::FailingPlatform;
+using zarn::testing::TempFolder;
+
+constexpr const char* kBack = "< _Back";
+constexpr const char* kNext = "_Next >";
+constexpr const char* kFinish = "_Finish";
+
+bool buttonOffered(GtkWindow* sheet, const char* label) {
+    GtkWidget* button = sheetButton(sheet, label);
+    return callOnMainThread([&] {
+        return button != nullptr && gtk_widget_get_visible(button) &&
+               gtk_widget_is_sensitive(button);
+    });
+}
+
+void press(GtkWindow* sheet, const char* label) {
+    GtkWidget* button = sheetButton(sheet, label);
+    act([button] {
+        if (button != nullptr) gtk_widget_activate(button);
+    });
+}
+
+// Waits until the sheet shows the page that holds the control.
+GtkDialogWindow* waitForPage(GtkWindow* sheet, int id) {
+    GtkDialogWindow* page = nullptr;
+    waitFor([&] {
+        page = currentPage(sheet);
+        return page != nullptr && page->widget(id) != nullptr;
+    });
+    return page != nullptr && page->widget(id) != nullptr ? page : nullptr;
+}
+
+// The program as a user meets it with the wizard on: the main window's start opens the
+// real sheet, which a driver thread works while this thread runs the main loop.
+class GtkWizardTest : public ::testing::Test {
+protected:
+    GtkWizardTest() {
+        settings.wizardAtStart = 1;
+        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        folders.programFolder = temp.file("");
+        folders.dataFolder = temp.file("");
+        source = temp.file("film.mkv");
+        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
+    }
+
+    void SetUp() override {
+        if (!started) GTEST_SKIP() << "no display to open windows on";
+    }
+
+    void run(const std::function<void(GtkWindow* sheet)>& drive) {
+        std::thread driver([&] {
+            GtkWindow* sheet = nullptr;
+            if (!waitFor([&] { return (sheet = findSheet()) != nullptr; })) {
+                failure = "the wizard did not open";
+            } else {
+                check(!windowShown(findWindow(mainDialogTable())),
+                      "the main window is shown with the wizard");
+                drive(sheet);
+            }
+            GtkDialogWindow* main = nullptr;
+            check(waitFor([&] { return windowShown(main = findWindow(mainDialogTable())); }),
+                  "the main window did not come back");
+            if (main != nullptr) click(*main, kCancelButton);
+        });
+        const ArgumentReader noArguments = [](std::uint32_t, std::string& output) {
+            output.clear();
+            return false;
+        };
+        const JobContext context{platform, ui.notices(), notice, job, settings, options};
+        GtkWizard wizard(context, folders, noArguments);
+        const bool ran = ui.runMainWindow(context, folders, noArguments, &wizard);
+        driver.join();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(failure, "");
+    }
+
+    void check(bool condition, const std::string& what) {
+        if (!condition && failure.empty()) failure = what;
+    }
+
+    // Splits the source into a set in folder/film without any window, as a batch run
+    // does; the path of its second segment.
+    std::string makeSet(const std::string& folder) {
+        zarn::testing::ScriptedNotices quiet;
+        NoticeState setNotice;
+        JobRecord setJob;
+        SettingsRecord setSettings;
+        JobContext context{platform, quiet, setNotice, setJob, setSettings, options};
+        std::filesystem::create_directories(folder);
+        setJob.inputPath = source;
+        setJob.outputFolder = folder;
+        InputInspection(context, nullptr);
+        setJob.segmentSizeKB = 1024;
+        countFromSize({setJob.fileSize, setJob.segmentSizeKB, setJob.segmentCount}, nullptr);
+        setJob.setPhase(JobPhase::Armed);
+        runJob(context, nullptr);
+        return folder + "/film/film0002.zrn";
+    }
+
+    void answerFinished() {
+        GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
+        check(finished != nullptr, "the job did not finish in the main window");
+        if (finished == nullptr) return;
+        GtkDialogWindow* main = findWindow(mainDialogTable());
+        check(main != nullptr && ownerOf(*finished) == main->topLevel(),
+              "the notice is not the main window's");
+        click(*finished, kNoticeContinue);
+        waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; });
+    }
+
+    bool started = startTestGtk();
+    TempFolder temp;
+    FailingPlatform platform;
+    NoticeState notice;
+    JobRecord job;
+    SettingsRecord settings;
+    EngineOptions options;
+    Folders folders;
+    GtkUi ui;
+    std::string source;
+    std::string failure;
+};
+
+TEST_F(GtkWizardTest, SplitsFromTheFirstPageToFinish) {
+    const std::string out = temp.file("out");
+    run([&](GtkWindow* sheet) {
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        check(!buttonOffered(sheet, kNext), "Next is offered without a file");
+        dropFile(*page, source);
+        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
+              "the dropped file brought no Next");
+        check(page->itemText(kFileField) == source, "the file field does not show the file");
+        press(sheet, kNext);
+
+        page = waitForPage(sheet, method_page::kDivideChoice);
+        check(page != nullptr, "no method page");
+        if (page == nullptr) return;
+        check(page->itemText(kSizeField) == "900", "the method page did not start with 900");
+        click(*page, 1103);
+        check(waitFor([&] { return isChecked(*page, 1103); }), "Floppy is not selected");
+        check(!isChecked(*page, 1102), "EMail is still selected");
+        check(waitFor([&] { return page->itemText(kSizeField) == "1399"; }),
+              "the Floppy size is not shown");
+        check(page->itemText(kCountField) == "2", "the count was not planned");
+        screenshot(sheet, "gtk-wizard-method-page");
+        press(sheet, kNext);
+
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "no destination page");
+        if (page == nullptr) return;
+        click(*page, destination_page::kSelectedFolderChoice);
+        check(waitFor([&] { return isEnabled(*page, kOutputField); }),
+              "the output field is off for a selected folder");
+        typeText(*page, kOutputField, out);
+        check(waitFor([&] { return page->itemText(kOutputField).starts_with(out); }),
+              "the output folder was not taken");
+        screenshot(sheet, "gtk-wizard-destination-page");
+        press(sheet, kNext);
+
+        page = waitForPage(sheet, options_page::kUseZarnChoice);
+        check(page != nullptr, "no options page");
+        if (page == nullptr) return;
+        check(waitFor([&] { return buttonOffered(sheet, kFinish); }),
+              "the options page offers no Finish");
+        check(isChecked(*page, options_page::kUseZarnChoice), "Use Zarn is not selected");
+        check(title(sheet) == "Options", "the sheet's caption is " + title(sheet));
+        screenshot(sheet, "gtk-wizard-options-page");
+        press(sheet, kFinish);
+        check(waitFor([&] { return findSheet() == nullptr; }), "Finish did not close the wizard");
+        answerFinished();
+    });
+    EXPECT_TRUE(std::filesystem::exists(out + "/film0001.zrn"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/film0002.zrn"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/film0003.zrn"));
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+// A join skips the method page both ways.
+TEST_F(GtkWizardTest, JoinsASetFromTheFirstPageToFinish) {
+    const std::string segment = makeSet(temp.file("set"));
+    ASSERT_TRUE(std::filesystem::exists(segment));
+    const std::string out = temp.file("joined");
+    run([&](GtkWindow* sheet) {
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        dropFile(*page, segment);
+        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
+              "the dropped segment brought no Next");
+        press(sheet, kNext);
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "Next did not go to the destination page");
+        if (page == nullptr) return;
+        check(!isEnabled(*page, destination_page::kRemovableMediaBox),
+              "the removable-media box is on in a join");
+        press(sheet, kBack);
+        check(waitForPage(sheet, file_page::kCloseWizardButton) != nullptr,
+              "Back did not go to the file page");
+        press(sheet, kNext);
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "Next did not go to the destination page again");
+        if (page == nullptr) return;
+        click(*page, destination_page::kSelectedFolderChoice);
+        typeText(*page, kOutputField, out);
+        check(waitFor([&] { return page->itemText(kOutputField).starts_with(out); }),
+              "the output folder was not taken");
+        press(sheet, kNext);
+        page = waitForPage(sheet, options_page::kUseZarnChoice);
+        check(page != nullptr, "no options page");
+        if (page == nullptr) return;
+        check(!isEnabled(*page, options_page::kUseZarnChoice),
+              "the rebuild method is offered in a join");
+        check(waitFor([&] { return buttonOffered(sheet, kFinish); }),
+              "the options page offers no Finish");
+        press(sheet, kFinish);
+        answerFinished();
+    });
+    EXPECT_EQ(zarn::testing::readBytes(out + "/film.mkv"), zarn::testing::readBytes(source));
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+TEST_F(GtkWizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
+    run([&](GtkWindow* sheet) {
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        check(page->itemText(file_page::kTitleText) == "Welcome To Zarn!", "no welcome line");
+        check(title(sheet) == "Select File", "the sheet's caption is " + title(sheet));
+        screenshot(sheet, "gtk-wizard-file-page");
+        click(*page, file_page::kCloseWizardButton);
+        check(waitFor([&] { return findSheet() == nullptr; }), "Close Wizard did not close it");
+        check(waitFor([&] { return windowShown(findWindow(mainDialogTable())); }),
+              "the main window did not come back");
+        // Written before the main window's Cancel writes it again.
+        const std::string file = folders.dataFolder + kSettingsFileName;
+        check(std::filesystem::exists(file), "Close Wizard did not save the settings");
+        const std::vector<std::uint8_t> bytes = zarn::testing::readBytes(file);
+        check(bytes.size() == kSettingsFileSize && bytes[8] == 0,
+              "the saved settings keep the wizard on");
+    });
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    EXPECT_EQ(settings.wizardAtStart, 0u);
+}
+
+}  // namespace
+}  // namespace zarn::ui::gtk
