@@ -20,3 +20,7 @@ ensure_packages() {
 
 # What every build of the Linux program needs.
 ZARN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libxxhash-dev zlib1g-dev xxhash)
+
+# What the Linux program's windows need to build (GTK 4) and their tests to run (an X
+# server of their own).
+ZARN_WINDOW_PACKAGES=(libgtk-4-dev pkgconf xvfb)

@@ -24,7 +24,8 @@ constexpr int kUsageExitCode = 2;
 #if ZARN_GTK
 // The main window (and the wizard while the settings ask for it), as on Windows: a path
 // given alone, as a file manager passes it, is loaded into the window. The process ends
-// with the window. False, with the reason, when no window can be opened.
+// with the window, while the windows still exist for a worker that may be running. False,
+// with the reason, when no window can be opened.
 bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
                 std::string& whyNot) {
     const std::unique_ptr<zarn::ui::gtk::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot);
@@ -41,7 +42,8 @@ bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
         whyNot = "the main window could not be made";
         return false;
     }
-    return true;
+    program.platform.endProcess(zarn::exitReasonForResult(program.job.result.load()));
+    return true;  // not reached: the process has ended
 }
 #endif
 
@@ -77,10 +79,7 @@ int main(int argc, char** argv) {
     std::string message;
 #if ZARN_GTK
     std::string whyNot;
-    if (program.job.inputPath.empty() && runWindows(program, arguments, whyNot)) {
-        // The process ends with the window, for what its last job left.
-        platform->endProcess(zarn::exitReasonForResult(program.job.result.load()));
-    }
+    if (program.job.inputPath.empty()) (void)runWindows(program, arguments, whyNot);
     if (!whyNot.empty()) message += "zarn: no window opened: " + whyNot + "\n";
 #else
     message += "zarn: no window opened: this build has no windows (built without GTK)\n";

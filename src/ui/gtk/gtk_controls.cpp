@@ -6,7 +6,6 @@
 
 #include "ui/gtk/gtk_icons.h"
 #include "ui/main_window_table.h"
-#include "ui/wizard_table.h"
 
 namespace zarn::ui::gtk {
 
@@ -134,6 +133,7 @@ GtkWidget* makeWidget(BuiltControl& built, const DialogUnits& units) {
             return button;
         }
         case ControlKind::AutoCheckBox:
+        case ControlKind::AutoRadioButton:
             return gtk_check_button_new_with_label(caption.c_str());
         case ControlKind::DropDownList: {
             GtkWidget* list =
@@ -277,6 +277,7 @@ bool singleLine(const Control& control) {
 int chrome(ControlKind kind, const DialogUnits& units) {
     switch (kind) {
         case ControlKind::AutoCheckBox:
+        case ControlKind::AutoRadioButton:
             return static_cast<int>(units.characterHeight) + 8;
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton:
@@ -291,9 +292,9 @@ int chrome(ControlKind kind, const DialogUnits& units) {
 }  // namespace
 
 int textReach(const DialogTable& table, const Control& control) {
-    const bool grows =
-        (control.kind == ControlKind::StaticText || control.kind == ControlKind::AutoCheckBox) &&
-        singleLine(control) && (control.style & (kStyleRightAligned | kStyleCentred)) == 0;
+    const bool grows = (control.kind == ControlKind::StaticText || isCheckable(control.kind)) &&
+                       singleLine(control) &&
+                       (control.style & (kStyleRightAligned | kStyleCentred)) == 0;
     if (!grows) return control.width;
     const int right = control.x + control.width;
     int limit = table.width - 4;
@@ -317,7 +318,7 @@ DialogUnits fitDialogUnits(const DialogTable& table, GtkWidget* widget) {
         if (control.caption.empty() || control.width <= 0) continue;
         const ControlKind kind = control.kind;
         const bool label = kind == ControlKind::StaticText && singleLine(control);
-        if (!label && kind != ControlKind::AutoCheckBox && kind != ControlKind::PushButton &&
+        if (!label && !isCheckable(kind) && kind != ControlKind::PushButton &&
             kind != ControlKind::DefaultPushButton && kind != ControlKind::GroupBox) {
             continue;
         }
@@ -335,8 +336,12 @@ DialogUnits fitDialogUnits(const DialogTable& table, GtkWidget* widget) {
     return units;
 }
 
+bool isCheckable(ControlKind kind) {
+    return kind == ControlKind::AutoCheckBox || kind == ControlKind::AutoRadioButton;
+}
+
 bool isRadioButton(const Control& control) {
-    return control.kind == ControlKind::AutoCheckBox && (control.style & kStyleRadioButton) != 0;
+    return control.kind == ControlKind::AutoRadioButton;
 }
 
 GtkWidget* buildDialogControls(const DialogTable& table, const DialogUnits& units,

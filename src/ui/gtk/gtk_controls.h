@@ -53,6 +53,9 @@ struct BuiltControl {
 [[nodiscard]] GtkWidget* buildDialogControls(const DialogTable& table, const DialogUnits& units,
                                              std::vector<BuiltControl>& built);
 
+// Whether the control is a check box or a radio button, which both hold a check mark.
+[[nodiscard]] bool isCheckable(ControlKind kind);
+
 // Whether the control takes part in a radio group.
 [[nodiscard]] bool isRadioButton(const Control& control);
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/job_context.h"
+#include "engine/notices.h"
 #include "persist/folders.h"
-#include "platform/notices.h"
 #include "ui/main_window.h"
 
 namespace zarn::ui::gtk {

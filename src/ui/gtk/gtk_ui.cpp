@@ -71,7 +71,8 @@ bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentRe
                           operatingSystemName());
         dialogs_.runModal(aboutDialogTable(), about, &owner);
     });
-    MainWindow main(MainWindowPorts{context, *main_, host, folders, std::move(arguments), wizard});
+    MainWindow main(
+        MainWindowPorts{context, notices_, *main_, host, folders, std::move(arguments), wizard});
     main_->setEvents(&main);
     main.onCreate();
     main_->show();

@@ -10,6 +10,7 @@
 #include "ui/gtk/gtk_window.h"
 #include "ui/main_window.h"
 #include "ui/notice_dialog.h"
+#include "ui/window_notices.h"
 
 namespace zarn::ui::gtk {
 
@@ -22,7 +23,8 @@ public:
     GtkUi(const GtkUi&) = delete;
     GtkUi& operator=(const GtkUi&) = delete;
 
-    [[nodiscard]] Notices& notices() { return notices_; }
+    // Notices without an owner (a batch run's), through the notice dialog.
+    [[nodiscard]] Notices& notices() { return unowned_; }
 
     // Makes the main window from its table, shows it and runs the main loop until the
     // window is gone.
@@ -36,6 +38,7 @@ public:
 private:
     GtkModalDialogs dialogs_;
     DialogNotices notices_;
+    OwnedNotices unowned_{notices_, nullptr};
     std::unique_ptr<GtkDialogWindow> main_;
 };
 

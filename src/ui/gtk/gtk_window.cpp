@@ -5,7 +5,6 @@
 
 #include "ui/gtk/gtk_keep_above.h"
 #include "ui/gtk/gtk_main_thread.h"
-#include "ui/wizard_table.h"
 
 namespace zarn::ui::gtk {
 
@@ -142,6 +141,7 @@ void GtkDialogWindow::setItemText(int id, std::string_view text) {
                 }
                 break;
             case ControlKind::AutoCheckBox:
+            case ControlKind::AutoRadioButton:
                 gtk_check_button_set_label(GTK_CHECK_BUTTON(control->inner), copy.c_str());
                 break;
             default:
@@ -179,6 +179,7 @@ std::string GtkDialogWindow::itemText(int id) const {
                 }
                 break;
             case ControlKind::AutoCheckBox:
+            case ControlKind::AutoRadioButton:
                 text = gtk_check_button_get_label(GTK_CHECK_BUTTON(control->inner));
                 break;
             default:
@@ -203,7 +204,7 @@ void GtkDialogWindow::showItem(int id, bool visible) {
 void GtkDialogWindow::checkItem(int id, bool checked) {
     runOnMainThread([&] {
         BuiltControl* control = find(id);
-        if (control == nullptr || control->control->kind != ControlKind::AutoCheckBox) return;
+        if (control == nullptr || !isCheckable(control->control->kind)) return;
         ++writing_;
         gtk_check_button_set_active(GTK_CHECK_BUTTON(control->inner), checked);
         --writing_;
@@ -213,7 +214,7 @@ void GtkDialogWindow::checkItem(int id, bool checked) {
 bool GtkDialogWindow::isItemChecked(int id) const {
     return callOnMainThread([&] {
         const BuiltControl* control = find(id);
-        return control != nullptr && control->control->kind == ControlKind::AutoCheckBox &&
+        return control != nullptr && isCheckable(control->control->kind) &&
                gtk_check_button_get_active(GTK_CHECK_BUTTON(control->inner)) != FALSE;
     });
 }

@@ -170,6 +170,7 @@ void GtkDialogWindow::connectSignals() {
                 connect(built.inner, "clicked", G_CALLBACK(onButtonClicked));
                 break;
             case ControlKind::AutoCheckBox:
+            case ControlKind::AutoRadioButton:
                 if (isRadioButton(control)) {
                     g_object_set_data(G_OBJECT(built.inner), "zarn-radio", GINT_TO_POINTER(1));
                 }

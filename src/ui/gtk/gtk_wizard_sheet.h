@@ -3,7 +3,9 @@
 #include "engine/job_context.h"
 #include "persist/folders.h"
 #include "ui/gtk/gtk_main_host.h"
+#include "ui/gtk/gtk_modal_dialogs.h"
 #include "ui/main_window.h"
+#include "ui/notice_dialog.h"
 #include "ui/wizard.h"
 #include "ui/wizard_sheet.h"
 
@@ -22,13 +24,16 @@ class GtkWizard final : public WizardRunner {
 public:
     GtkWizard(JobContext context, const Folders& folders, ArgumentReader arguments)
         : shell_(nullptr, nullptr),
-          wizard_(WizardPorts{context, shell_, folders, std::move(arguments), sheets_}) {}
+          notices_(dialogs_),
+          wizard_(WizardPorts{context, notices_, shell_, folders, std::move(arguments), sheets_}) {}
 
     void runWizard(MainWindow& window) override { wizard_.runWizard(window); }
 
 private:
     GtkWizardSheets sheets_;
     GtkMainWindowHost shell_;
+    GtkModalDialogs dialogs_;
+    DialogNotices notices_;
     Wizard wizard_;
 };
 

@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ZarnExitCodeTest,
     ::testing::Values(
         ExitCase{"NoArguments", {}, 2, "Usage: zarn", ""},
+        // No display in the environment: the window cannot open, and the user is told.
+        ExitCase{"NoDisplay", {}, 2, "zarn: no window opened: ", ""},
         ExitCase{"QuietAlone", {"/q"}, 2, "Usage: zarn", ""},
         ExitCase{"BarePath", {"$W/clip.mkv"}, 2, "Usage: zarn", ""},
         ExitCase{"MissingInput", {"/i=$W/none.mkv", "/q"}, 2, "cannot use the input", ""},

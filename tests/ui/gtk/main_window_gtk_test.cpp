@@ -240,7 +240,7 @@ TEST_F(GtkMainWindowTest, DescriptionNoticeShowsItsText) {
         // No main loop runs once the notice has gone, so nothing is awaited after it.
         click(*view, kNoticeContinue);
     });
-    ui.notices().run(notice, nullptr);
+    ui.notices().run(notice);
     driver.join();
     EXPECT_EQ(shown, "first line\nsecond line");
     EXPECT_TRUE(linesHidden);
@@ -251,7 +251,7 @@ TEST_F(GtkMainWindowTest, NoticeWithoutOwnerClosesByItself) {
     notice.line2 = "Finished";
     notice.autoCloseSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
-    ui.notices().run(notice, nullptr);
+    ui.notices().run(notice);
     EXPECT_EQ(notice.answer, NoticeAnswer::NoAnswer);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(notice.line2.empty());

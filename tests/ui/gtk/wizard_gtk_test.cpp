@@ -116,8 +116,9 @@ protected:
         setJob.inputPath = source;
         setJob.outputFolder = folder;
         InputInspection(context, nullptr);
-        setJob.segmentSizeKB = 1024;
-        countFromSize({setJob.fileSize, setJob.segmentSizeKB, setJob.segmentCount}, nullptr);
+        const SizePlan plan = planFromSize(setJob.fileSize, 1024, 1024);
+        setJob.segmentSizeKB = plan.segmentSizeKB;
+        setJob.segmentCount = plan.segmentCount;
         setJob.setPhase(JobPhase::Armed);
         runJob(context, nullptr);
         return folder + "/film/film0002.zrn";
