@@ -47,6 +47,28 @@ bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
 }
 #endif
 
+// A second copy ends without doing anything. One started for the window (no /i=) tells
+// the user why, on the terminal and, with a display, in a notice; a batch job's refusal
+// stays silent, as scripts expect.
+void tellAlreadyRunning(zarn::Program& program, const zarn::ArgumentVector& arguments) {
+    std::string argument;
+    for (std::uint32_t n = 1; arguments.argument(n, argument) == zarn::ArgumentStatus::Found; ++n) {
+        if (argument.starts_with("/i=") || argument.starts_with("/I=")) return;
+    }
+    program.screen.printMessage(
+        "zarn: no window opened: another copy of Zarn is running (it holds the "
+        "single-instance lock)\n");
+#if ZARN_GTK
+    std::string whyNot;
+    if (const std::unique_ptr<zarn::ui::gtk::ProgramUi> ui =
+            zarn::ui::gtk::startProgramUi(whyNot)) {
+        zarn::NoticeState notice;
+        notice.line2 = "Zarn is already running.";
+        ui->notices().run(notice);
+    }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +96,7 @@ int main(int argc, char** argv) {
     zarn::Program program(*platform, notices, screen, arguments);
 
     const zarn::StartUpOutcome outcome = zarn::startUp(program);
+    if (outcome.reason == zarn::ExitReason::AlreadyRunning) tellAlreadyRunning(program, arguments);
     if (outcome.next == zarn::AfterStartUp::EndProcess) platform->endProcess(outcome.reason);
 
     std::string message;

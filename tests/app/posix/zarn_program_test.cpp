@@ -300,6 +300,11 @@ TEST_F(ZarnProgramTest, ASecondCopyEndsAtOnceWhileTheFirstAsks) {
     const ProgramRun second = run({"/i=" + file("clip.mkv"), "/q"});
     EXPECT_EQ(second.exitCode, 75);
     EXPECT_EQ(second.error, "");
+    // A start for the window says why it ends.
+    const ProgramRun window = run({});
+    EXPECT_EQ(window.exitCode, 75);
+    EXPECT_NE(window.error.find("another copy of Zarn is running"), std::string::npos)
+        << window.error;
 
     first.type("cancel");
     EXPECT_EQ(first.finish(10s), 99) << first.shown();
