@@ -141,6 +141,7 @@ void SheetRun::build() {
     gtk_widget_set_margin_start(stack_, 6);
     gtk_widget_set_margin_end(stack_, 6);
     gtk_widget_set_margin_top(stack_, 6);
+    gtk_widget_set_margin_bottom(stack_, 6);
     gtk_box_append(GTK_BOX(column), stack_);
     gtk_box_append(GTK_BOX(column), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);

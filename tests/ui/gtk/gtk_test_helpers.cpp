@@ -1,7 +1,11 @@
 #include "ui/gtk/gtk_test_helpers.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ui/gtk/gtk_ui.h"
@@ -14,13 +18,51 @@ bool startTestGtk() {
     return startGtk();
 }
 
+namespace {
+
+// One look at the windows, taken by the main loop. The driver may give up waiting for it
+// (the loop has ended with the window); the look is then never taken, since what it
+// refers to may be gone.
+struct Look {
+    std::function<bool()> condition;
+    std::mutex mutex;
+    std::condition_variable taken;
+    bool done = false;
+    bool abandoned = false;
+    bool result = false;
+};
+
+std::optional<bool> look(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto pending = std::make_shared<Look>();
+    pending->condition = condition;
+    postToMainThread([pending] {
+        const std::lock_guard lock(pending->mutex);
+        if (pending->abandoned) return;
+        pending->result = pending->condition();
+        pending->done = true;
+        pending->taken.notify_all();
+    });
+    std::unique_lock lock(pending->mutex);
+    if (!pending->taken.wait_for(lock, limit, [&] { return pending->done; })) {
+        pending->abandoned = true;
+        return std::nullopt;
+    }
+    return pending->result;
+}
+
+}  // namespace
+
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (callOnMainThread([&] { return condition(); })) return true;
+    do {
+        if (look(condition, 1s).value_or(false)) return true;
         std::this_thread::sleep_for(20ms);
-    }
-    return callOnMainThread([&] { return condition(); });
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+bool ended(GtkDialogWindow& window) {
+    return look([&] { return window.destroyed(); }, 2s).value_or(true);
 }
 
 void act(std::function<void()> action) {

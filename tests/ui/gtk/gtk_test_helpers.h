@@ -24,6 +24,9 @@ namespace zarn::ui::gtk::testing {
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// Whether the window is gone; also true once the main loop has ended with it.
+[[nodiscard]] bool ended(GtkDialogWindow& window);
+
 // An act of the user: queued for the main loop without waiting, since it may open a
 // dialog whose loop runs until the driver answers it.
 void act(std::function<void()> action);

@@ -58,7 +58,7 @@ protected:
                 return;
             }
             drive(*main);
-            if (!main->destroyed()) click(*main, kCancelButton);
+            if (!ended(*main)) click(*main, kCancelButton);
         });
         const bool ran =
             ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
@@ -119,6 +119,14 @@ TEST_F(GtkMainWindowTest, SplitsFromTheWindow) {
         check(main.itemText(kSizeText) == "XXX", "the start-up size text is not XXX");
         check(!isEnabled(main, kStartButton), "start is on at start-up");
         screenshot(main.topLevel(), "gtk-main-window-start");
+        // Tab follows the table: from the file field to its Choose button, past the
+        // controls that are off while nothing is loaded.
+        pressKey(main, kFileField, GDK_KEY_Tab);
+        check(waitFor([&] {
+                  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(main.topLevel()));
+                  return focus != nullptr && focus == main.widget(kInputChooseButton);
+              }),
+              "Tab did not go to the Choose button");
         prepareSplit(main);
         check(main.itemText(kSizeText) == "2, 100, 000", "the size text is wrong");
         check(main.itemText(kNameField) == "film.mkv", "the name field is wrong");
@@ -127,8 +135,15 @@ TEST_F(GtkMainWindowTest, SplitsFromTheWindow) {
         finishJob(main, "gtk-notice-finished");
         // Escape leaves through Cancel, which saves the settings.
         pressKey(main, kFileField, GDK_KEY_Escape);
-        check(waitFor([&] { return main.destroyed(); }), "Escape did not close the window");
+        bool closed = false;
+        for (int tries = 0; tries < 500 && !closed; ++tries) {
+            closed = ended(main);
+            if (!closed) std::this_thread::sleep_for(20ms);
+        }
+        check(closed, "Escape did not close the window");
     });
+    ASSERT_NE(ui.mainWindow(), nullptr);
+    EXPECT_TRUE(ui.mainWindow()->destroyed());
     const std::string out = temp.file("out");
     EXPECT_TRUE(std::filesystem::exists(out + "/film0001.zrn"));
     EXPECT_TRUE(std::filesystem::exists(out + "/film0002.zrn"));
