@@ -30,9 +30,12 @@ bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
                 std::string& whyNot) {
     const std::unique_ptr<zarn::ui::gtk::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot);
     if (!ui) return false;
-    // From here on every notice is the window's notice dialog.
-    const zarn::JobContext context{program.platform, ui->notices(),    program.notice,
-                                   program.job,      program.settings, program.options};
+    // From here on every notice is the window's notice dialog, and documents open with
+    // the desktop's application for them.
+    const std::unique_ptr<zarn::Platform> desktop =
+        zarn::ui::gtk::makeDesktopPlatform(program.platform);
+    const zarn::JobContext context{*desktop,    ui->notices(),    program.notice,
+                                   program.job, program.settings, program.options};
     const zarn::ui::ArgumentReader reader = [&arguments](std::uint32_t n, std::string& out) {
         return arguments.argument(n, out) == zarn::ArgumentStatus::Found;
     };

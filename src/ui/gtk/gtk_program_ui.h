@@ -24,6 +24,10 @@ public:
                                                                    ArgumentReader arguments) = 0;
 };
 
+// The program's platform as the windows use it: documents open with the desktop's
+// default application for them.
+[[nodiscard]] std::unique_ptr<Platform> makeDesktopPlatform(Platform& program);
+
 // Whether the environment names a display to open windows on (X11 or Wayland).
 [[nodiscard]] bool displayNamed();
 

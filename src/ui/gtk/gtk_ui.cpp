@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ui/about_dialog.h"
+#include "ui/gtk/gtk_desktop_platform.h"
 #include "ui/gtk/gtk_main_host.h"
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_program_ui.h"
@@ -90,6 +91,10 @@ std::string operatingSystemName() {
     const std::string distribution = distributionName();
     if (!distribution.empty()) name += name.empty() ? distribution : " (" + distribution + ")";
     return name.empty() ? "Linux" : name;
+}
+
+std::unique_ptr<Platform> makeDesktopPlatform(Platform& program) {
+    return std::make_unique<DesktopPlatform>(program);
 }
 
 bool displayNamed() {
