@@ -69,10 +69,8 @@ GtkWidget* makeEdit(const Control& control, GtkWidget*& inner) {
     if ((s & kStyleDigitsOnly) != 0) {
         gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_DIGITS);
     }
-    // Read-only lines are text to read, not places to go with Tab.
-    if ((s & kStyleReadOnly) != 0 && (s & kStyleTabStop) == 0) {
-        gtk_widget_set_focusable(entry, FALSE);
-    }
+    // A read-only line longer than its place stays focusable, so that a click into it
+    // lets the user scroll to its end; Tab passes it by (it is no tab stop).
     inner = entry;
     return entry;
 }
