@@ -237,6 +237,23 @@ TEST_F(GtkMainWindowTest, ContextMenuTogglesOnTopAndADroppedFileLoads) {
     });
 }
 
+// The close box ends the window as on Windows: without the Cancel command, so without
+// saving the settings.
+TEST_F(GtkMainWindowTest, CloseBoxEndsTheWindowWithoutCancel) {
+    run([&](GtkDialogWindow& main) {
+        act([&] { gtk_window_close(main.topLevel()); });
+        bool closed = false;
+        for (int tries = 0; tries < 500 && !closed; ++tries) {
+            closed = ended(main);
+            if (!closed) std::this_thread::sleep_for(20ms);
+        }
+        check(closed, "the close box did not close the window");
+    });
+    ASSERT_NE(ui.mainWindow(), nullptr);
+    EXPECT_TRUE(ui.mainWindow()->destroyed());
+    EXPECT_FALSE(std::filesystem::exists(folders.dataFolder + "dZarn.dat"));
+}
+
 TEST_F(GtkMainWindowTest, DescriptionNoticeShowsItsText) {
     notice.mode = NoticeMode::TextView;
     notice.line1 = "first line\nsecond line";
