@@ -50,18 +50,12 @@ bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
 }
 #endif
 
-// A second copy ends without doing anything. One started for the window (no /i=) tells
-// the user why, on the terminal and, with a display, in a notice; a batch job's refusal
-// stays silent, as scripts expect.
-void tellAlreadyRunning(zarn::Program& program, const zarn::ArgumentVector& arguments) {
-    std::string argument;
-    for (std::uint32_t n = 1; arguments.argument(n, argument) == zarn::ArgumentStatus::Found; ++n) {
-        if (argument.starts_with("/i=") || argument.starts_with("/I=")) return;
-    }
-    program.screen.printMessage(
-        "zarn: no window opened: another copy of Zarn is running (it holds the "
-        "single-instance lock)\n");
 #if ZARN_GTK
+// Only the window takes the single-instance lock (batch jobs, which never write the
+// settings, run side by side). A second window ends without doing anything and says why:
+// on the terminal, naming the lock, and with a display in a notice.
+[[nodiscard]] bool claimTheWindowsLock(zarn::Program& program) {
+    if (zarn::claimInstanceForWindow(program)) return true;
     std::string whyNot;
     if (const std::unique_ptr<zarn::ui::gtk::ProgramUi> ui =
             zarn::ui::gtk::startProgramUi(whyNot)) {
@@ -69,8 +63,9 @@ void tellAlreadyRunning(zarn::Program& program, const zarn::ArgumentVector& argu
         notice.line2 = "Zarn is already running.";
         ui->notices().run(notice);
     }
-#endif
+    return false;
 }
+#endif
 
 }  // namespace
 
@@ -99,13 +94,15 @@ int main(int argc, char** argv) {
     zarn::Program program(*platform, notices, screen, arguments);
 
     const zarn::StartUpOutcome outcome = zarn::startUp(program);
-    if (outcome.reason == zarn::ExitReason::AlreadyRunning) tellAlreadyRunning(program, arguments);
     if (outcome.next == zarn::AfterStartUp::EndProcess) platform->endProcess(outcome.reason);
 
     std::string message;
 #if ZARN_GTK
     std::string whyNot;
-    if (program.job.inputPath.empty()) (void)runWindows(program, arguments, whyNot);
+    if (program.job.inputPath.empty()) {
+        if (!claimTheWindowsLock(program)) platform->endProcess(zarn::ExitReason::AlreadyRunning);
+        (void)runWindows(program, arguments, whyNot);
+    }
     if (!whyNot.empty()) message += "zarn: no window opened: " + whyNot + "\n";
 #else
     message += "zarn: no window opened: this build has no windows (built without GTK)\n";

@@ -8,9 +8,28 @@
 
 namespace zarn {
 
+namespace {
+
+bool claimInstance(Program& program) {
+    if (program.platform.claimSingleInstance()) return true;
+    std::string message = "zarn: another copy of Zarn is running";
+    const std::string lock = program.platform.instanceLockName();
+    if (!lock.empty()) message += " (it holds " + lock + ")";
+    program.screen.printMessage(printableText(message, false) + "\n");
+    return false;
+}
+
+}  // namespace
+
+bool claimInstanceForWindow(Program& program) {
+    if (program.platform.instanceScope() == InstanceScope::EveryStart) return true;
+    return claimInstance(program);
+}
+
 StartUpOutcome startUp(Program& program) {
-    // A second copy leaves before it touches anything.
-    if (!program.platform.claimSingleInstance()) {
+    // A second copy leaves before it touches anything. Where only the window needs the
+    // lock, batch jobs, which never write the settings, run side by side.
+    if (program.platform.instanceScope() == InstanceScope::EveryStart && !claimInstance(program)) {
         return {AfterStartUp::EndProcess, ExitReason::AlreadyRunning};
     }
 

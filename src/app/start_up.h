@@ -22,6 +22,12 @@ struct StartUpOutcome {
 // input is ready.
 [[nodiscard]] StartUpOutcome startUp(Program& program);
 
+// Claims the single-instance lock for a start that opens the main window. Where every
+// start takes the lock (Windows) start-up has taken it already; where only the window
+// does (Linux), the window's start-up calls this first. On refusal it says so on
+// standard error, naming the lock, and the process should end (AlreadyRunning).
+[[nodiscard]] bool claimInstanceForWindow(Program& program);
+
 // The segment size and output folder in place before the options are read.
 inline constexpr std::uint32_t kDefaultSegmentSizeKB = 512;
 

@@ -20,6 +20,13 @@ std::string noticeText(const NoticeState& state) {
         text += printableText(*line, false);
         text += '\n';
     }
+    // The failed file and the system's reason on a line of their own, as command-line
+    // tools print them.
+    if (!state.reason.empty()) {
+        text += kFirstLinePrefix;
+        text += printableText(state.reason, false);
+        text += '\n';
+    }
     return text;
 }
 
@@ -34,6 +41,13 @@ void TerminalNotices::run(NoticeState& state) {
         if (state.autoCloseSeconds > 0) answer = NoticeAnswer::NoAnswer;
     }
     state.answer = answer;
+    state.reset();
+}
+
+void TerminalNotices::report(NoticeState& state) {
+    const std::string text = noticeText(state);
+    if (!text.empty()) screen_.printMessage(text);
+    state.answer = NoticeAnswer::NoAnswer;
     state.reset();
 }
 

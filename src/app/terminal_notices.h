@@ -15,6 +15,8 @@ public:
     explicit TerminalNotices(TerminalScreen& screen) : screen_(screen) {}
 
     void run(NoticeState& state) override;
+    // Errors and refusals reach standard error whether or not the job runs quietly.
+    void report(NoticeState& state) override;
 
 private:
     TerminalScreen& screen_;

@@ -25,7 +25,7 @@ the file it came from.
   /s=KB      the segment size of a split in KB of 1024 bytes, 1 to 100000;
              the default is 512. A join takes the size from its set.
   /q         quiet: no progress line and no closing message. Questions are
-             still asked.
+             still asked, and errors and refusals still printed.
   --help     print this text and exit
   --version  print the version and exit
 
@@ -41,15 +41,31 @@ The settings (checksum, rebuild method, memory use) are read from dZarn.dat:
 beside the program, or, for an installed copy, in
 $XDG_CONFIG_HOME/Orvane/Zarn/ (by default ~/.config/Orvane/Zarn/).
 
+A failure is told in two lines: what went wrong, then the file and the
+system's reason, as in "zarn: /tmp/parts/film/film0004.zrn: No space left on
+device". A join writes into a hidden ".NAME.partial" file beside the final
+name and gives it that name only when every byte is in, so a failed or
+interrupted join leaves no part of a file and the file it was to replace as
+it was. A split that fails removes the segment (or script) it was writing.
+
 Exit status:
    0  finished
-   1  joined, but the checksum (CRC) of the rebuilt file differs
-   2  no input could be used
-   3  the output folder cannot be created
+   1  joined, but the rebuilt file is not the one that was split: its
+      checksum (CRC) differs, or the segments hold another number of bytes
+      than the set says ("The segments hold N bytes; the set says M.")
+   2  no input could be used: missing, empty, not readable, or a set whose
+      first segment is missing or damaged
+   3  the output folder cannot be created, or a file has its name
    5  not enough memory
-  74  a segment or file could not be read or written (the disk may be full)
-  75  another copy of zarn is running
-  99  abandoned: a question was answered Cancel, or could not be asked
+  74  a segment or file could not be read or written; the line below the
+      message says which and why
+  75  another copy of zarn with its window is running (batch jobs run side
+      by side)
+  99  abandoned: a question was answered Cancel or could not be asked; or
+      refused: the rebuilt file would replace a segment, the output would
+      replace the source, or the set's file name cannot be used
+ 130  interrupted by Ctrl-C (SIGINT); the unfinished file is removed
+ 143  ended by SIGTERM; the unfinished file is removed
 
 Examples:
   zarn /o=/tmp/parts /i=film.mkv /s=102400 /q

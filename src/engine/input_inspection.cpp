@@ -7,6 +7,7 @@
 #include "engine/integrity_record.h"
 #include "engine/output_resolution.h"
 #include "engine/segment_format.h"
+#include "planning/segment_count.h"
 #include "text/legacy_text.h"
 #include "text/text_routines.h"
 
@@ -18,6 +19,7 @@ constexpr const char* kFirstFileMissing = "Cannot find first file!";
 constexpr const char* kOtherVersionLine1 = "These files were Zarned by a different version.";
 constexpr const char* kOtherVersionLine3 = "Do you wish to attempt to UnZarn them anyway?";
 constexpr const char* kNoUsableName = "No usable file name in first file!";
+constexpr const char* kDamagedCount = "The first file's header is damaged.";
 
 Notices& noticesOf(JobContext& context, InputDisplay* display) {
     return display != nullptr ? display->notices() : context.notices;
@@ -44,6 +46,15 @@ void showPlain(JobContext& context, InputDisplay* display, const char* line2) {
     context.notice.reset();
     context.notice.mode = NoticeMode::Plain;
     context.notice.line2 = line2;
+    noticesOf(context, display).run(context.notice);
+}
+
+void showDamagedCount(JobContext& context, InputDisplay* display, std::uint32_t count) {
+    context.notice.reset();
+    context.notice.mode = NoticeMode::Plain;
+    context.notice.line2 = kDamagedCount;
+    context.notice.line3 = "It counts " + UnsignedDecimalText(count) +
+                           " segments; a set has 1 to " + UnsignedDecimalText(kMaxSegments) + ".";
     noticesOf(context, display).run(context.notice);
 }
 
@@ -105,6 +116,13 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     file.reset();
 
     if (!magicMatches(header.magic) && !userWantsOtherVersion(context, display)) return;
+
+    // No segment number past 9999 can be named, so no set can hold more; every loop of
+    // the join runs over this count, which a damaged or hostile header could make endless.
+    if (header.segmentCount == 0 || header.segmentCount > kMaxSegments) {
+        showDamagedCount(context, display, header.segmentCount);
+        return;
+    }
 
     // The stored name becomes a path in the output folder: it must name a file there.
     const std::optional<std::string> name =

@@ -39,10 +39,14 @@ bool digestMatches(const std::optional<WholeFileDigest>& digest, const Integrity
     return digest.has_value() && *digest == record.hash;
 }
 
-std::string_view checksumFailureHint(const JobRecord& job) {
+std::string checksumFailureHint(const JobRecord& job) {
     if (job.splitMode || job.currentResult() != ResultCode::ChecksumFailed) return {};
+    if (job.joinedLength != job.fileSize) {
+        return "The segments hold " + std::to_string(job.joinedLength) + " bytes; the set says " +
+               std::to_string(job.fileSize) + ".";
+    }
     if (!job.integrityRecord || !job.integrityRecord->scrambled || job.encrypt) return {};
-    return kScrambledHintText;
+    return std::string(kScrambledHintText);
 }
 
 }  // namespace zarn

@@ -40,8 +40,9 @@ inline constexpr std::string_view kScrambledHintText =
 [[nodiscard]] bool digestMatches(const std::optional<WholeFileDigest>& digest,
                                  const IntegrityRecord& record);
 
-// The line that explains a failed join, or empty when there is nothing to add: the set's
-// record says it is scrambled and the join ran without scrambling.
-[[nodiscard]] std::string_view checksumFailureHint(const JobRecord& job);
+// The line that explains a failed join, or empty when there is nothing to add: the
+// segments held another number of bytes than the set says, or the set's record says it
+// is scrambled and the join ran without scrambling.
+[[nodiscard]] std::string checksumFailureHint(const JobRecord& job);
 
 }  // namespace zarn

@@ -78,6 +78,8 @@ struct JobRecord {
     std::uint32_t currentSegment = 0;
     std::uint32_t dataOffset = 0;
     std::uint32_t percentPerSegment = 0;
+    // The bytes a finished join's segments held, which the end compares with fileSize.
+    std::uint64_t joinedLength = 0;
 
     // The WorkBuffer: `workBufferSize` is its size as the sizing rule defines it, which
     // the checksum depends on. Data moves through `workBuffer`, which holds at most

@@ -5,6 +5,7 @@
 
 #include "engine/checksum.h"
 #include "engine/integrity_check.h"
+#include "engine/partial_file.h"
 #include "engine/prompts.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
@@ -12,6 +13,7 @@
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
+#include "planning/segment_count.h"
 
 namespace zarn {
 
@@ -44,23 +46,28 @@ std::unique_ptr<File> openSegment(JobContext& context, const std::string& path) 
 void runJoin(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     Platform& platform = context.platform;
+    const char separator = platform.pathSeparator();
 
+    // Every loop below runs over the count; a set cannot number more than 9999.
+    if (job.segmentCount == 0 || job.segmentCount > kMaxSegments) {
+        RefuseJob(context, kDamagedCountText);
+        return;
+    }
     if (job.segmentSizeKB == 0) job.segmentSizeKB = 1;
     prepareBufferAndKey(context, job.segmentSizeKB);
     job.dataOffset = kFirstSegmentDataOffset;
+    job.joinedLength = 0;
     if (!job.description.empty()) ShowDescription(context, job.description);
 
     // The name comes from the set, and a set can come from anyone: it may name a file in
     // the output folder and nowhere else.
-    const std::optional<std::string> name =
-        safeSourceName(job.sourceName, platform.pathSeparator());
+    const std::optional<std::string> name = safeSourceName(job.sourceName, separator);
     if (!name) {
         RefuseJob(context, kUnsafeNameText);
         return;
     }
     job.sourceName = *name;
-    const std::string rebuiltPath =
-        joinPath(job.outputFolder, job.sourceName, platform.pathSeparator());
+    const std::string rebuiltPath = joinPath(job.outputFolder, job.sourceName, separator);
     job.inputPath = rebuiltPath;
     job.segmentPrefix = job.sourceName.substr(0, 4);
 
@@ -70,16 +77,30 @@ void runJoin(JobContext& context, JobDisplay* display) {
     }
     AskOverwrite(context, rebuiltPath);
     if (isAbandoned(job)) return;
+    // Found now rather than after every byte has been written beside it.
+    if (const auto existing = platform.attributesOf(rebuiltPath);
+        existing && (*existing & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
+        clearSystemError();
+        ReportWriteError(
+            context, failureLine(platform, rebuiltPath,
+                                 (*existing & kAttributeDirectory) != 0 ? "a folder has that name"
+                                                                        : "the file is read-only"));
+    }
+
     // A set with the record is checked over every byte of the rebuilt file, read back
     // from the file while the later segments are still being written.
     const bool checking = context.settings.useChecksum != 0;
     const bool checksWholeFile = checking && job.integrityRecord.has_value();
-    std::unique_ptr<File> rebuilt = platform.createFile(
-        rebuiltPath, checksWholeFile ? CreateAccess::ReadWrite : CreateAccess::Write,
-        job.fileAttributes);
-    if (!rebuilt) ReportWriteError(context);
+    std::string partialPath;
+    std::optional<PartialFile> partial =
+        createPartialFile(platform, job.outputFolder, job.sourceName,
+                          checksWholeFile ? CreateAccess::ReadWrite : CreateAccess::Write,
+                          job.fileAttributes, partialPath);
+    if (!partial) ReportWriteError(context, failureLine(platform, partialPath));
+    platform.noteUnfinishedFile(partial->path);
+    File& rebuilt = *partial->file;
     std::unique_ptr<TrailingFileHash> trailingHash;
-    if (checksWholeFile) trailingHash = std::make_unique<TrailingFileHash>(platform, *rebuilt);
+    if (checksWholeFile) trailingHash = std::make_unique<TrailingFileHash>(platform, rebuilt);
     std::uint64_t rebuiltLength = 0;
 
     job.percentPerSegment = 100 / (job.segmentCount + 1);
@@ -89,37 +110,55 @@ void runJoin(JobContext& context, JobDisplay* display) {
                     .segmentCount = job.segmentCount,
                     .segmentPathBase = {},
                     .sourceIdentity = std::nullopt,
-                    .unscrambleSizeKB = job.encrypt ? job.segmentSizeKB : 0};
+                    .unscrambleSizeKB = job.encrypt ? job.segmentSizeKB : 0,
+                    .wholeFilePath = partial->path};
     while (job.currentSegment < job.segmentCount && !isAbandoned(job)) {
         ++job.currentSegment;
         const std::string path = segmentPath(job.segmentBasePath, job.currentSegment);
         showStatus(display, "UnZarning " + segmentFileName(job.segmentPrefix, job.currentSegment));
         std::unique_ptr<File> segment = openSegment(context, path);
-        if (!segment) return;
+        if (!segment) break;
+        clearSystemError();
         const std::uint64_t length = segment->length();
         // A segment shorter than its header holds no data to speak of: nothing of it can
         // get through.
         if (length < job.dataOffset || !segment->seekTo(job.dataOffset)) {
-            ReportWriteError(context);
+            ReportWriteError(context, failureLine(platform, path, kEndsEarlyText));
         }
-        SegmentCopier(run, length - job.dataOffset, *rebuilt, segment);
+        run.segmentFilePath = path;
+        SegmentCopier(run, length - job.dataOffset, rebuilt, segment);
         segment.reset();
         rebuiltLength += length - job.dataOffset;
         if (trailingHash && !isAbandoned(job)) trailingHash->written(rebuiltLength);
         job.dataOffset = kLaterSegmentDataOffset;
     }
-    if (isAbandoned(job)) return;
+    if (isAbandoned(job)) {
+        // What was written is not the file: the one it was to replace stays as it was.
+        trailingHash.reset();
+        discardPartialFile(platform, *partial);
+        return;
+    }
+    job.joinedLength = rebuiltLength;
+    // With the checksum option off or on, a file of another length than the set says is
+    // not the file that was split.
+    const bool lengthMatches = rebuiltLength == job.fileSize;
 
-    if (checking) showStatus(display, "Checking CRC");
+    if (checking && lengthMatches) showStatus(display, "Checking CRC");
     // Read back before the times are set, so that reading cannot touch them.
     std::optional<WholeFileDigest> digest;
     if (trailingHash) {
-        digest = trailingHash->finish(rebuilt->length());
+        if (lengthMatches) digest = trailingHash->finish(rebuilt.length());
         trailingHash.reset();
     }
-    (void)rebuilt->setTimes(job.times);
-    rebuilt.reset();
-    if (checking) {
+    (void)rebuilt.setTimes(job.times);
+    if (!finishPartialFile(platform, *partial, rebuiltPath)) {
+        const std::string reason = failureLine(platform, rebuiltPath);
+        ReportWriteError(context, reason);
+    }
+    platform.noteUnfinishedFile({});
+    if (!lengthMatches) {
+        job.setResult(ResultCode::ChecksumFailed);
+    } else if (checking) {
         bool matches = ComputeChecksum(context, rebuiltPath) == job.checksum;
         // The stored checksum sees only the file's last chunk; the record sees every byte.
         if (job.integrityRecord) {

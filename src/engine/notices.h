@@ -17,6 +17,9 @@ struct NoticeState {
     std::string line2;
     std::string line3;
     std::string line4;
+    // For a failure: the file it concerns and the system's reason ("path: reason"),
+    // shown below the other lines.
+    std::string reason;
     NoticeMode mode = NoticeMode::Plain;
     std::uint32_t autoCloseSeconds = 0;
     NoticeAnswer answer = NoticeAnswer::NoAnswer;
@@ -27,6 +30,7 @@ struct NoticeState {
         line2.clear();
         line3.clear();
         line4.clear();
+        reason.clear();
         mode = NoticeMode::Plain;
         autoCloseSeconds = 0;
     }
@@ -39,6 +43,13 @@ class Notices {
 public:
     virtual ~Notices() = default;
     virtual void run(NoticeState& state) = 0;
+    // An error or refusal of a job run quietly: shown only where that holds nothing up
+    // (standard error), and by default not at all. Resets the state as run does; the
+    // answer is NoAnswer.
+    virtual void report(NoticeState& state) {
+        state.answer = NoticeAnswer::NoAnswer;
+        state.reset();
+    }
 };
 
 }  // namespace zarn

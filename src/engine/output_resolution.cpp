@@ -21,7 +21,7 @@ std::optional<std::string> resolveNamedFolder(JobContext& context, std::string_v
                                               char separator) {
     JobRecord& job = context.job;
     if (job.splitMode) job.sourceName = FileNamePart(job.inputPath, separator);
-    const std::string bareName = StripExtension(job.sourceName);
+    const std::string bareName = folderNameFor(job.sourceName);
 
     job.outputFolder = std::string(outputField);
     const std::string ending = std::string(1, separator) + bareName;
@@ -59,7 +59,16 @@ void resolveBatchOutputFolder(JobContext& context) {
     // A batch job always goes into a folder named after its source; a given folder that
     // already ends in a separator gets a second one, which names the same place.
     job.outputFolder += context.platform.pathSeparator();
-    job.outputFolder += StripExtension(job.sourceName);
+    job.outputFolder += folderNameFor(job.sourceName);
+}
+
+std::string folderNameFor(const std::string& sourceName) {
+    std::string name = StripExtension(sourceName);
+    for (std::size_t at = name.size(); at > 0 && (name[at - 1] == '.' || name[at - 1] == ' ');
+         --at) {
+        name[at - 1] = '_';
+    }
+    return name.empty() ? "_" : name;
 }
 
 }  // namespace zarn

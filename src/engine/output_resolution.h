@@ -17,4 +17,10 @@ namespace zarn {
 // source name appended.
 void resolveBatchOutputFolder(JobContext& context);
 
+// The name of the folder "named after" a source: the name without its extension, made
+// safe the same way on every system. A name that would leave the folder it is put in
+// ("", ".", "..") or that Windows would silently change (a trailing dot or space) gets
+// each trailing dot and space replaced by "_", and an empty one becomes "_".
+[[nodiscard]] std::string folderNameFor(const std::string& sourceName);
+
 }  // namespace zarn

@@ -11,18 +11,34 @@ struct Lines {
     std::string_view line2 = {};
     std::string_view line3 = {};
     std::string_view line4 = {};
+    std::string_view reason = {};
 };
 
-NoticeAnswer raise(JobContext& context, NoticeMode mode, Lines lines) {
-    NoticeState& notice = context.notice;
+void fill(NoticeState& notice, NoticeMode mode, Lines lines) {
     notice.reset();
     notice.mode = mode;
     notice.line1 = lines.line1;
     notice.line2 = lines.line2;
     notice.line3 = lines.line3;
     notice.line4 = lines.line4;
-    context.notices.run(notice);
-    return notice.answer;
+    notice.reason = lines.reason;
+}
+
+NoticeAnswer raise(JobContext& context, NoticeMode mode, Lines lines) {
+    fill(context.notice, mode, lines);
+    context.notices.run(context.notice);
+    return context.notice.answer;
+}
+
+// A quiet job asks nothing and waits for nobody, but its errors and refusals are still
+// told where that holds nothing up.
+void tell(JobContext& context, Lines lines) {
+    if (!context.job.quiet) {
+        raise(context, NoticeMode::Plain, lines);
+        return;
+    }
+    fill(context.notice, NoticeMode::Plain, lines);
+    context.notices.report(context.notice);
 }
 
 // Ends the process. The platform's endProcess never returns, but the compiler cannot see
@@ -61,14 +77,18 @@ void ShowDescription(JobContext& context, std::string_view text) {
 }
 
 void RefuseJob(JobContext& context, std::string_view reason) {
-    if (!context.job.quiet) raise(context, NoticeMode::Plain, {.line2 = reason});
+    tell(context, {.line2 = reason});
     context.job.setResult(ResultCode::Abandoned);
 }
 
-void ReportDirectoryError(JobContext& context) {
-    if (!context.job.quiet) {
-        raise(context, NoticeMode::Plain, {.line2 = kDirectoryErrorText});
-    }
+std::string failureLine(Platform& platform, std::string_view path, std::string_view otherwise) {
+    const int code = lastSystemError();
+    return std::string(path) + ": " +
+           (code != 0 ? platform.errorText(code) : std::string(otherwise));
+}
+
+void ReportDirectoryError(JobContext& context, const std::string& reason) {
+    tell(context, {.line2 = kDirectoryErrorText, .reason = reason});
     // Not the code of a finished job: a script must be able to tell that nothing was made.
     endWith(context, ExitReason::DirectoryError);
 }
@@ -78,8 +98,8 @@ void ReportMemoryError(JobContext& context) {
     endWith(context, ExitReason::MemoryError);
 }
 
-void ReportWriteError(JobContext& context) {
-    raise(context, NoticeMode::Plain, {.line2 = kWriteErrorText});
+void ReportWriteError(JobContext& context, const std::string& reason) {
+    raise(context, NoticeMode::Plain, {.line2 = kWriteErrorText, .reason = reason});
     endWith(context, ExitReason::TransferError);
 }
 

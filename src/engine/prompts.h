@@ -22,6 +22,11 @@ inline constexpr std::string_view kUnsafeNameText = "Unsafe file name in segment
 inline constexpr std::string_view kOverSegmentText = "The rebuilt file would replace a segment";
 inline constexpr std::string_view kOverSourceText = "The output would replace the source file";
 inline constexpr std::string_view kTooLargeText = "File too large to split";
+inline constexpr std::string_view kDamagedCountText = "The first file's header is damaged.";
+// Reasons of failures the system gives no words for.
+inline constexpr std::string_view kEndsEarlyText = "the file ends before its data does";
+inline constexpr std::string_view kNotAFolderText = "a file of that name is in the way";
+inline constexpr std::string_view kNoReasonText = "the system gave no reason";
 
 // Asks for the next medium (firstLine empty) or, after a failed read, whether to retry.
 // In quiet mode nothing is asked and the job is abandoned.
@@ -30,12 +35,19 @@ void AskMediaReady(JobContext& context, std::string_view firstLine);
 void AskOverwrite(JobContext& context, const std::string& path);
 // Shows a set's description before it is joined; nothing in quiet mode.
 void ShowDescription(JobContext& context, std::string_view text);
-// Refuses a job that would do harm: shows why (not in quiet mode) and abandons it.
+// Refuses a job that would do harm: shows why (quietly reported in quiet mode) and
+// abandons it.
 void RefuseJob(JobContext& context, std::string_view reason);
 
-// Fatal reports: each ends the process through the platform.
-[[noreturn]] void ReportDirectoryError(JobContext& context);
+// The last line of a failure's report: "path: reason", the reason in the system's words
+// (lastSystemError) where it gave any, else `otherwise`.
+[[nodiscard]] std::string failureLine(Platform& platform, std::string_view path,
+                                      std::string_view otherwise = kNoReasonText);
+
+// Fatal reports: each ends the process through the platform, whose unfinished file (if
+// any) goes with it. `reason` is the report's last line (failureLine).
+[[noreturn]] void ReportDirectoryError(JobContext& context, const std::string& reason);
 [[noreturn]] void ReportMemoryError(JobContext& context);
-[[noreturn]] void ReportWriteError(JobContext& context);
+[[noreturn]] void ReportWriteError(JobContext& context, const std::string& reason);
 
 }  // namespace zarn

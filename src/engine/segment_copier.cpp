@@ -25,11 +25,17 @@ bool createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile) {
     }
     AskOverwrite(context, path);
     if (isAbandoned(job)) return false;
+    run.segmentFilePath = path;
+    clearSystemError();
     segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segmentFile) ReportWriteError(context);
+    if (!segmentFile) ReportWriteError(context, failureLine(context.platform, path));
+    // Until its last byte is in, a failure or an interrupt takes the segment away again.
+    context.platform.noteUnfinishedFile(path);
     if (context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::Program)) {
         const auto header = continuationHeader();
-        if (segmentFile->writeFrom(header) != header.size()) ReportWriteError(context);
+        if (segmentFile->writeFrom(header) != header.size()) {
+            ReportWriteError(context, failureLine(context.platform, path));
+        }
     }
     return true;
 }
@@ -60,6 +66,28 @@ std::uint64_t moveBytes(TransferRun& run, File& from, File& to, std::uint64_t co
     return moved;
 }
 
+// Which side of a failed move gave out: the one the system named a reason for, else the
+// reading side when it holds fewer bytes than the job needs of it (it ends early), else
+// the writing side.
+std::string transferFailure(TransferRun& run, File& from, File& to,
+                            std::uint64_t neededFromLength) {
+    const JobRecord& job = run.context.job;
+    Platform& platform = run.context.platform;
+    const std::string& fromPath = job.splitMode ? run.wholeFilePath : run.segmentFilePath;
+    const std::string& toPath = job.splitMode ? run.segmentFilePath : run.wholeFilePath;
+    if (from.lastError() != 0) {
+        noteSystemError(from.lastError());
+        return failureLine(platform, fromPath);
+    }
+    if (to.lastError() != 0) {
+        noteSystemError(to.lastError());
+        return failureLine(platform, toPath);
+    }
+    clearSystemError();
+    if (from.length() < neededFromLength) return failureLine(platform, fromPath, kEndsEarlyText);
+    return failureLine(platform, toPath);
+}
+
 }  // namespace
 
 void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
@@ -85,7 +113,9 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     if (split && (batchFile || job.currentSegment >= 2)) {
         if (!createNextSegment(run, segmentFile)) return;
     }
-    if (!segmentFile) ReportWriteError(context);
+    if (!segmentFile) {
+        ReportWriteError(context, failureLine(context.platform, run.segmentFilePath));
+    }
     if (byteCount == 0) return;
 
     File& from = split ? wholeFile : *segmentFile;
@@ -101,14 +131,18 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         chunk >= kTransferBufferLimit ? chunk : chunk * (kTransferBufferLimit / chunk);
     const std::uint64_t scrambledEnd = split ? 0 : scrambledLength(run.unscrambleSizeKB, byteCount);
 
+    // How long the reading side must be for this segment's bytes: a split reads the
+    // source up to its stored size, a join reads each segment to its end.
+    const std::uint64_t neededFromLength = split ? job.fileSize : from.length();
     std::uint64_t left = byteCount;
     std::uint64_t dataPosition = 0;
     while (left > 0) {
         job.setPhase(100 + percent);
         if (left < job.chunkSize) job.chunkSize = static_cast<std::uint32_t>(left);
         const std::uint64_t count = std::min(left, step);
+        clearSystemError();
         if (moveBytes(run, from, to, count, dataPosition, scrambledEnd) != count) {
-            ReportWriteError(context);
+            ReportWriteError(context, transferFailure(run, from, to, neededFromLength));
         }
         job.progress.bytesMoved.fetch_add(count);
         left -= count;

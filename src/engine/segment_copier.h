@@ -23,6 +23,9 @@ struct TransferRun {
     // Join: the first data bytes of each segment are unscrambled on their way, as many
     // as a segment of this size in KB has scrambled; 0 leaves the data as it is.
     std::uint32_t unscrambleSizeKB = 0;
+    // The whole file's path and the current segment's, for a report of what failed.
+    std::string wholeFilePath = {};
+    std::string segmentFilePath = {};
 };
 
 // Moves byteCount bytes between the whole file (the source of a split, the rebuilt file

@@ -35,20 +35,26 @@ bool writeRebuildScript(JobContext& context, const std::optional<FileIdentity>& 
         return false;
     }
     const std::string script = rebuildScript(job.segmentPrefix, job.segmentCount, job.sourceName);
+    clearSystemError();
     const std::unique_ptr<File> file =
         context.platform.createFile(path, CreateAccess::Write, kAttributeNormal);
+    if (!file) ReportWriteError(context, failureLine(context.platform, path));
     // A script cut short would leave a set nobody can rebuild while the job reports
-    // success, so its writes are checked like the data's.
+    // success, so its writes are checked like the data's, and it goes if they fail.
+    context.platform.noteUnfinishedFile(path);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(script.data()),
                                               script.size());
-    if (!file || file->writeFrom(bytes) != bytes.size()) ReportWriteError(context);
+    if (file->writeFrom(bytes) != bytes.size()) {
+        ReportWriteError(context, failureLine(context.platform, path));
+    }
+    context.platform.noteUnfinishedFile({});
     return true;
 }
 
 // Creates segment 1 of a Program set and writes its header, with the integrity record
 // when one is given, into headerBytes as well. False when the job was abandoned or
 // refused.
-bool startFirstSegment(JobContext& context, const TransferRun& run, File& source,
+bool startFirstSegment(JobContext& context, TransferRun& run, File& source,
                        const std::optional<IntegrityRecord>& record, std::unique_ptr<File>& segment,
                        std::array<std::uint8_t, kSegmentHeaderSize>& headerBytes) {
     JobRecord& job = context.job;
@@ -59,8 +65,11 @@ bool startFirstSegment(JobContext& context, const TransferRun& run, File& source
     }
     AskOverwrite(context, path);
     if (isAbandoned(job)) return false;
+    run.segmentFilePath = path;
+    clearSystemError();
     segment = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segment) ReportWriteError(context);
+    if (!segment) ReportWriteError(context, failureLine(context.platform, path));
+    context.platform.noteUnfinishedFile(path);
 
     job.times = source.times();
     SegmentHeader header = makeSegmentHeader();
@@ -74,7 +83,9 @@ bool startFirstSegment(JobContext& context, const TransferRun& run, File& source
     header.fileAttributes = static_cast<std::uint16_t>(job.fileAttributes);
     headerBytes = encodeSegmentHeader(header);
     if (record) (void)encodeIntegrityRecord(*record, headerBytes);
-    if (segment->writeFrom(headerBytes) != headerBytes.size()) ReportWriteError(context);
+    if (segment->writeFrom(headerBytes) != headerBytes.size()) {
+        ReportWriteError(context, failureLine(context.platform, path));
+    }
     return true;
 }
 
@@ -132,13 +143,14 @@ void runSplit(JobContext& context, JobDisplay* display) {
         const std::optional<WholeFileDigest> digest =
             hashFile(platform, job.inputPath, transferBuffer(job));
         // A source that cannot be read whole cannot be split either.
-        if (!digest) ReportWriteError(context);
+        if (!digest) ReportWriteError(context, failureLine(platform, job.inputPath));
         recordFirst = integrityRecordOf(job, *digest);
     }
     job.fileAttributes = platform.attributesOf(job.inputPath).value_or(0);
 
+    clearSystemError();
     std::unique_ptr<File> source = platform.openForReading(job.inputPath, Sharing::OthersMayRead);
-    if (!source) ReportWriteError(context);
+    if (!source) ReportWriteError(context, failureLine(platform, job.inputPath));
     job.sourceName = sourceName;
     job.segmentPrefix = segmentPrefixFor(job.sourceName);
 
@@ -147,7 +159,9 @@ void runSplit(JobContext& context, JobDisplay* display) {
                     .segmentCount = job.segmentCount,
                     .segmentPathBase = joinPath(job.outputFolder, job.segmentPrefix, separator),
                     .sourceIdentity = platform.identityOf(job.inputPath),
-                    .unscrambleSizeKB = 0};
+                    .unscrambleSizeKB = 0,
+                    .wholeFilePath = job.inputPath,
+                    .segmentFilePath = {}};
     std::unique_ptr<File> segment;
     std::array<std::uint8_t, kSegmentHeaderSize> headerBytes{};
     if (batchFile) {
@@ -170,8 +184,10 @@ void runSplit(JobContext& context, JobDisplay* display) {
         SegmentCopier(run, take, *source, segment);
         if (isAbandoned(job)) return;
         if (job.encrypt && !ScrambleSegment(context, *segment, bufferSizeKB)) {
-            ReportWriteError(context);
+            ReportWriteError(context, failureLine(platform, run.segmentFilePath));
         }
+        // Every byte of this segment is in: from here on a failure leaves it be.
+        platform.noteUnfinishedFile({});
         if (backgroundHash && job.currentSegment == 1) {
             firstSegment = std::move(segment);
         } else {
@@ -185,9 +201,12 @@ void runSplit(JobContext& context, JobDisplay* display) {
         // A source of no bytes moved none: segment 1 is still the one open.
         if (!firstSegment) firstSegment = std::move(segment);
         const std::optional<WholeFileDigest> digest = backgroundHash->wait();
+        clearSystemError();
         if (!digest || !firstSegment ||
             !writeIntegrityRecord(*firstSegment, headerBytes, integrityRecordOf(job, *digest))) {
-            ReportWriteError(context);
+            ReportWriteError(
+                context, failureLine(platform,
+                                     digest ? segmentPath(run.segmentPathBase, 1) : job.inputPath));
         }
         firstSegment.reset();
     }

@@ -29,7 +29,7 @@ bool isDeviceNumber(std::string_view text) {
 }
 
 bool isDeviceName(std::string_view stem) {
-    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (equalsIgnoringCase(stem, device)) return true;
     }
     if (stem.size() < 4) return false;

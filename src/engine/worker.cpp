@@ -16,9 +16,19 @@ void runJob(JobContext& context, JobDisplay* display) {
 
     // With a medium per segment the folder may lie on a medium not yet inserted, so it
     // is not looked at here.
-    if (!job.promptPerSegment && !context.platform.createFolder(job.outputFolder) &&
-        !context.platform.attributesOf(job.outputFolder)) {
-        ReportDirectoryError(context);
+    // A file of that name is no folder either, whichever way the option named it.
+    if (!job.promptPerSegment) {
+        clearSystemError();
+        if (!context.platform.createFolder(job.outputFolder)) {
+            const int code = lastSystemError();
+            const std::optional<std::uint32_t> attributes =
+                context.platform.attributesOf(job.outputFolder);
+            if (!attributes || (*attributes & kAttributeDirectory) == 0) {
+                noteSystemError(attributes ? 0 : code);
+                ReportDirectoryError(
+                    context, failureLine(context.platform, job.outputFolder, kNotAFolderText));
+            }
+        }
     }
     if (job.splitMode) {
         runSplit(context, display);

@@ -17,6 +17,12 @@ std::unique_ptr<File> ForwardingPlatform::createFile(const std::string& path, Cr
     return inner_.createFile(path, access, attributes);
 }
 
+std::unique_ptr<File> ForwardingPlatform::createNewFile(const std::string& path,
+                                                        CreateAccess access,
+                                                        std::uint32_t attributes) {
+    return inner_.createNewFile(path, access, attributes);
+}
+
 bool ForwardingPlatform::fileExists(const std::string& path) {
     return inner_.fileExists(path);
 }
@@ -35,6 +41,26 @@ bool ForwardingPlatform::createFolder(const std::string& path) {
 
 bool ForwardingPlatform::removeFile(const std::string& path) {
     return inner_.removeFile(path);
+}
+
+bool ForwardingPlatform::moveReplacing(const std::string& from, const std::string& to) {
+    return inner_.moveReplacing(from, to);
+}
+
+void ForwardingPlatform::noteUnfinishedFile(const std::string& path) {
+    inner_.noteUnfinishedFile(path);
+}
+
+InstanceScope ForwardingPlatform::instanceScope() const {
+    return inner_.instanceScope();
+}
+
+std::string ForwardingPlatform::instanceLockName() {
+    return inner_.instanceLockName();
+}
+
+std::string ForwardingPlatform::errorText(int code) {
+    return inner_.errorText(code);
 }
 
 bool ForwardingPlatform::replaceFileContents(const std::string& path,

@@ -35,6 +35,10 @@ public:
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override {
         return inner_->systemHandle();
     }
+    // A reason this decorator noted itself, else the wrapped file's.
+    [[nodiscard]] int lastError() const override {
+        return File::lastError() != 0 ? File::lastError() : inner_->lastError();
+    }
 
 protected:
     [[nodiscard]] File& inner() { return *inner_; }
@@ -56,11 +60,15 @@ public:
     [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
                                                    std::uint32_t attributes) override;
+    [[nodiscard]] std::unique_ptr<File> createNewFile(const std::string& path, CreateAccess access,
+                                                      std::uint32_t attributes) override;
     [[nodiscard]] bool fileExists(const std::string& path) override;
     [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
     [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
     [[nodiscard]] bool createFolder(const std::string& path) override;
     [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
+    void noteUnfinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
@@ -72,6 +80,9 @@ public:
     void startThread(std::function<void()> routine) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     [[nodiscard]] bool claimSingleInstance() override;
+    [[nodiscard]] InstanceScope instanceScope() const override;
+    [[nodiscard]] std::string instanceLockName() override;
+    [[nodiscard]] std::string errorText(int code) override;
     [[nodiscard]] std::string programFilePath() override;
     [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
     [[nodiscard]] std::string userDataRoot() override;

@@ -4,6 +4,22 @@
 
 namespace zarn {
 
+namespace {
+
+// Per thread, as errno and GetLastError are, but kept until the next failure or clear,
+// so that the calls made while a failure is handled cannot overwrite its reason.
+thread_local int noted = 0;
+
+}  // namespace
+
+int lastSystemError() {
+    return noted;
+}
+
+void noteSystemError(int code) {
+    noted = code;
+}
+
 std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
                                 std::span<std::uint8_t> scratch) {
     if (scratch.empty()) return 0;

@@ -30,8 +30,12 @@ inline constexpr std::uint32_t kAttributeNormal = 0x80;
 // Whether other openers may read the file while we hold it.
 enum class Sharing { Exclusive, OthersMayRead };
 
-// What a newly created file is opened for. Creation always replaces a file of that name.
+// What a newly created file is opened for.
 enum class CreateAccess { Write, ReadWrite };
+
+// Which starts take the single-instance lock: every start, or only one that opens the
+// main window (batch jobs, which never write the settings, then run side by side).
+enum class InstanceScope { EveryStart, WindowOnly };
 
 // The process ends for one of these reasons; each platform has its own exit code for it.
 enum class ExitReason {
@@ -43,6 +47,16 @@ enum class ExitReason {
     TransferError,
     AlreadyRunning,
 };
+
+// The system's error number (errno, GetLastError) of the latest failed call of this
+// thread, as the platform noted it; 0 when the failure had no reason the system gave
+// (a file that ends early). A caller that reports a failure clears it before the calls
+// whose failure it reports.
+[[nodiscard]] int lastSystemError();
+void noteSystemError(int code);
+inline void clearSystemError() {
+    noteSystemError(0);
+}
 
 // An open file. Positions and lengths are 64-bit. Every operation reports failure
 // through its result; nothing throws.
@@ -73,6 +87,18 @@ public:
     // Nothing when the file has none, or when every byte must pass through this
     // object's own reads and writes (a decorator that counts or fails them).
     [[nodiscard]] virtual std::optional<std::intptr_t> systemHandle() { return std::nullopt; }
+
+    // The system's error number of this file's latest failed read or write, so that a
+    // failed transfer can tell which of its two files gave out; 0 when none failed.
+    [[nodiscard]] virtual int lastError() const { return lastError_; }
+    // Records why an operation on this file failed, here and for the thread.
+    void noteError(int code) {
+        lastError_ = code;
+        noteSystemError(code);
+    }
+
+private:
+    int lastError_ = 0;
 };
 
 // Identity of a file on its volume, to tell whether two paths name the same file.
@@ -103,9 +129,18 @@ public:
     // Opens an existing file for reading and writing, exclusively.
     [[nodiscard]] virtual std::unique_ptr<File> openForUpdate(const std::string& path) = 0;
     // Creates the file, replacing any file of that name, and gives it the attribute word.
+    // A link (or any other entry that is not a folder) at the name is replaced itself:
+    // nothing is ever written where a link points.
     [[nodiscard]] virtual std::unique_ptr<File> createFile(const std::string& path,
                                                            CreateAccess access,
                                                            std::uint32_t attributes) = 0;
+    // Creates a file that does not exist yet; fails when anything, a dangling link
+    // included, has that name.
+    [[nodiscard]] virtual std::unique_ptr<File> createNewFile(const std::string& path,
+                                                              CreateAccess access,
+                                                              std::uint32_t attributes) = 0;
+    // Whether something other than a folder has that name: a file, or a link, dangling
+    // or not, which creating a file of that name would replace.
     [[nodiscard]] virtual bool fileExists(const std::string& path) = 0;
     // The attribute word of a file or folder; nothing when it does not exist.
     [[nodiscard]] virtual std::optional<std::uint32_t> attributesOf(const std::string& path) = 0;
@@ -113,6 +148,13 @@ public:
     // Creates one folder level; the parent must exist. False when it was not created.
     [[nodiscard]] virtual bool createFolder(const std::string& path) = 0;
     [[nodiscard]] virtual bool removeFile(const std::string& path) = 0;
+    // Gives a file another name in the same folder in one step, replacing what has that
+    // name (a link there is replaced itself).
+    [[nodiscard]] virtual bool moveReplacing(const std::string& from, const std::string& to) = 0;
+    // The file the job is writing and has not finished, or empty for none. Should the
+    // process end before it is finished (an error, an interrupt), the file is removed, so
+    // that nothing half written is left looking like a finished file.
+    virtual void noteUnfinishedFile(const std::string& path) = 0;
     // Writes a whole small file through a temporary name and a rename, so a reader
     // never finds it half written.
     [[nodiscard]] virtual bool replaceFileContents(const std::string& path,
@@ -139,6 +181,13 @@ public:
     // Holds the per-user single-instance lock for the life of the process. False when
     // another copy holds it.
     [[nodiscard]] virtual bool claimSingleInstance() = 0;
+    [[nodiscard]] virtual InstanceScope instanceScope() const = 0;
+    // Where the single-instance lock lives, for a message that names it.
+    [[nodiscard]] virtual std::string instanceLockName() = 0;
+
+    // ---- errors
+    // The system's words for one of its error numbers (lastSystemError).
+    [[nodiscard]] virtual std::string errorText(int code) = 0;
 
     // ---- where things are
     // Full path of the running program file, or empty when it cannot be found.

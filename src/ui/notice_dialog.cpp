@@ -4,6 +4,37 @@
 
 namespace zarn::ui {
 
+namespace {
+
+bool continuesCharacter(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string shortenedInTheMiddle(std::string_view text, std::size_t characters) {
+    std::size_t count = 0;
+    for (const char byte : text) {
+        if (!continuesCharacter(byte)) ++count;
+    }
+    constexpr std::string_view kGap = "...";
+    if (count <= characters || characters <= kGap.size() + 2) return std::string(text);
+    const std::size_t kept = characters - kGap.size();
+    const std::size_t headCharacters = kept / 3;
+    const std::size_t tailCharacters = kept - headCharacters;
+    // Byte positions after the first headCharacters and before the last tailCharacters.
+    std::size_t head = 0;
+    for (std::size_t seen = 0; head < text.size(); ++head) {
+        if (!continuesCharacter(text[head]) && seen++ == headCharacters) break;
+    }
+    std::size_t tail = text.size();
+    for (std::size_t seen = 0; tail > 0 && seen < tailCharacters;) {
+        --tail;
+        if (!continuesCharacter(text[tail])) ++seen;
+    }
+    return std::string(text.substr(0, head)) + std::string(kGap) + std::string(text.substr(tail));
+}
+
 void NoticeDialog::onInit(DialogWindow& dialog) {
     state_.answer = NoticeAnswer::NoAnswer;
     dialog.setTopmost(true);
@@ -18,7 +49,11 @@ void NoticeDialog::onInit(DialogWindow& dialog) {
     dialog.setItemText(kNoticeLine1, state_.line1);
     dialog.setItemText(kNoticeLine2, state_.line2);
     dialog.setItemText(kNoticeLine3, state_.line3);
-    dialog.setItemText(kNoticeLine4, state_.line4);
+    // A failure's reason is the notice's last line; no notice that has one uses line 4.
+    // A long path is shortened in its middle, so that the file's own name stays in view.
+    dialog.setItemText(kNoticeLine4,
+                       shortenedInTheMiddle(state_.line4.empty() ? state_.reason : state_.line4,
+                                            kNoticeLineCharacters));
     dialog.setItemText(kNoticeTextView, state_.line1);
     if (state_.autoCloseSeconds > 0) {
         dialog.startTimer(kNoticeAutoCloseTimer, state_.autoCloseSeconds * 1000u);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "engine/notices.h"
 #include "ui/dialog_window.h"
 #include "ui/window_notices.h"
@@ -9,6 +13,12 @@ namespace zarn::ui {
 inline constexpr int kNoticeAutoCloseTimer = 1;
 inline constexpr int kNoticeFocusTimer = 2;
 inline constexpr unsigned kNoticeFocusDelayMilliseconds = 100;
+// Characters the last line's field shows whole, of the widest kind a path has.
+inline constexpr std::size_t kNoticeLineCharacters = 40;
+
+// The text as it fits in `characters` UTF-8 characters: whole when it does, else its
+// beginning and its end joined by "...", the end (a path's file name) the longer part.
+[[nodiscard]] std::string shortenedInTheMiddle(std::string_view text, std::size_t characters);
 
 // The logic of the one dialog through which every message and question passes. It shows
 // the state's lines in the state's mode, records how it closed in state.answer and puts

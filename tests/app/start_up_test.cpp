@@ -12,8 +12,9 @@ namespace {
 using testing::Operation;
 using testing::ProgramFixture;
 
-TEST(StartUp, ASecondCopyLeavesBeforeTouchingAnything) {
+TEST(StartUp, ASecondCopyLeavesBeforeTouchingAnythingWhereEveryStartTakesTheLock) {
     ProgramFixture f({"/i=whatever.avi", "/q"});
+    f.platform.setInstanceScope(InstanceScope::EveryStart);
     f.platform.fail(Operation::ClaimInstance, {.times = testing::kEveryTime});
 
     const StartUpOutcome outcome = startUp(f.program);
@@ -24,6 +25,34 @@ TEST(StartUp, ASecondCopyLeavesBeforeTouchingAnything) {
     EXPECT_TRUE(f.platform.openedPaths().empty());
     EXPECT_EQ(f.platform.calls(Operation::CreateFolder), 0u);
     EXPECT_EQ(f.notices.count(), 0u);
+}
+
+TEST(StartUp, WhereOnlyTheWindowTakesTheLockBatchJobsRunSideBySide) {
+    ProgramFixture f({"/i=whatever.avi", "/q"});
+    f.platform.setInstanceScope(InstanceScope::WindowOnly);
+    f.platform.fail(Operation::ClaimInstance, {.times = testing::kEveryTime});
+
+    const StartUpOutcome outcome = startUp(f.program);
+
+    EXPECT_EQ(f.platform.calls(Operation::ClaimInstance), 0u);
+    EXPECT_NE(outcome.reason, ExitReason::AlreadyRunning);
+    // The window's start-up is refused, and says so with the lock's name.
+    EXPECT_FALSE(claimInstanceForWindow(f.program));
+    EXPECT_EQ(f.terminal.errorText(),
+              "zarn: another copy of Zarn is running (it holds test lock)\n");
+}
+
+TEST(StartUp, TheWindowTakesTheLockOnlyWhereStartUpDidNot) {
+    ProgramFixture f({});
+    f.platform.setInstanceScope(InstanceScope::EveryStart);
+    f.platform.fail(Operation::ClaimInstance, {.times = testing::kEveryTime});
+    // Start-up holds it already there.
+    EXPECT_TRUE(claimInstanceForWindow(f.program));
+    EXPECT_EQ(f.platform.calls(Operation::ClaimInstance), 0u);
+    f.platform.setInstanceScope(InstanceScope::WindowOnly);
+    f.platform.clearFaults();
+    EXPECT_TRUE(claimInstanceForWindow(f.program));
+    EXPECT_EQ(f.platform.calls(Operation::ClaimInstance), 1u);
 }
 
 TEST(StartUp, WithoutAReadyInputTheWindowTakesOverAndQuietIsOff) {

@@ -23,6 +23,15 @@
 
 namespace zarn::testing {
 
+// Whether a death test's child is a fork of the test, writing into the test's own
+// folder, so that what it leaves on disk can be looked at afterwards. On Windows the
+// child is a new start of the test program, with a folder of its own.
+#ifdef _WIN32
+inline constexpr bool kDeathTestChildSharesTheFolder = false;
+#else
+inline constexpr bool kDeathTestChildSharesTheFolder = true;
+#endif
+
 // A file's bytes, read in one go: byte-wise stream reading makes tests of a few MB slow.
 inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,6 +67,13 @@ public:
     std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
                                      std::uint32_t attributes) override {
         return FailingPlatform::createFile(onDisk(path), access, attributes);
+    }
+    std::unique_ptr<File> createNewFile(const std::string& path, CreateAccess access,
+                                        std::uint32_t attributes) override {
+        return FailingPlatform::createNewFile(onDisk(path), access, attributes);
+    }
+    bool moveReplacing(const std::string& from, const std::string& to) override {
+        return FailingPlatform::moveReplacing(onDisk(from), onDisk(to));
     }
     bool fileExists(const std::string& path) override {
         return FailingPlatform::fileExists(onDisk(path));

@@ -345,6 +345,9 @@ TEST_F(InputInspectionTest, AShortPathLooksForSegmentOneInTheCurrentFolder) {
 TEST_F(InputInspectionTest, AnOtherVersionAnsweredContinueReadsTheDataAsAHeader) {
     // A segment of the batch-file method has no header: its data is taken for one.
     std::vector<std::uint8_t> raw(800, 'q');
+    // Where the count would be, data that happens to make a count a set can have.
+    raw[8] = 3;
+    raw[9] = raw[10] = raw[11] = 0;
     testing::writeBytes(segment(1), raw);
     notices.queueAnswer(NoticeAnswer::Continue);
 
@@ -355,7 +358,7 @@ TEST_F(InputInspectionTest, AnOtherVersionAnsweredContinueReadsTheDataAsAHeader)
     EXPECT_EQ(notices.last().line1, kOtherVersion1);
     EXPECT_EQ(notices.last().line3, kOtherVersion3);
     EXPECT_TRUE(job.inputReady);
-    EXPECT_EQ(job.segmentCount, 0x71717171u);
+    EXPECT_EQ(job.segmentCount, 3u);
     EXPECT_EQ(job.sourceName, std::string(300, 'q'));
 }
 
@@ -439,6 +442,14 @@ std::string writeSource(const TempFolder& temp, std::size_t bytes) {
 }
 
 constexpr auto kIdle = static_cast<std::uint32_t>(JobPhase::Idle);
+constexpr const char* kDamagedCount = "The first file's header is damaged.";
+
+std::string setCounting(const TempFolder& temp, std::uint32_t count) {
+    auto header = sampleHeader();
+    header.segmentCount = count;
+    testing::writeBytes(segmentIn(temp, 1), headerBytes(header, 5));
+    return segmentIn(temp, 2);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InspectionFailureTest,
@@ -494,7 +505,16 @@ INSTANTIATE_TEST_SUITE_P(
                         return segmentIn(t, 1);
                     },
                     kIdle, false, nullptr, "No usable file name in first file!",
-                    NoticeAnswer::Continue, true, true}),
+                    NoticeAnswer::Continue, true, true},
+        // A count no set can have would make the join loop over it without end.
+        FailureCase{"CountOfZero", [](const TempFolder& t) { return setCounting(t, 0); }, kIdle,
+                    false, nullptr, kDamagedCount, NoticeAnswer::Continue, true, true},
+        FailureCase{"CountPastTheLastNumber",
+                    [](const TempFolder& t) { return setCounting(t, 10000); }, kIdle, false,
+                    nullptr, kDamagedCount, NoticeAnswer::Continue, true, true},
+        FailureCase{"CountOfAllOnes",
+                    [](const TempFolder& t) { return setCounting(t, 0xFFFFFFFFu); }, kIdle, false,
+                    nullptr, kDamagedCount, NoticeAnswer::Continue, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputInspectionTest, AnEmptySourceIsNotTakenAndLeavesTheSizeAtZero) {

@@ -1,4 +1,5 @@
 #include "engine/integrity_check.h"
+#include "engine/partial_file.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -200,6 +201,8 @@ TEST_F(IntegrityTest, ANameOf255BytesGetsARecordAndALongerOneNone) {
         platform.aliases.clear();
         platform.aliases[folder.file(name)] = folder.file("short.bin");
         platform.aliases[pathIn(rebuiltFolder(), name)] = pathIn(rebuiltFolder(), "short.bin");
+        platform.aliases[pathIn(rebuiltFolder(), partialFileName(name, 1))] =
+            pathIn(rebuiltFolder(), ".short.bin.partial");
         source = makeSource("short.bin", kSourceSize, 5);
         armSplit(source, kSegmentKB);
         job.inputPath = folder.file(name);
@@ -304,11 +307,14 @@ TEST_F(IntegrityTest, TheRebuiltFileIsReadBackWhileTheJoinWritesIt) {
     const std::size_t openedBefore = platform.openedPaths().size();
     EXPECT_EQ(joinSet(false), ResultCode::Finished);
     EXPECT_GT(platform.calls(Operation::ReadAt), 0u);
-    // Created, then opened once more for the 32-bit checksum alone.
+    // Created under its partial name, then opened once more for the 32-bit checksum alone.
     const auto opened = platform.openedPaths();
     EXPECT_EQ(std::count(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end(),
+                         pathIn(rebuiltFolder(), ".data.bin.partial")),
+              1);
+    EXPECT_EQ(std::count(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end(),
                          rebuiltPath()),
-              2);
+              1);
     EXPECT_EQ(platform.openFiles(), 0);
 }
 
@@ -365,7 +371,8 @@ TEST_F(IntegrityTest, AnAbandonedJoinComparesNothing) {
     armJoin(segmentOf(prefix, 1), rebuiltFolder());
     run();
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-    EXPECT_EQ(fileBytes(rebuiltPath()).size(), 8u * 6144);
+    // Nothing of it stays, under the final name or the partial one.
+    EXPECT_TRUE(std::filesystem::is_empty(rebuiltFolder()));
     EXPECT_EQ(platform.openFiles(), 0);
 }
 

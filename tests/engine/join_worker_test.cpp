@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/integrity_check.h"
 #include "engine/prompts.h"
 #include "engine/scrambler.h"
 #include "engine/segment_copier.h"
@@ -17,6 +18,7 @@ namespace {
 
 using testing::EngineTest;
 using testing::fileBytes;
+using testing::kDeathTestChildSharesTheFolder;
 using testing::Operation;
 using testing::patternBytes;
 using testing::ShownNotice;
@@ -196,10 +198,11 @@ TEST_F(JoinTest, ScrambledJoinWritesNoTemporaryCopyAndLeavesTheSetAlone) {
     const auto opened = platform.openedPaths();
     const std::vector<std::string> joinOpened(
         opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end());
-    // The rebuilt file, each segment once, and the rebuilt file again for its checksum.
-    EXPECT_EQ(joinOpened,
-              (std::vector<std::string>{rebuiltPath(), segmentOf("data", 1), segmentOf("data", 2),
-                                        segmentOf("data", 3), rebuiltPath()}));
+    // The rebuilt file under its partial name, each segment once, and the rebuilt file
+    // again for its checksum.
+    EXPECT_EQ(joinOpened, (std::vector<std::string>{pathIn(rebuiltFolder(), ".data.bin.partial"),
+                                                    segmentOf("data", 1), segmentOf("data", 2),
+                                                    segmentOf("data", 3), rebuiltPath()}));
     for (std::uint32_t n = 1; n <= 3; ++n)
         EXPECT_EQ(fileBytes(segmentOf("data", n)), before[n - 1]);
 }
@@ -267,25 +270,34 @@ TEST_F(JoinTest, ContinueWithTheSegmentStillMissingAsksAgain) {
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
 }
 
-TEST_F(JoinTest, CancelAtAMissingSegmentKeepsWhatWasRebuiltWithoutTheTimes) {
-    for (const bool quiet : {false, true}) {
-        std::filesystem::remove_all(rebuiltFolder());
-        prepareSet("data.bin", 3 * kKB, 1);
-        std::filesystem::remove(segmentOf("data", 2));
-        job.quiet = quiet;
-        notices.queueAnswer(NoticeAnswer::Cancel);
-        run();
-        EXPECT_EQ(notices.count(), quiet ? 0u : 1u);
-        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-        EXPECT_EQ(job.phase.load(), 125u);  // segment 1 of 3 was the last to move
-        EXPECT_EQ(fileBytes(rebuiltPath()), slice(fileBytes(source), 0, kKB));
-        std::unique_ptr<File> rebuilt =
-            platform.openForReading(rebuiltPath(), Sharing::OthersMayRead);
-        EXPECT_NE(rebuilt->times().lastWrite, sourceTimes.lastWrite);
-        rebuilt.reset();
-        EXPECT_TRUE(job.workBuffer);
-        EXPECT_EQ(platform.openFiles(), 0);
-        job.quiet = false;
+TEST_F(JoinTest, CancelAtAMissingSegmentLeavesNoPartFileAndTheOldFileAsItWas) {
+    for (const bool replacing : {false, true}) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(replacing ? "replacing" : "new") + (quiet ? ", quiet" : ""));
+            std::filesystem::remove_all(rebuiltFolder());
+            prepareSet("data.bin", 3 * kKB, 1);
+            std::filesystem::remove(segmentOf("data", 2));
+            std::filesystem::create_directories(rebuiltFolder());
+            const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+            if (replacing) testing::writeBytes(rebuiltPath(), old);
+            job.quiet = quiet;
+            // Replace it, then cancel at the missing segment (quiet asks no second time).
+            notices.queueAnswers({NoticeAnswer::Continue, NoticeAnswer::Cancel});
+            run();
+            EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+            EXPECT_EQ(job.phase.load(), 125u);  // segment 1 of 3 was the last to move
+            if (replacing) {
+                EXPECT_EQ(fileBytes(rebuiltPath()), old);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(rebuiltPath()));
+            }
+            EXPECT_FALSE(std::filesystem::exists(pathIn(rebuiltFolder(), ".data.bin.partial")));
+            EXPECT_EQ(platform.unfinishedFiles().back(), "");
+            EXPECT_TRUE(job.workBuffer);
+            EXPECT_EQ(platform.openFiles(), 0);
+            notices.clear();
+            job.quiet = false;
+        }
     }
 }
 
@@ -429,19 +441,98 @@ TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     EXPECT_EQ(job.phase.load(), 150u);
 }
 
+// The stored size is the rebuilt file's length: a set whose segments hold other bytes is
+// not the file that was split, whatever the checksum option.
+TEST_F(JoinTest, ALengthOtherThanTheStoredSizeFailsTheCheck) {
+    struct Case {
+        const char* name;
+        std::int64_t lastSegmentChange;  // bytes cut from (negative) or added to segment 2
+        std::uint64_t storedSize;        // 0: the true size
+        std::uint64_t held;
+    } const cases[] = {
+        {"a segment cut short", -100, 0, 4 * kKB - 100},
+        {"bytes added", 5, 0, 4 * kKB + 5},
+        {"the header says nothing", 0, 1, 4 * kKB},
+        {"one byte less", 0, 4 * kKB - 1, 4 * kKB},
+        {"one byte more", 0, 4 * kKB + 1, 4 * kKB},
+        {"a gibibyte", 0, std::uint64_t{1} << 30, 4 * kKB},
+    };
+    for (const auto& c : cases) {
+        for (const bool checksum : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (checksum ? ", checksum on" : ", checksum off"));
+            std::filesystem::remove_all(rebuiltFolder());
+            settings.useChecksum = 0;
+            prepareSet("data.bin", 4 * kKB, 2);
+            auto bytes = fileBytes(segmentOf("data", 2));
+            if (c.lastSegmentChange < 0) {
+                bytes.resize(bytes.size() - static_cast<std::size_t>(-c.lastSegmentChange));
+            } else {
+                bytes.resize(bytes.size() + static_cast<std::size_t>(c.lastSegmentChange), 'x');
+            }
+            writeBytes(segmentOf("data", 2), bytes);
+            // "the header says nothing" stands for a stored size of 0.
+            if (c.storedSize != 0) job.fileSize = c.storedSize == 1 ? 0 : c.storedSize;
+            const std::uint64_t said = job.fileSize;
+            settings.useChecksum = checksum ? 1 : 0;
+            run();
+            EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
+            EXPECT_EQ(job.phase.load(), 200u);
+            EXPECT_EQ(checksumFailureHint(job), "The segments hold " + std::to_string(c.held) +
+                                                    " bytes; the set says " + std::to_string(said) +
+                                                    ".");
+            // As after a failed checksum, the file stays for whoever wants to look at it.
+            EXPECT_EQ(fileBytes(rebuiltPath()).size(), c.held);
+        }
+    }
+    settings.useChecksum = 1;
+}
+
 class JoinDeathTest : public JoinTest {
 protected:
     JoinDeathTest() {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         notices.setOnShow([](const ShownNotice& shown) {
             std::fprintf(stderr, "notice: %s\n", shown.line2.c_str());
+            if (!shown.reason.empty()) std::fprintf(stderr, "reason: %s\n", shown.reason.c_str());
         });
     }
     void expectTransferError() {
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
-                    "notice: File Write Error. The disk might be full.\nendProcess: TransferError");
+                    "notice: File Write Error. The disk might be full.\nreason: .*\nendProcess: "
+                    "TransferError");
     }
 };
+
+TEST_F(JoinDeathTest, AFailedJoinNamesTheFileAndLeavesTheOldOneAsItWas) {
+    // Forked without a new start, so that the child writes into this test's own folder,
+    // which is looked at afterwards; no thread runs before the job does.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    struct Case {
+        const char* name;
+        std::function<void()> inject;
+        const char* reason;  // what the report's last line says, after the path
+    } const cases[] = {
+        {"disk full", [&] { platform.limitDiskBytes(kKB + 100); }, ".data.bin.partial: injected"},
+        {"failed read", [&] { platform.fail(Operation::Read, {.pathContains = "0002.zrn"}); },
+         "data0002.zrn: injected failure"},
+        {"rename refused", [&] { platform.fail(Operation::Rename, {.pathContains = "data.bin"}); },
+         "rebuilt.data.bin: injected failure"},
+    };
+    prepareSet("data.bin", 3 * kKB, 1);
+    std::filesystem::create_directories(rebuiltFolder());
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(rebuiltPath(), old);
+        platform.clearFaults();
+        c.inject();
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                    std::string("reason: .*") + c.reason);
+        if (!kDeathTestChildSharesTheFolder) continue;
+        EXPECT_EQ(fileBytes(rebuiltPath()), old);
+        EXPECT_FALSE(std::filesystem::exists(pathIn(rebuiltFolder(), ".data.bin.partial")));
+    }
+}
 
 TEST_F(JoinDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
     struct Case {
@@ -481,7 +572,8 @@ TEST_F(JoinDeathTest, OutputFolderThatCannotBeMadeEndsWithTheDirectoryCode) {
     prepareSet("data.bin", 3 * kKB, 1);
     job.outputFolder = folder.file("no/such/folder");
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::DirectoryError)),
-                "notice: Directory creation error\nendProcess: DirectoryError");
+                "notice: Directory creation error\nreason: .*no.such.folder: .*\nendProcess: "
+                "DirectoryError");
 }
 
 TEST_F(JoinDeathTest, NoMemoryEndsWithTheMemoryCode) {

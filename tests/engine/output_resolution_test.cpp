@@ -172,5 +172,43 @@ TEST(OutputResolution, WithoutAWindowAFolderEndingInTheSeparatorGetsASecond) {
     EXPECT_EQ(r.job.outputFolder, "/out//report");
 }
 
+// A folder "named after the file" stays inside the folder it is put in, and keeps the
+// name Windows would give it, the same on both systems.
+TEST(OutputResolution, TheNamedFolderNeverLeavesTheOutputFolder) {
+    struct Case {
+        const char* sourceName;
+        const char* folderName;
+    } const cases[] = {
+        {"film.mkv", "film"},
+        {"...zip", "__"},
+        {"...", "__"},
+        {"..", "_"},
+        {".profile", "_"},
+        {"end .x", "end_"},
+        {"dots...bin", "dots__"},
+        {"a. .b", "a__"},
+        {"plain", "plain"},
+        {"archive.tar.gz", "archive.tar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sourceName);
+        EXPECT_EQ(folderNameFor(c.sourceName), c.folderName);
+        SlashPlatform slash;
+        Records linux(slash);
+        linux.job.sourceName = c.sourceName;
+        linux.job.outputFolder = "/out";
+        resolveBatchOutputFolder(linux.context);
+        EXPECT_EQ(linux.job.outputFolder, std::string("/out/") + c.folderName);
+
+        BackslashPlatform backslash;
+        Records windows(backslash);
+        windows.settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::NamedFolder);
+        windows.job.splitMode = true;
+        windows.job.inputPath = std::string("D:\\in\\") + c.sourceName;
+        (void)resolveOutputFolder(windows.context, "C:\\Data");
+        EXPECT_EQ(windows.job.outputFolder, std::string("C:\\Data\\") + c.folderName);
+    }
+}
+
 }  // namespace
 }  // namespace zarn

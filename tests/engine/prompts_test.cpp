@@ -110,9 +110,18 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         notices.setOnShow([](const ShownNotice& shown) {
             std::fprintf(stderr, "notice: %s\n", shown.line2.c_str());
+            if (!shown.reason.empty()) std::fprintf(stderr, "reason: %s\n", shown.reason.c_str());
         });
     }
 };
+
+void directoryError(JobContext& context) {
+    ReportDirectoryError(context, "/out: why");
+}
+
+void writeError(JobContext& context) {
+    ReportWriteError(context, "/out/f: why");
+}
 
 TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
     struct Case {
@@ -122,16 +131,19 @@ TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
         ExitReason reason;
         const char* stderrPattern;
     } const cases[] = {
-        {"directory", false, ReportDirectoryError, ExitReason::DirectoryError,
-         "notice: Directory creation error\nendProcess: DirectoryError"},
-        {"directory, quiet", true, ReportDirectoryError, ExitReason::DirectoryError,
+        {"directory", false, directoryError, ExitReason::DirectoryError,
+         "notice: Directory creation error\nreason: /out: why\nendProcess: DirectoryError"},
+        // Quiet, the report goes where it holds nothing up; these notices have no prompt.
+        {"directory, quiet", true, directoryError, ExitReason::DirectoryError,
          "^endProcess: DirectoryError"},
         {"memory, quiet", true, ReportMemoryError, ExitReason::MemoryError,
          "notice: Memory Allocation Error\nendProcess: MemoryError"},
-        {"write, quiet", true, ReportWriteError, ExitReason::TransferError,
-         "notice: File Write Error. The disk might be full.\nendProcess: TransferError"},
-        {"write", false, ReportWriteError, ExitReason::TransferError,
-         "notice: File Write Error. The disk might be full.\nendProcess: TransferError"},
+        {"write, quiet", true, writeError, ExitReason::TransferError,
+         "notice: File Write Error. The disk might be full.\nreason: /out/f: why\nendProcess: "
+         "TransferError"},
+        {"write", false, writeError, ExitReason::TransferError,
+         "notice: File Write Error. The disk might be full.\nreason: /out/f: why\nendProcess: "
+         "TransferError"},
     };
     for (const auto& c : cases) {
         job.quiet = c.quiet;

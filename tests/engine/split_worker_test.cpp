@@ -16,6 +16,7 @@ namespace {
 
 using testing::EngineTest;
 using testing::fileBytes;
+using testing::kDeathTestChildSharesTheFolder;
 using testing::Operation;
 using testing::patternBytes;
 using testing::slice;
@@ -544,6 +545,34 @@ TEST_F(SplitDeathTest, ScriptThatCannotBeWrittenEndsWithTheTransferCode) {
     armSplit(makeSource("data.bin", 3 * kKB), 1);
     platform.shortWriteNext(5, {.pathContains = "UnZarn.bat"});
     expectEnd(ExitReason::TransferError, "TransferError");
+    // A script cut short rebuilds nothing; it is not left looking like one that does.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::filesystem::create_directories(outputFolder());
+    platform.clearFaults();
+    platform.shortWriteNext(5, {.pathContains = "UnZarn.bat"});
+    expectEnd(ExitReason::TransferError, "TransferError");
+    if (kDeathTestChildSharesTheFolder) EXPECT_TRUE(std::filesystem::is_empty(outputFolder()));
+}
+
+// What the failed job was writing goes; what it had finished stays.
+TEST_F(SplitDeathTest, AFailedSplitRemovesTheSegmentItWasWritingAndNoOther) {
+    // Forked without a new start, so that the child writes into this test's own folder,
+    // which is looked at afterwards; no thread runs before the job does.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const std::uint32_t method : {0u, 1u}) {
+        SCOPED_TRACE(method == 0 ? "program" : "batch file");
+        std::filesystem::remove_all(outputFolder());
+        platform.clearFaults();
+        settings.rebuildMethod = method;
+        settings.useChecksum = 0;
+        armSplit(makeSource("data.bin", 3 * kKB), 1);
+        platform.fail(Operation::Write, {.pathContains = "0002.zrn"});
+        expectEnd(ExitReason::TransferError, "TransferError");
+        if (!kDeathTestChildSharesTheFolder) continue;
+        EXPECT_TRUE(std::filesystem::exists(segmentOf("data", 1)));
+        EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 2)));
+        EXPECT_EQ(std::filesystem::exists(pathIn(outputFolder(), "UnZarn.bat")), method == 1);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ TEST(WindowsNames, DevicesAndForbiddenCharactersAreRefused) {
     const NameCase cases[] = {
         // Devices, in any case, with or without an extension.
         {"CON", true},
+        {"CONIN$", true},
+        {"conout$.txt", true},
+        {"CONIN", false},
         {"con", true},
         {"Con.txt", true},
         {"PRN.", true},

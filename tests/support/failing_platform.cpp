@@ -22,7 +22,7 @@ struct Rule {
     unsigned hit = 0;
 };
 
-constexpr std::size_t kOperationCount = static_cast<std::size_t>(Operation::ClaimInstance) + 1;
+constexpr std::size_t kOperationCount = static_cast<std::size_t>(Operation::Rename) + 1;
 
 const char* reasonName(ExitReason reason) {
     switch (reason) {
@@ -62,6 +62,8 @@ struct FailingPlatform::State {
     std::vector<std::string> openedPaths;
     std::vector<std::string> registeredFolders;
     std::vector<std::string> openedDocuments;
+    std::vector<std::string> unfinishedFiles;
+    std::optional<InstanceScope> instanceScope;
     unsigned threadsStarted = 0;
     std::uint64_t millisecondsSlept = 0;
 
@@ -90,7 +92,10 @@ struct FailingPlatform::State {
             verdict.allowed = verdict.hit ? std::min(verdict.allowed, allowed) : allowed;
             verdict.hit = true;
         }
-        if (verdict.hit) ++injected[index];
+        if (verdict.hit) {
+            ++injected[index];
+            noteSystemError(kInjectedErrorCode);
+        }
         return verdict;
     }
 
@@ -130,6 +135,8 @@ public:
     std::size_t readInto(std::span<std::uint8_t> buffer) override {
         const auto verdict = state_->check(Operation::Read, &path_);
         if (!verdict.hit) return inner().readInto(buffer);
+        // A short read is a file that ends early, which no error explains.
+        if (verdict.allowed == 0) noteError(kInjectedErrorCode);
         if (verdict.allowed == 0) return 0;
         return inner().readInto(buffer.first(std::min(buffer.size(), verdict.allowed)));
     }
@@ -137,6 +144,7 @@ public:
     std::size_t writeFrom(std::span<const std::uint8_t> bytes) override {
         const auto verdict = state_->check(Operation::Write, &path_);
         std::size_t allowed = verdict.hit ? std::min(bytes.size(), verdict.allowed) : bytes.size();
+        if (verdict.hit) noteError(kInjectedErrorCode);
         {
             const std::lock_guard lock(state_->mutex);
             if (state_->diskBytesLeft) {
@@ -144,6 +152,7 @@ public:
                     std::min<std::uint64_t>(allowed, *state_->diskBytesLeft));
                 if (allowed < bytes.size() && !verdict.hit) {
                     ++state_->injected[static_cast<std::size_t>(Operation::Write)];
+                    noteError(kInjectedErrorCode);
                 }
             }
         }
@@ -321,6 +330,16 @@ std::unique_ptr<File> FailingPlatform::createFile(const std::string& path, Creat
     return wrap(inner().createFile(path, access, attributes), path);
 }
 
+std::unique_ptr<File> FailingPlatform::createNewFile(const std::string& path, CreateAccess access,
+                                                     std::uint32_t attributes) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->openedPaths.push_back(path);
+    }
+    if (state_->check(Operation::Open, &path).hit) return nullptr;
+    return wrap(inner().createNewFile(path, access, attributes), path);
+}
+
 std::optional<std::uint32_t> FailingPlatform::attributesOf(const std::string& path) {
     if (state_->check(Operation::Attributes, &path).hit) return std::nullopt;
     return inner().attributesOf(path);
@@ -334,6 +353,29 @@ bool FailingPlatform::createFolder(const std::string& path) {
 bool FailingPlatform::removeFile(const std::string& path) {
     if (state_->check(Operation::RemoveFile, &path).hit) return false;
     return inner().removeFile(path);
+}
+
+bool FailingPlatform::moveReplacing(const std::string& from, const std::string& to) {
+    if (state_->check(Operation::Rename, &to).hit) return false;
+    return inner().moveReplacing(from, to);
+}
+
+void FailingPlatform::noteUnfinishedFile(const std::string& path) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->unfinishedFiles.push_back(path);
+    }
+    inner().noteUnfinishedFile(path);
+}
+
+std::vector<std::string> FailingPlatform::unfinishedFiles() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->unfinishedFiles;
+}
+
+std::string FailingPlatform::errorText(int code) {
+    if (code == kInjectedErrorCode) return kInjectedErrorText;
+    return inner().errorText(code);
 }
 
 bool FailingPlatform::replaceFileContents(const std::string& path,
@@ -396,6 +438,20 @@ void FailingPlatform::sleepMilliseconds(unsigned milliseconds) {
 
 bool FailingPlatform::claimSingleInstance() {
     return !state_->check(Operation::ClaimInstance, nullptr).hit;
+}
+
+InstanceScope FailingPlatform::instanceScope() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->instanceScope.value_or(inner().instanceScope());
+}
+
+void FailingPlatform::setInstanceScope(InstanceScope scope) {
+    const std::lock_guard lock(state_->mutex);
+    state_->instanceScope = scope;
+}
+
+std::string FailingPlatform::instanceLockName() {
+    return "test lock";
 }
 
 // ---------------------------------------------------------------- where things are

@@ -26,7 +26,12 @@ enum class Operation {
     Attributes,       // attributesOf: nothing
     Allocate,         // allocateZeroed: null
     ClaimInstance,    // claimSingleInstance: false, as if another copy held the lock
+    Rename,           // moveReplacing: false, nothing moved (pathContains matches the target)
 };
+
+// The error number every injected failure notes (lastSystemError), and its text.
+inline constexpr int kInjectedErrorCode = 0x7A4E;
+inline constexpr const char* kInjectedErrorText = "injected failure";
 
 // Fail every matching call from the first affected one on.
 inline constexpr unsigned kEveryTime = ~0u;
@@ -109,6 +114,10 @@ public:
     [[nodiscard]] std::vector<std::string> registeredFolders() const;
     [[nodiscard]] std::vector<std::string> openedDocuments() const;
     [[nodiscard]] unsigned threadsStarted() const;
+    // Every path given to noteUnfinishedFile, in order (empty ones too).
+    [[nodiscard]] std::vector<std::string> unfinishedFiles() const;
+    // Which starts take the lock; the inner platform's own scope unless set.
+    void setInstanceScope(InstanceScope scope);
     [[nodiscard]] std::uint64_t millisecondsSlept() const;
 
     // ---- Platform: the calls a fault or an override can change
@@ -117,9 +126,13 @@ public:
     [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
                                                    std::uint32_t attributes) override;
+    [[nodiscard]] std::unique_ptr<File> createNewFile(const std::string& path, CreateAccess access,
+                                                      std::uint32_t attributes) override;
     [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
     [[nodiscard]] bool createFolder(const std::string& path) override;
     [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
+    void noteUnfinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
@@ -128,6 +141,9 @@ public:
     void startThread(std::function<void()> routine) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     [[nodiscard]] bool claimSingleInstance() override;
+    [[nodiscard]] InstanceScope instanceScope() const override;
+    [[nodiscard]] std::string instanceLockName() override;
+    [[nodiscard]] std::string errorText(int code) override;
     [[nodiscard]] std::string programFilePath() override;
     [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
     [[nodiscard]] std::string userDataRoot() override;

@@ -27,7 +27,8 @@ void ScriptedNotices::setOnShow(std::function<void(const ShownNotice&)> onShow) 
 void ScriptedNotices::runOwned(NoticeState& state, Window* owner) {
     ShownNotice notice{state.line1,      state.line2, state.line3,
                        state.line4,      state.mode,  state.autoCloseSeconds,
-                       owner != nullptr, owner,       NoticeAnswer::NoAnswer};
+                       owner != nullptr, owner,       NoticeAnswer::NoAnswer,
+                       state.reason};
     std::function<void(const ShownNotice&)> onShow;
     {
         const std::lock_guard lock(mutex_);
@@ -43,6 +44,20 @@ void ScriptedNotices::runOwned(NoticeState& state, Window* owner) {
     // Outside the lock, so the hook may look at what was shown so far.
     if (onShow) onShow(notice);
     state.answer = notice.answer;
+    state.reset();
+}
+
+void ScriptedNotices::report(NoticeState& state) {
+    Window* const owner = nullptr;
+    ShownNotice notice{state.line1,      state.line2, state.line3,
+                       state.line4,      state.mode,  state.autoCloseSeconds,
+                       owner != nullptr, owner,       NoticeAnswer::NoAnswer,
+                       state.reason,     true};
+    {
+        const std::lock_guard lock(mutex_);
+        shown_.push_back(notice);
+    }
+    state.answer = NoticeAnswer::NoAnswer;
     state.reset();
 }
 

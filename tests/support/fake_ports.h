@@ -31,6 +31,9 @@ struct ShownNotice {
     Window* owner = nullptr;
     // The answer it was given.
     NoticeAnswer answer = NoticeAnswer::NoAnswer;
+    std::string reason = {};
+    // Reported through report(), as a quiet job reports its errors.
+    bool quietReport = false;
 };
 
 // Notices that answer from a script instead of asking anyone. Every notice is recorded;
@@ -52,6 +55,8 @@ public:
 
     void run(NoticeState& state) override { runOwned(state, nullptr); }
     void runOwned(NoticeState& state, Window* owner) override;
+    // Recorded like a notice, marked quietReport, and never answered.
+    void report(NoticeState& state) override;
 
     [[nodiscard]] std::vector<ShownNotice> shown() const;
     [[nodiscard]] std::size_t count() const;

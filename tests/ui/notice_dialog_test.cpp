@@ -30,6 +30,31 @@ protected:
     NoticeState state;
 };
 
+// The overwrite question's path and a failure's reason keep both ends in view: the
+// folder it starts in and the file's own name.
+TEST(NoticeLines, ALongLineIsShortenedInItsMiddle) {
+    EXPECT_EQ(shortenedInTheMiddle("C:\\short\\path.txt", 40), "C:\\short\\path.txt");
+    const std::string longPath =
+        "C:\\Users\\someone\\Documents\\Projects\\Archive\\film\\film0004.zrn";
+    const std::string shown = shortenedInTheMiddle(longPath, 40);
+    EXPECT_EQ(shown, "C:\\Users\\som...Archive\\film\\film0004.zrn");
+    EXPECT_EQ(shown.size(), 40u);
+    // Characters, not bytes: a Greek name is never cut inside a letter.
+    const std::string greek =
+        "/x/" + std::string(30, 'a') + "\xCE\xB1\xCE\xB2\xCE\xB3" + std::string(30, 'b') + ".zrn";
+    const std::string cut = shortenedInTheMiddle(greek, 20);
+    EXPECT_EQ(cut.substr(cut.size() - 4), ".zrn");
+    EXPECT_EQ(cut.substr(0, 3), "/x/");
+}
+
+TEST_F(NoticeDialogTest, AFailuresReasonIsItsLastLine) {
+    state.line2 = "File Write Error. The disk might be full.";
+    state.reason = "/x/film0004.zrn: No space left on device";
+    dialogs.queueNoticeResponse(NoticeResponse::PressEnter);
+    notices.runOwned(state, nullptr);
+    EXPECT_EQ(dialogs.last().text(kNoticeLine4), "/x/film0004.zrn: No space left on device");
+}
+
 struct AnswerCase {
     const char* name;
     NoticeMode mode;

@@ -39,7 +39,14 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
     do {
         descriptor = ::open(path, flags, mode);
     } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) noteSystemError(errno);
     return descriptor;
+}
+
+// Null, with the reason noted for whoever reports the failure.
+std::nullptr_t failWith(int code) {
+    noteSystemError(code);
+    return nullptr;
 }
 
 // True unless another opener holds a lock that rules this one out. A file system
@@ -49,7 +56,10 @@ bool lockFor(int descriptor, int operation) {
     do {
         status = ::flock(descriptor, operation | LOCK_NB);
     } while (status != 0 && errno == EINTR);
-    return status == 0 || errno != EWOULDBLOCK;
+    if (status == 0 || errno != EWOULDBLOCK) return true;
+    // Another program has the file open, as Windows would say of a sharing violation.
+    noteSystemError(EBUSY);
+    return false;
 }
 
 bool isReadOnly(const struct stat& status) {
@@ -90,6 +100,7 @@ std::size_t PosixFile::readInto(std::span<std::uint8_t> buffer) {
         const ssize_t got = ::read(descriptor_, buffer.data() + done, piece);
         if (got < 0) {
             if (errno == EINTR) continue;
+            noteError(errno);
             break;
         }
         if (got == 0) break;
@@ -123,6 +134,7 @@ std::size_t PosixFile::writeFrom(std::span<const std::uint8_t> bytes) {
         const ssize_t put = ::write(descriptor_, bytes.data() + done, piece);
         if (put < 0) {
             if (errno == EINTR) continue;
+            noteError(errno);
             break;
         }
         if (put == 0) break;
@@ -172,43 +184,82 @@ std::unique_ptr<PosixFile> openExisting(const std::string& path, OpenKind kind) 
     if (descriptor < 0) return nullptr;
     auto file = std::make_unique<PosixFile>(descriptor);
     const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return failWith(errno);
 
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) return nullptr;
+    if (::fstat(descriptor, &status) != 0) return failWith(errno);
+    if (S_ISDIR(status.st_mode)) return failWith(EISDIR);
     // A read-only file refuses writers, even the superuser, as it does on Windows.
-    if (kind == OpenKind::Update && isReadOnly(status)) return nullptr;
+    if (kind == OpenKind::Update && isReadOnly(status)) return failWith(EACCES);
     if (!lockFor(descriptor, kind == OpenKind::ReadShared ? LOCK_SH : LOCK_EX)) return nullptr;
     return file;
 }
 
+namespace {
+
+int createFlags(CreateAccess access) {
+    return (access == CreateAccess::Write ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+}
+
+// A new read-only file is made so at once; the descriptor still writes, since it created
+// the file. O_EXCL with O_CREAT never follows a link at the name, dangling or not.
+std::unique_ptr<PosixFile> createExclusive(const std::string& path, CreateAccess access,
+                                           std::uint32_t attributes) {
+    const bool readOnly = (attributes & kAttributeReadOnly) != 0;
+    const int descriptor =
+        openRetrying(path.c_str(), createFlags(access) | O_CREAT | O_EXCL, readOnly ? 0444 : 0666);
+    if (descriptor < 0) return nullptr;
+    return std::make_unique<PosixFile>(descriptor);
+}
+
+}  // namespace
+
+std::unique_ptr<PosixFile> createNew(const std::string& path, CreateAccess access,
+                                     std::uint32_t attributes) {
+    return createExclusive(path, access, attributes);
+}
+
 std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess access,
                                            std::uint32_t attributes) {
+    // The name itself, not what a link there points to: a set from elsewhere must not
+    // get its bytes written through a link that someone left in the output folder.
     struct stat before {};
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    if (existed && (S_ISDIR(before.st_mode) || isReadOnly(before))) return nullptr;
+    if (::lstat(path.c_str(), &before) != 0) {
+        if (errno != ENOENT) return failWith(errno);
+        return createExclusive(path, access, attributes);
+    }
+    if (S_ISDIR(before.st_mode)) return failWith(EISDIR);
+    if (isReadOnly(before)) return failWith(EACCES);
+    // A link, a pipe or a device at the name, or a file with other names that would all
+    // change with it: the entry is replaced by a file of our own.
+    if (!S_ISREG(before.st_mode) || before.st_nlink > 1) {
+        if (S_ISREG(before.st_mode)) {
+            // Still not while another opener holds the file, as for any replacement.
+            const int held = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (held < 0) return nullptr;
+            const PosixFile holder(held);
+            if (!lockFor(held, LOCK_EX)) return nullptr;
+        }
+        if (::unlink(path.c_str()) != 0) return failWith(errno);
+        return createExclusive(path, access, attributes);
+    }
 
-    const bool readOnly = (attributes & kAttributeReadOnly) != 0;
-    const int flags =
-        (access == CreateAccess::Write ? O_WRONLY : O_RDWR) | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    // A new read-only file is made so at once; the descriptor still writes, since it
-    // created the file.
-    const int descriptor = openRetrying(path.c_str(), flags, readOnly ? 0444 : 0666);
+    const int descriptor = openRetrying(path.c_str(), createFlags(access));
     if (descriptor < 0) return nullptr;
     auto file = std::make_unique<PosixFile>(descriptor);
 
     // Locked before truncating, so a file another opener holds keeps its contents.
     if (!lockFor(descriptor, LOCK_EX)) return nullptr;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return nullptr;
+    if (::fstat(descriptor, &status) != 0) return failWith(errno);
     if (S_ISREG(status.st_mode)) {
         // Only a file that holds something is cut back. ext4 flushes a file that was
         // truncated to nothing when it is closed, which would make every new segment
         // wait for the disk.
-        if (status.st_size != 0 && ::ftruncate(descriptor, 0) != 0) return nullptr;
-        if (existed && readOnly &&
-            ::fchmod(descriptor, status.st_mode & 07777 & ~mode_t{0222}) != 0) {
-            return nullptr;
+        if (status.st_size != 0 && ::ftruncate(descriptor, 0) != 0) return failWith(errno);
+        const bool readOnly = (attributes & kAttributeReadOnly) != 0;
+        if (readOnly && ::fchmod(descriptor, status.st_mode & 07777 & ~mode_t{0222}) != 0) {
+            return failWith(errno);
         }
     }
     return file;
@@ -262,7 +313,16 @@ std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
             const bool unsupported = errno == EINVAL || errno == EXDEV || errno == ENOSYS ||
                                      errno == EOPNOTSUPP || errno == ETXTBSY || errno == EPERM ||
                                      errno == EBADF;
-            if (!unsupported) return moved;
+            if (!unsupported) {
+                // The kernel does not say which side failed; a file that cannot grow, or
+                // a full or read-only file system, is the writing side, anything else
+                // (an I/O error) the reading side.
+                const int code = errno;
+                const bool writing = code == EFBIG || code == ENOSPC || code == EDQUOT ||
+                                     code == EROFS || code == EPIPE;
+                (writing ? to : from).noteError(code);
+                return moved;
+            }
         }
         // Either the kernel cannot copy here, or it found nothing to copy: some
         // synthetic files report no data to it that read() still gives. The

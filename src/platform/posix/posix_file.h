@@ -39,9 +39,13 @@ private:
 enum class OpenKind { ReadShared, ReadExclusive, Update };
 
 [[nodiscard]] std::unique_ptr<PosixFile> openExisting(const std::string& path, OpenKind kind);
+// Replaces what has the name; a link there is replaced itself, never followed.
 [[nodiscard]] std::unique_ptr<PosixFile> createReplacing(const std::string& path,
                                                          CreateAccess access,
                                                          std::uint32_t attributes);
+// Creates a file only where nothing has the name.
+[[nodiscard]] std::unique_ptr<PosixFile> createNew(const std::string& path, CreateAccess access,
+                                                   std::uint32_t attributes);
 
 // The attribute word Windows would give this file or folder.
 [[nodiscard]] std::optional<std::uint32_t> attributesOfPath(const std::string& path);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/unfinished_file.h"
 
 namespace zarn::posix {
 
@@ -71,10 +73,16 @@ std::unique_ptr<File> PosixPlatform::createFile(const std::string& path, CreateA
     return createReplacing(path, access, attributes);
 }
 
-// Folders are not files here; attributesOf tells them apart.
+std::unique_ptr<File> PosixPlatform::createNewFile(const std::string& path, CreateAccess access,
+                                                   std::uint32_t attributes) {
+    return createNew(path, access, attributes);
+}
+
+// Folders are not files here; attributesOf tells them apart. A link is looked at itself:
+// one that dangles still has the name a new file would take.
 bool PosixPlatform::fileExists(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return ::lstat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 std::optional<std::uint32_t> PosixPlatform::attributesOf(const std::string& path) {
@@ -89,11 +97,44 @@ std::optional<FileIdentity> PosixPlatform::identityOf(const std::string& path) {
 }
 
 bool PosixPlatform::createFolder(const std::string& path) {
-    return ::mkdir(path.c_str(), 0777) == 0;
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    noteSystemError(errno);
+    return false;
 }
 
 bool PosixPlatform::removeFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+    if (::unlink(path.c_str()) == 0) return true;
+    noteSystemError(errno);
+    return false;
+}
+
+bool PosixPlatform::moveReplacing(const std::string& from, const std::string& to) {
+    // Windows does not replace a read-only file or a folder, and neither does this.
+    struct stat target {};
+    if (::lstat(to.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode)) {
+            noteSystemError(EISDIR);
+            return false;
+        }
+        if (S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0) {
+            noteSystemError(EACCES);
+            return false;
+        }
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    noteSystemError(errno);
+    return false;
+}
+
+void PosixPlatform::noteUnfinishedFile(const std::string& path) {
+    setUnfinishedFile(path);
+}
+
+std::string PosixPlatform::errorText(int code) {
+    char buffer[256] = {};
+    // The GNU form, which returns the text (perhaps not in the buffer).
+    const char* text = ::strerror_r(code, buffer, sizeof buffer);
+    return text != nullptr ? text : "error " + std::to_string(code);
 }
 
 bool PosixPlatform::replaceFileContents(const std::string& path,

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/unfinished_file.h"
 #include "platform/posix/xdg_folders.h"
 
 namespace zarn::posix {
@@ -76,6 +77,8 @@ ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
 // _exit rather than exit: a worker thread may still be running, and static destructors
 // must not run under it. Buffered output is flushed first, as exit would.
 void PosixPlatform::endProcess(ExitReason reason) {
+    // Whatever ends a job before its file is finished leaves no part of that file.
+    if (reason != ExitReason::Finished) removeUnfinishedFile();
     (void)std::fflush(nullptr);
     ::_exit(exitCode(reason));
 }
@@ -110,11 +113,15 @@ void PosixPlatform::sleepMilliseconds(unsigned milliseconds) {
 
 // A lock that cannot be set up at all (no runtime or config folder, a read-only home)
 // lets the program run: refusing to start would be worse than a second copy.
+std::string PosixPlatform::instanceLockName() {
+    const std::string folder = lockFolder();
+    return folder.empty() ? std::string() : folder + "/zarn.lock";
+}
+
 bool PosixPlatform::claimSingleInstance() {
     if (instanceLock_ >= 0) return true;
-    const std::string folder = lockFolder();
-    if (folder.empty()) return true;
-    const std::string path = folder + "/zarn.lock";
+    const std::string path = instanceLockName();
+    if (path.empty()) return true;
     int descriptor = -1;
     do {
         descriptor =

@@ -25,11 +25,15 @@ public:
     [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
                                                    std::uint32_t attributes) override;
+    [[nodiscard]] std::unique_ptr<File> createNewFile(const std::string& path, CreateAccess access,
+                                                      std::uint32_t attributes) override;
     [[nodiscard]] bool fileExists(const std::string& path) override;
     [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
     [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
     [[nodiscard]] bool createFolder(const std::string& path) override;
     [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
+    void noteUnfinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
@@ -45,6 +49,11 @@ public:
     void startThread(std::function<void()> routine) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     [[nodiscard]] bool claimSingleInstance() override;
+    [[nodiscard]] InstanceScope instanceScope() const override { return InstanceScope::WindowOnly; }
+    [[nodiscard]] std::string instanceLockName() override;
+
+    // ---- errors
+    [[nodiscard]] std::string errorText(int code) override;
 
     // ---- where things are
     [[nodiscard]] std::string programFilePath() override;

@@ -32,25 +32,48 @@ OVERLAPPED at(std::uint64_t offset) {
 // On a handle opened for plain (not overlapped) use, a read or write at an offset still
 // completes before it returns. At the end of the file such a read fails with
 // ERROR_HANDLE_EOF where a plain read returns nothing; either ends the loop.
-std::size_t readFrom(HANDLE handle, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+std::size_t readFrom(File& file, HANDLE handle, std::uint64_t offset,
+                     std::span<std::uint8_t> buffer) {
     std::size_t done = 0;
     while (done < buffer.size()) {
         const auto piece = static_cast<DWORD>(std::min(buffer.size() - done, kLargestPiece));
         OVERLAPPED where = at(offset + done);
         DWORD got = 0;
-        if (!ReadFile(handle, buffer.data() + done, piece, &got, &where) || got == 0) break;
+        if (!ReadFile(handle, buffer.data() + done, piece, &got, &where)) {
+            if (GetLastError() != ERROR_HANDLE_EOF)
+                file.noteError(static_cast<int>(GetLastError()));
+            break;
+        }
+        if (got == 0) break;
         done += got;
     }
     return done;
 }
 
 std::unique_ptr<Win32File> wrap(HANDLE handle) {
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) {
+        noteSystemError(static_cast<int>(GetLastError()));
+        return nullptr;
+    }
     return std::make_unique<Win32File>(handle);
 }
 
-HANDLE createHandle(const std::string& path, DWORD access, DWORD attributes) {
-    return CreateFileA(path.c_str(), access, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+std::nullptr_t failWith(DWORD code) {
+    SetLastError(code);
+    noteSystemError(static_cast<int>(code));
+    return nullptr;
+}
+
+// Others may delete a file while it is being made (nothing else), so that an unfinished
+// file can go at once when the process ends. A reparse point at the name is opened
+// itself, never followed.
+HANDLE createHandle(const std::string& path, DWORD access, DWORD disposition, DWORD attributes) {
+    return CreateFileA(path.c_str(), access, FILE_SHARE_DELETE, nullptr, disposition,
+                       attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+DWORD rightsFor(CreateAccess access) {
+    return access == CreateAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
 }
 
 }  // namespace
@@ -74,13 +97,13 @@ bool Win32File::seekTo(std::uint64_t offset) {
 }
 
 std::size_t Win32File::readInto(std::span<std::uint8_t> buffer) {
-    const std::size_t got = readFrom(handle_, position_, buffer);
+    const std::size_t got = readFrom(*this, handle_, position_, buffer);
     position_ += got;
     return got;
 }
 
 std::size_t Win32File::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return readFrom(handle_, offset, buffer);
+    return readFrom(*this, handle_, offset, buffer);
 }
 
 std::size_t Win32File::writeFrom(std::span<const std::uint8_t> bytes) {
@@ -89,7 +112,11 @@ std::size_t Win32File::writeFrom(std::span<const std::uint8_t> bytes) {
         const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kLargestPiece));
         OVERLAPPED where = at(position_);
         DWORD put = 0;
-        if (!WriteFile(handle_, bytes.data() + done, piece, &put, &where) || put == 0) break;
+        if (!WriteFile(handle_, bytes.data() + done, piece, &put, &where)) {
+            noteError(static_cast<int>(GetLastError()));
+            break;
+        }
+        if (put == 0) break;
         done += put;
         position_ += put;
     }
@@ -127,8 +154,7 @@ std::unique_ptr<Win32File> openExisting(const std::string& path, OpenKind kind) 
             // the system would let an administrator do it.
             const DWORD existing = GetFileAttributesA(path.c_str());
             if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return nullptr;
+                return failWith(ERROR_ACCESS_DENIED);
             }
             access |= GENERIC_WRITE;
             break;
@@ -149,27 +175,37 @@ DWORD creatableAttributes(std::uint32_t attributes) {
     return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
 }
 
+std::unique_ptr<Win32File> createNew(const std::string& path, CreateAccess access,
+                                     std::uint32_t attributes) {
+    return wrap(createHandle(path, rightsFor(access), CREATE_NEW, creatableAttributes(attributes)));
+}
+
 std::unique_ptr<Win32File> createReplacing(const std::string& path, CreateAccess access,
                                            std::uint32_t attributes) {
-    const DWORD rights =
-        access == CreateAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
     const DWORD wanted = creatableAttributes(attributes);
     const DWORD existing = GetFileAttributesA(path.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES) {
-        // A read-only file is never replaced. Windows refuses it by itself, Wine run by
-        // an administrator does not, and the program must behave the same on both.
-        if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
-        }
-        // Windows replaces a hidden or system file only with one that keeps those
-        // bits, while the caller asked for a file with attributes of its own.
-        if ((existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
+    if (existing == INVALID_FILE_ATTRIBUTES) return createNew(path, access, attributes);
+    // A link at the name is replaced itself: a set from elsewhere must not get its bytes
+    // written wherever a link left in the output folder points.
+    if ((existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        const BOOL removed = (existing & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                 ? RemoveDirectoryA(path.c_str())
+                                 : DeleteFileA(path.c_str());
+        if (!removed) return failWith(GetLastError());
+        return createNew(path, access, attributes);
     }
-    auto file = wrap(createHandle(path, rights, wanted));
-    if (file != nullptr && existing != INVALID_FILE_ATTRIBUTES) {
+    // A read-only file is never replaced. Windows refuses it by itself, Wine run by an
+    // administrator does not, and the program must behave the same on both.
+    if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return failWith(ERROR_ACCESS_DENIED);
+    }
+    // Windows replaces a hidden or system file only with one that keeps those bits,
+    // while the caller asked for a file with attributes of its own.
+    if ((existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    auto file = wrap(createHandle(path, rightsFor(access), CREATE_ALWAYS, wanted));
+    if (file != nullptr) {
         // A replaced file does not take the new attributes everywhere (Wine keeps the
         // old ones), so they are set through the handle; zero times stay as they are.
         FILE_BASIC_INFO basic{};

@@ -48,6 +48,10 @@ enum class OpenKind { ReadShared, ReadExclusive, Update };
                                                          CreateAccess access,
                                                          std::uint32_t attributes);
 
+// Creates the file only where nothing has the name.
+[[nodiscard]] std::unique_ptr<Win32File> createNew(const std::string& path, CreateAccess access,
+                                                   std::uint32_t attributes);
+
 // The attributes of a stored attribute word that a newly created file can be given.
 [[nodiscard]] DWORD creatableAttributes(std::uint32_t attributes);
 

@@ -1,4 +1,6 @@
 #include <array>
+#include <mutex>
+#include <string>
 
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_platform.h"
@@ -33,9 +35,17 @@ std::unique_ptr<File> Win32Platform::createFile(const std::string& path, CreateA
     return createReplacing(path, access, attributes);
 }
 
+std::unique_ptr<File> Win32Platform::createNewFile(const std::string& path, CreateAccess access,
+                                                   std::uint32_t attributes) {
+    return createNew(path, access, attributes);
+}
+
+// GetFileAttributes looks at a link itself, so one that dangles counts as a file.
 bool Win32Platform::fileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 std::optional<std::uint32_t> Win32Platform::attributesOf(const std::string& path) {
@@ -61,11 +71,55 @@ std::optional<FileIdentity> Win32Platform::identityOf(const std::string& path) {
 }
 
 bool Win32Platform::createFolder(const std::string& path) {
-    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+    if (CreateDirectoryA(path.c_str(), nullptr) != FALSE) return true;
+    noteSystemError(static_cast<int>(GetLastError()));
+    return false;
 }
 
+// The files the program removes are its own unfinished ones, which may carry the
+// read-only attribute they were made with; DeleteFile refuses those.
 bool Win32Platform::removeFile(const std::string& path) {
-    return DeleteFileA(path.c_str()) != FALSE;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
+    if (DeleteFileA(path.c_str()) != FALSE) return true;
+    noteSystemError(static_cast<int>(GetLastError()));
+    return false;
+}
+
+bool Win32Platform::moveReplacing(const std::string& from, const std::string& to) {
+    // Windows refuses to replace a read-only file; Wine run by an administrator does
+    // not, and both must behave alike.
+    const DWORD existing = GetFileAttributesA(to.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+        (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        noteSystemError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE) return true;
+    noteSystemError(static_cast<int>(GetLastError()));
+    return false;
+}
+
+void Win32Platform::noteUnfinishedFile(const std::string& path) {
+    const std::lock_guard lock(unfinishedMutex_);
+    unfinished_ = path;
+}
+
+std::string Win32Platform::errorText(int code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string words = length != 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr) LocalFree(text);
+    // The system's sentence ends in a line break, and the notice ends the line itself.
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                              words.back() == '.')) {
+        words.pop_back();
+    }
+    return words.empty() ? "error " + std::to_string(code) : words;
 }
 
 bool Win32Platform::replaceFileContents(const std::string& path,

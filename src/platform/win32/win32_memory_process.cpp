@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/win32/win32_platform.h"
 
@@ -38,6 +40,11 @@ ZeroedMemory Win32Platform::allocateZeroed(std::size_t bytes) {
 }
 
 void Win32Platform::endProcess(ExitReason reason) {
+    // Created files share deletion, so an unfinished one goes even while it is open.
+    if (reason != ExitReason::Finished) {
+        const std::lock_guard lock(unfinishedMutex_);
+        if (!unfinished_.empty()) (void)removeFile(unfinished_);
+    }
     // Other threads may still run: the process ends without running destructors, but
     // what was written to the standard streams gets out.
     std::fflush(nullptr);
@@ -63,6 +70,10 @@ void Win32Platform::startThread(std::function<void()> routine) {
 
 void Win32Platform::sleepMilliseconds(unsigned milliseconds) {
     Sleep(milliseconds);
+}
+
+std::string Win32Platform::instanceLockName() {
+    return std::string("the named mutex ") + kInstanceMutexName;
 }
 
 bool Win32Platform::claimSingleInstance() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,11 +28,15 @@ public:
     [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
                                                    std::uint32_t attributes) override;
+    [[nodiscard]] std::unique_ptr<File> createNewFile(const std::string& path, CreateAccess access,
+                                                      std::uint32_t attributes) override;
     [[nodiscard]] bool fileExists(const std::string& path) override;
     [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
     [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
     [[nodiscard]] bool createFolder(const std::string& path) override;
     [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
+    void noteUnfinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
 
@@ -43,6 +48,10 @@ public:
     void startThread(std::function<void()> routine) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     [[nodiscard]] bool claimSingleInstance() override;
+    [[nodiscard]] InstanceScope instanceScope() const override { return InstanceScope::EveryStart; }
+    [[nodiscard]] std::string instanceLockName() override;
+
+    [[nodiscard]] std::string errorText(int code) override;
 
     [[nodiscard]] std::string programFilePath() override;
     [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
@@ -59,6 +68,9 @@ private:
     // The single-instance mutex, held while this platform lives (in the program, for the
     // life of the process).
     HANDLE instanceMutex_ = nullptr;
+    // The file noteUnfinishedFile named; the worker sets it, endProcess reads it.
+    std::mutex unfinishedMutex_;
+    std::string unfinished_;
 };
 
 // The process's command line as Windows hands it over, in the active code page.

@@ -167,6 +167,10 @@ void TerminalRun::type(const std::string& line) {
     (void)::write(master_, typed.data(), typed.size());
 }
 
+void TerminalRun::sendSignal(int signalNumber) {
+    if (pid_ > 0) ::kill(pid_, signalNumber);
+}
+
 int TerminalRun::finish(std::chrono::milliseconds limit) {
     if (pid_ <= 0) return -1;
     const auto end = std::chrono::steady_clock::now() + limit;

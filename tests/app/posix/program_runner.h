@@ -53,6 +53,8 @@ public:
     bool waitFor(const std::string& text, std::chrono::milliseconds limit);
     // Types a line, as the user would.
     void type(const std::string& line);
+    // Sends the program a signal, as Ctrl-C at its terminal or a kill would.
+    void sendSignal(int signalNumber);
     // Waits for the program to end (killing it after the limit) and gives its exit code.
     int finish(std::chrono::milliseconds limit);
 

@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -180,6 +185,23 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  "Directory creation error",
                  ""},
+        // A file is no folder, whichever order the options come in; the line below the
+        // notice says what is wrong, with /q too.
+        ExitCase{"OutputFolderIsAFileAfterTheInput",
+                 {"/i=$W/clip.mkv", "/o=$W/clip.mkv", "/q"},
+                 3,
+                 "/clip.mkv: a file of that name is in the way",
+                 ""},
+        ExitCase{"OutputFolderIsAFileBeforeTheInput",
+                 {"/o=$W/clip.mkv", "/i=$W/clip.mkv", "/q"},
+                 3,
+                 "/clip.mkv/clip: Not a directory",
+                 ""},
+        ExitCase{"FolderErrorSaysWhyWhenQuiet",
+                 {"/o=$W/no/such", "/i=$W/clip.mkv", "/q"},
+                 3,
+                 "/no/such/clip: No such file or directory",
+                 ""},
         ExitCase{"SplitWriteFails",
                  {"/i=$W/clip.mkv", "/o=/proc", "/q"},
                  74,
@@ -288,7 +310,7 @@ TEST_F(ZarnProgramTest, ACopyInItsBuildTreeRegistersNothing) {
     EXPECT_FALSE(fs::exists(home.home / ".local"));
 }
 
-TEST_F(ZarnProgramTest, ASecondCopyEndsAtOnceWhileTheFirstAsks) {
+TEST_F(ZarnProgramTest, BatchJobsRunSideBySide) {
     fs::create_directories(work() / "parts");
     ASSERT_EQ(run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/q"}).exitCode, 0);
 
@@ -297,18 +319,30 @@ TEST_F(ZarnProgramTest, ASecondCopyEndsAtOnceWhileTheFirstAsks) {
                                home.environment(), work());
     ASSERT_TRUE(first.waitFor("Continue or Cancel?", 10s)) << first.shown();
 
+    // A batch job never writes the settings, so a second one runs as any tool would.
     const ProgramRun second = run({"/i=" + file("clip.mkv"), "/q"});
-    EXPECT_EQ(second.exitCode, 75);
-    EXPECT_EQ(second.error, "");
-    // A start for the window says why it ends.
-    const ProgramRun window = run({});
-    EXPECT_EQ(window.exitCode, 75);
-    EXPECT_NE(window.error.find("another copy of Zarn is running"), std::string::npos)
-        << window.error;
+    EXPECT_EQ(second.exitCode, 0) << second.error;
+    EXPECT_EQ(segmentNames(home.desktop / "clip").size(), 6u);
 
     first.type("cancel");
     EXPECT_EQ(first.finish(10s), 99) << first.shown();
     EXPECT_NE(first.shown().find("File already exists."), std::string::npos);
+}
+
+// The window alone takes the lock: a start for the window while another copy holds it
+// ends at once and says so, with the lock's path.
+TEST_F(ZarnProgramTest, ASecondWindowEndsAndNamesTheLock) {
+    const fs::path lock = home.runtimeDir / "zarn.lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const ProgramRun window = run({});
+    ::close(held);
+    EXPECT_EQ(window.exitCode, 75);
+    EXPECT_NE(
+        window.error.find("zarn: another copy of Zarn is running (it holds " + lock.string() + ")"),
+        std::string::npos)
+        << window.error;
 }
 
 TEST_F(ZarnProgramTest, AnAnswerOnTheTerminalLetsTheJobGoOn) {
@@ -369,6 +403,140 @@ TEST_F(ZarnProgramTest, AnInstalledCopyKeepsItsSettingsPerUserAndFindsItsFiles) 
     ASSERT_EQ(split.exitCode, 0) << split.error;
     EXPECT_TRUE(fs::exists(work() / "parts" / "clip" / "UnZarn.bat"));
     EXPECT_FALSE(fs::exists(prefix / "bin" / "dZarn.dat"));
+}
+
+// ---- sets someone else made
+
+// Rewrites the header of a segment 1 in place.
+void rewriteHeader(const fs::path& first, const std::function<void(SegmentHeader&)>& change) {
+    auto bytes = testing::readBytes(first.string());
+    ASSERT_GE(bytes.size(), kSegmentHeaderSize);
+    SegmentHeader header = decodeSegmentHeader(
+        std::span<const std::uint8_t, kSegmentHeaderSize>(bytes.data(), kSegmentHeaderSize));
+    change(header);
+    const auto encoded = encodeSegmentHeader(header);
+    std::copy(encoded.begin(), encoded.end(), bytes.begin());
+    testing::writeBytes(first.string(), bytes);
+}
+
+class ZarnHostileSetTest : public ZarnProgramTest {
+protected:
+    ZarnHostileSetTest() {
+        fs::create_directories(work() / "parts");
+        fs::create_directories(work() / "out");
+        const ProgramRun split =
+            run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/s=1024", "/q"});
+        EXPECT_EQ(split.exitCode, 0) << split.error;
+    }
+    [[nodiscard]] fs::path segment(int number) const {
+        return work() / "parts" / "clip" / ("clip000" + std::to_string(number) + ".zrn");
+    }
+    ProgramRun join(const std::vector<std::string>& more = {"/q"}) {
+        std::vector<std::string> arguments = {"/i=" + segment(1).string(), "/o=" + file("out")};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return run(arguments);
+    }
+};
+
+TEST_F(ZarnHostileSetTest, ALinkAtTheStoredNameIsAskedAboutAndReplacedNeverFollowed) {
+    const fs::path outside = temp.path() / "outside.mkv";
+    fs::create_symlink(outside, work() / "out" / "clip.mkv");
+
+    // Nobody to ask: nothing is written, through the link or over it.
+    const ProgramRun unasked = join();
+    EXPECT_EQ(unasked.exitCode, 99) << unasked.error;
+    EXPECT_NE(unasked.error.find("File already exists."), std::string::npos);
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_TRUE(fs::is_symlink(work() / "out" / "clip.mkv"));
+
+    testing::TerminalRun asked(program(), {"/i=" + segment(1).string(), "/o=" + file("out"), "/q"},
+                               home.environment(), work());
+    ASSERT_TRUE(asked.waitFor("Continue or Cancel?", 10s)) << asked.shown();
+    EXPECT_NE(asked.shown().find("out/clip.mkv"), std::string::npos);
+    asked.type("continue");
+    EXPECT_EQ(asked.finish(10s), 0) << asked.shown();
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::is_symlink(work() / "out" / "clip.mkv"));
+    EXPECT_EQ(testing::readBytes(file("out/clip.mkv")), source);
+}
+
+TEST_F(ZarnHostileSetTest, ASplitWritesNoSegmentThroughALink) {
+    const fs::path outside = temp.path() / "outside.zrn";
+    fs::create_directories(work() / "again");
+    fs::create_symlink(outside, work() / "again" / "clip0002.zrn");
+    const ProgramRun split =
+        run({"/i=" + file("clip.mkv"), "/o=" + file("again"), "/s=1024", "/q"});
+    EXPECT_EQ(split.exitCode, 99) << split.error;
+    EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST_F(ZarnHostileSetTest, ADamagedCountIsRefusedAtOnceAsNoInput) {
+    for (const std::uint32_t count : {0u, 10000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(count);
+        rewriteHeader(segment(1), [count](SegmentHeader& header) { header.segmentCount = count; });
+        const ProgramRun result = join();
+        EXPECT_EQ(result.exitCode, 2) << result.error;
+        EXPECT_NE(result.error.find("The first file's header is damaged."), std::string::npos)
+            << result.error;
+        EXPECT_TRUE(fs::is_empty(work() / "out"));
+    }
+}
+
+TEST_F(ZarnHostileSetTest, ANameThatStripsToDotDotStaysInTheOutputFolder) {
+    rewriteHeader(segment(1), [](SegmentHeader& header) { header.sourceName = "...zip"; });
+    // /o= before /i=: the file goes into a folder named after it, inside /o=.
+    const ProgramRun result = run({"/o=" + file("out"), "/i=" + segment(1).string(), "/q"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(testing::readBytes(file("out/__/...zip")), source);
+    EXPECT_EQ(everythingBelow(work() / "out"), (std::set<std::string>{"__", "__/...zip"}));
+}
+
+TEST_F(ZarnHostileSetTest, RefusalsReachStandardErrorWithQuiet) {
+    rewriteHeader(segment(1), [](SegmentHeader& header) { header.sourceName = "clip0002.zrn"; });
+    const ProgramRun result =
+        run({"/i=" + segment(1).string(), "/o=" + (work() / "parts" / "clip").string(), "/q"});
+    EXPECT_EQ(result.exitCode, 99);
+    EXPECT_NE(result.error.find("The rebuilt file would replace a segment"), std::string::npos)
+        << result.error;
+}
+
+TEST_F(ZarnHostileSetTest, ANameTooLongForTheFileSystemSaysSoAndLeavesNothing) {
+    const std::string name = std::string(266, 'n') + ".mkv";
+    rewriteHeader(segment(1), [&name](SegmentHeader& header) { header.sourceName = name; });
+    const ProgramRun result = join();
+    EXPECT_EQ(result.exitCode, 74);
+    EXPECT_NE(result.error.find(name + ": File name too long"), std::string::npos) << result.error;
+    EXPECT_TRUE(fs::is_empty(work() / "out"));
+}
+
+TEST_F(ZarnHostileSetTest, ASetShorterThanItSaysIsAFailedCheck) {
+    // The checksum option off: only the length can tell.
+    testing::writeBytes((temp.path() / "bin" / "dZarn.dat").string(),
+                        settingsFileWith({0, 0, 2, 0, 0, 0, 2}));
+    auto last = testing::readBytes(segment(3).string());
+    last.resize(last.size() - 10);
+    testing::writeBytes(segment(3).string(), last);
+    const ProgramRun result = join({});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.error.find("The segments hold 2999990 bytes; the set says 3000000."),
+              std::string::npos)
+        << result.error;
+}
+
+// Interrupted while it waits for a missing segment, the join takes its partial file with
+// it and ends as interrupted programs do.
+TEST_F(ZarnHostileSetTest, AnInterruptedJoinLeavesNoPartialFile) {
+    fs::rename(segment(2), work() / "away.zrn");
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        testing::TerminalRun asked(program(), {"/i=" + segment(1).string(), "/o=" + file("out")},
+                                   home.environment(), work());
+        ASSERT_TRUE(asked.waitFor("Continue or Cancel?", 10s)) << asked.shown();
+        EXPECT_TRUE(fs::exists(work() / "out" / ".clip.mkv.partial"));
+        asked.sendSignal(signalNumber);
+        EXPECT_EQ(asked.finish(10s), 128 + signalNumber) << asked.shown();
+        EXPECT_TRUE(fs::is_empty(work() / "out"));
+    }
 }
 
 }  // namespace

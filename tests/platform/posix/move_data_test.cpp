@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/forwarding_platform.h"
 #include "platform/platform.h"
@@ -125,6 +131,35 @@ TEST_F(MoveData, TheKernelCopyWorksThroughADecoratorThatKeepsTheHandle) {
     std::vector<std::uint8_t> scratch(4096);
     failing.failNext(Operation::Write, 3);
     EXPECT_EQ(failing.moveData(*faultyFrom, *faultyTo, source.size(), scratch), 3u * 4096u);
+}
+
+// The kernel's own copy under a real failure: a file size limit makes the target refuse
+// bytes past it (EFBIG) inside one process, as a full disk would. The positions line up
+// on a page, so the kernel path is the one taken.
+TEST_F(MoveData, TheKernelCopyReportsAFileThatCannotGrowAsTheTargetsFailure) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // In the child only: the limit and the signal it would raise stay there.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { 8192, 8192 };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        auto from = openSource();
+        auto to =
+            platform->createFile(temp.file("limited.bin"), CreateAccess::Write, kAttributeNormal);
+        if (!from || !to) ::_exit(3);
+        std::vector<std::uint8_t> scratch(4096);
+        clearSystemError();
+        const std::uint64_t moved = platform->moveData(*from, *to, 100'000, scratch);
+        if (moved != 8192) ::_exit(4);
+        if (to->lastError() != EFBIG || from->lastError() != 0) ::_exit(5);
+        if (lastSystemError() != EFBIG) ::_exit(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

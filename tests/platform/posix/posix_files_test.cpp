@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/platform.h"
@@ -96,6 +100,102 @@ TEST_F(PosixFiles, IdentityTellsWhenTwoPathsNameOneFile) {
     EXPECT_EQ(platform->identityOf(temp.file("link.bin")), identityA);
     EXPECT_NE(platform->identityOf(b), identityA);
     EXPECT_FALSE(platform->identityOf(temp.file("missing")).has_value());
+}
+
+// A link in the folder a job writes into is someone else's doing: creating a file of its
+// name replaces the link itself and never writes where it points.
+TEST_F(PosixFiles, CreationReplacesALinkItselfAndNeverWritesThroughIt) {
+    const std::string outside = temp.file("outside.txt");
+    const std::string aside = existing("aside.txt", {'k', 'e', 'e', 'p'});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+    } const cases[] = {
+        {"dangling link", [&](const std::string& at) { fs::create_symlink(outside, at); }},
+        {"link to a file", [&](const std::string& at) { fs::create_symlink(aside, at); }},
+        {"second name of a file", [&](const std::string& at) { fs::create_hard_link(aside, at); }},
+        {"link to a folder",
+         [&](const std::string& at) { fs::create_directory_symlink(temp.path(), at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = temp.file("target.bin");
+        fs::remove(target);
+        c.plant(target);
+        // It counts as a file that is there, so the question is asked before it goes.
+        EXPECT_TRUE(platform->fileExists(target));
+        // A file that must be new is refused wherever anything has the name.
+        EXPECT_EQ(platform->createNewFile(target, CreateAccess::Write, kAttributeNormal), nullptr);
+        {
+            auto file = platform->createFile(target, CreateAccess::Write, kAttributeNormal);
+            ASSERT_TRUE(file);
+            const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+            EXPECT_EQ(file->writeFrom(bytes), 3u);
+        }
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(readBytes(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+        EXPECT_FALSE(fs::exists(outside));
+        EXPECT_EQ(readBytes(aside), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    }
+}
+
+TEST_F(PosixFiles, MovingReplacesALinkItselfButNoReadOnlyFile) {
+    const std::string outside = temp.file("outside.txt");
+    const std::string from = existing("from.bin", {1, 2, 3});
+    const std::string to = temp.file("to.bin");
+    fs::create_symlink(outside, to);
+    EXPECT_TRUE(platform->moveReplacing(from, to));
+    EXPECT_FALSE(fs::is_symlink(to));
+    EXPECT_EQ(readBytes(to), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(outside));
+
+    const std::string again = existing("again.bin", {4});
+    makeReadOnly(to);
+    clearSystemError();
+    EXPECT_FALSE(platform->moveReplacing(again, to));
+    EXPECT_EQ(lastSystemError(), EACCES);
+    EXPECT_TRUE(fs::exists(again));
+    EXPECT_EQ(readBytes(to), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// A failure leaves the system's reason for whoever reports it, in the system's words.
+TEST_F(PosixFiles, FailuresLeaveTheSystemsReason) {
+    struct Case {
+        const char* name;
+        std::function<bool()> attempt;
+        int code;
+    } const cases[] = {
+        {"folder missing",
+         [&] {
+             return platform->createFile(temp.file("none/x"), CreateAccess::Write, 0) != nullptr;
+         },
+         ENOENT},
+        {"a file where the folder should be",
+         [&] {
+             existing("plain", {1});
+             return platform->createFolder(temp.file("plain/sub"));
+         },
+         ENOTDIR},
+        {"name too long",
+         [&] {
+             return platform->createFile(temp.file(std::string(300, 'n')), CreateAccess::Write,
+                                         0) != nullptr;
+         },
+         ENAMETOOLONG},
+        {"a folder of that name",
+         [&] {
+             fs::create_directory(temp.path() / "folder");
+             return platform->createFile(temp.file("folder"), CreateAccess::Write, 0) != nullptr;
+         },
+         EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSystemError();
+        EXPECT_FALSE(c.attempt());
+        EXPECT_EQ(lastSystemError(), c.code);
+    }
+    EXPECT_EQ(platform->errorText(ENOSPC), "No space left on device");
 }
 
 class ReplaceContents : public PosixFiles {
