@@ -152,6 +152,12 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
 
 }  // namespace
 
+bool isOptionArgument(std::string_view argument) {
+    const std::string_view prefix = argument.substr(0, 3);
+    return LowerCaseAscii(prefix) == "/i=" || prefix == "/o=" || prefix == "/s=" ||
+           argument.substr(0, 2) == "/q";
+}
+
 void InputInspection(JobContext& context, InputDisplay* display) {
     JobRecord& job = context.job;
     if (job.currentPhase() != JobPhase::Idle || job.inputReady) return;

@@ -39,4 +39,9 @@ public:
 // display is null when there is no window.
 void InputInspection(JobContext& context, InputDisplay* display);
 
+// Whether a command-line argument is one of the batch options (/i=, /I=, /o=, /s=, and
+// anything that begins with /q), as the option reader takes them: such an argument is
+// never a path for a window to load.
+[[nodiscard]] bool isOptionArgument(std::string_view argument);
+
 }  // namespace zarn

@@ -21,6 +21,10 @@ namespace zarn::ui {
 // Reads command-line argument n into output as the tokenizer does; true when it was found.
 using ArgumentReader = std::function<bool(std::uint32_t n, std::string& output)>;
 
+// Reads the first argument into path as a path to load; true when there is one. An
+// option (isOptionArgument) is none, and leaves path empty as a missing argument does.
+[[nodiscard]] bool takeFirstArgument(const ArgumentReader& arguments, std::string& path);
+
 // What the main window works with. The window, its host and the notices are the
 // renderer's; the rest belongs to the program. The window's jobs raise their notices
 // through `notices`, owned by the window, whatever the context's notices are.

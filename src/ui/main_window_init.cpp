@@ -5,6 +5,14 @@
 
 namespace zarn::ui {
 
+bool takeFirstArgument(const ArgumentReader& arguments, std::string& path) {
+    const bool found = arguments(1, path);
+    if (found && !isOptionArgument(path)) return true;
+    // A batch input that did not load opens the window; its option is not tried again.
+    if (found) path.clear();
+    return false;
+}
+
 MainWindow::MainWindow(MainWindowPorts ports)
     : window_(ports.window),
       notices_(ports.notices, &ports.window),
@@ -66,7 +74,8 @@ void MainWindow::initialise() {
     }
 
     // A segment opened from the shell arrives as the first argument and becomes a join.
-    if (arguments_ && arguments_(1, job.inputPath)) {
+    // An option is no path: a batch input that did not load is not tried a second time.
+    if (arguments_ && takeFirstArgument(arguments_, job.inputPath)) {
         if (job.inputPath.size() > kMaxFieldText) job.inputPath.resize(kMaxFieldText);
         InputInspection(context_, this);
     }

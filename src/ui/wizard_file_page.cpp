@@ -24,7 +24,7 @@ std::string clipped(std::string text) {
 void WizardFilePage::created() {
     notices_.emplace(run_.notices, page_);
     JobRecord& job = this->job();
-    if (!job.inputReady && run_.arguments && run_.arguments(1, job.inputPath)) {
+    if (!job.inputReady && run_.arguments && takeFirstArgument(run_.arguments, job.inputPath)) {
         job.inputPath = clipped(std::move(job.inputPath));
         inspect();
     }

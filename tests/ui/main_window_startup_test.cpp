@@ -128,6 +128,19 @@ TEST_F(MainWindowTest, SegmentAsFirstArgumentBecomesAJoin) {
     EXPECT_EQ(window.itemText(kFileField), temp.file("holi0002.zrn"));
 }
 
+// A batch input that did not load opens the window; its option is no path to try again,
+// so its notice is not shown a second time.
+TEST_F(MainWindowTest, AnOptionAsFirstArgumentIsNoPathToLoad) {
+    for (const std::string option : {"/i=" + temp.file("none0001.zrn"),
+                                     "/I=" + temp.file("none0001.zrn"), std::string("/q")}) {
+        SCOPED_TRACE(option);
+        arguments = {"Zarn.exe", option};
+        open();
+        EXPECT_FALSE(job.inputReady);
+        EXPECT_TRUE(notices2().empty());
+    }
+}
+
 TEST_F(MainWindowTest, WizardAtStartRunsWithTheWindowHidden) {
     settings.wizardAtStart = 1;
     open();
