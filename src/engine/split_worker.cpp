@@ -199,7 +199,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
 
     if (backgroundHash) {
         // A source of no bytes moved none: segment 1 is still the one open.
-        if (!firstSegment) firstSegment = std::move(segment);
+        if (!firstSegment) firstSegment.swap(segment);
         const std::optional<WholeFileDigest> digest = backgroundHash->wait();
         clearSystemError();
         if (!digest || !firstSegment ||
