@@ -45,6 +45,7 @@ TEST(BatchRun, AQuietJobRunsOnThisThreadAndEndsWithoutANotice) {
 TEST(BatchRun, WithoutQuietTheWorkerRunsOnItsOwnThreadAndTheEndIsReported) {
     ProgramFixture f({"/i=$T/a.avi", "/s=2"});
     testing::writeBytes(f.file("a.avi"), testing::patternBytes(5000, 1));
+    f.platform.holdThreadsUntilSleep();
 
     EXPECT_EQ(runFromOptions(f), ExitReason::Finished);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -54,6 +55,8 @@ struct FailingPlatform::State {
     std::optional<std::optional<std::uint64_t>> physicalMemory;
     Places places;
     bool skipSleeping = false;
+    bool holdThreadsUntilSleep = false;
+    std::condition_variable slept;
 
     std::array<unsigned, kOperationCount> calls{};
     std::array<unsigned, kOperationCount> injected{};
@@ -238,6 +241,11 @@ void FailingPlatform::skipSleeping(bool skip) {
     state_->skipSleeping = skip;
 }
 
+void FailingPlatform::holdThreadsUntilSleep(bool hold) {
+    const std::lock_guard lock(state_->mutex);
+    state_->holdThreadsUntilSleep = hold;
+}
+
 void FailingPlatform::clearFaults() {
     const std::lock_guard lock(state_->mutex);
     state_->rules.clear();
@@ -415,9 +423,20 @@ void FailingPlatform::endProcess(ExitReason reason) {
 }
 
 void FailingPlatform::startThread(std::function<void()> routine) {
+    bool hold = false;
     {
         const std::lock_guard lock(state_->mutex);
         ++state_->threadsStarted;
+        hold = state_->holdThreadsUntilSleep;
+    }
+    if (hold) {
+        routine = [state = state_, routine = std::move(routine)] {
+            {
+                std::unique_lock lock(state->mutex);
+                state->slept.wait(lock, [&] { return state->millisecondsSlept > 0; });
+            }
+            routine();
+        };
     }
     inner().startThread(std::move(routine));
 }
@@ -429,6 +448,7 @@ void FailingPlatform::sleepMilliseconds(unsigned milliseconds) {
         state_->millisecondsSlept += milliseconds;
         skip = state_->skipSleeping;
     }
+    state_->slept.notify_all();
     if (skip) {
         std::this_thread::yield();
     } else {

@@ -98,6 +98,9 @@ public:
     void setPlaces(Places places);
     // Sleeps return at once (they are still counted), so polling loops run quickly.
     void skipSleeping(bool skip = true);
+    // Started threads wait until some thread has slept, so a test can count on the
+    // starter polling at least once however the scheduler runs them.
+    void holdThreadsUntilSleep(bool hold = true);
     // Removes every fault, limit and override.
     void clearFaults();
 
