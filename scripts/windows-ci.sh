@@ -54,11 +54,8 @@ done
 echo "DLLs: $(echo $dlls)" >&2
 
 step "Windows test programs under Wine"
-# One wineserver for the whole run: with many test programs starting at once, a client
-# that starts while an idle server is shutting down can fail before it runs a line.
-wineserver -p
-# Wine can still fail to start a process under heavy parallel load; a real failure
-# fails twice in a row.
+# Wine can fail to start a process under heavy parallel load (a test program that ends
+# at once with no output); a real failure fails twice in a row.
 ctest --preset windows -j "$jobs" --repeat until-pass:2
 
 # ---------------------------------------------------------------------------------------
