@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zarn::JobContext context{*harness.platform, harness.notices, notice, job, settings, options};
     job.inputPath = (harness.folder / "repo0007.ZRN").string();
     job.outputFolder = "/out";
-    zarn::InputInspection(context, nullptr);
+    zarn::inspectInput(context, nullptr);
 
     check(job.currentPhase() == zarn::JobPhase::Idle);
     if (job.inputReady) {
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(job.sourceName.size() <= 300 && job.description.size() <= 300);
         check(job.segmentSizeKB >= 1);
         check(job.outputFolder == "/out" + std::string(1, harness.platform->pathSeparator()) +
-                                      zarn::StripExtension(job.sourceName));
+                                      zarn::stripExtension(job.sourceName));
         check(job.fileAttributes <= 0xFFFF);
     }
     return 0;

@@ -17,11 +17,11 @@ void applyOption(JobContext& context, const std::string& argument) {
     JobRecord& job = context.job;
     const std::string_view text = argument;
     // Only the input option is matched without regard to case.
-    if (LowerCaseAscii(text.substr(0, 3)) == "/i=") {
+    if (lowerCaseAscii(text.substr(0, 3)) == "/i=") {
         // The first input that could be taken stays; later ones are not even looked at.
         if (job.inputReady) return;
         job.inputPath = std::string(text.substr(3));
-        InputInspection(context, nullptr);
+        inspectInput(context, nullptr);
     } else if (startsWith(text, "/o=")) {
         job.outputFolder = std::string(text.substr(3));
     } else if (startsWith(text, "/q")) {

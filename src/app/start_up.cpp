@@ -2,8 +2,6 @@
 
 #include "app/batch_run.h"
 #include "app/options.h"
-#include "engine/output_resolution.h"
-#include "persist/file_association.h"
 #include "persist/settings_file.h"
 
 namespace zarn {
@@ -36,9 +34,11 @@ StartUpOutcome startUp(Program& program) {
     program.folders = selectFolders(program.platform);
     loadSettings(program.platform, program.folders.dataFolder, program.settings);
     // An installed copy's association came with its package or installer, and is taken
-    // away with it; writing it again per user would outlive an uninstall.
+    // away with it; writing it again per user would outlive an uninstall. A portable
+    // copy writes it at every start, so that a moved program is picked up; what that
+    // means differs per system, and each platform ignores its own failures.
     if (program.folders.copy == CopyKind::Portable) {
-        registerFileAssociation(program.platform, program.folders.programFolder);
+        program.platform.registerFileAssociation(program.folders.programFolder);
     }
 
     program.job.outputFolder = program.platform.desktopFolder();

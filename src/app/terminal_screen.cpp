@@ -14,7 +14,7 @@ std::optional<NoticeAnswer> answerFrom(std::string_view typed) {
     const std::size_t begin = typed.find_first_not_of(" \t\r");
     if (begin == std::string_view::npos) return std::nullopt;
     const std::size_t end = typed.find_last_not_of(" \t\r") + 1;
-    const std::string word = LowerCaseAscii(typed.substr(begin, end - begin));
+    const std::string word = lowerCaseAscii(typed.substr(begin, end - begin));
     if (word == "continue" || word == "y" || word == "yes") return NoticeAnswer::Continue;
     if (word == "cancel" || word == "n" || word == "no") return NoticeAnswer::Cancel;
     return std::nullopt;

@@ -28,8 +28,8 @@ void readAt(File& file, std::uint64_t offset, std::span<std::uint8_t> into) {
 // last chunk's sum is all that remains. That sum needs the last chunk's bytes, and, for
 // a final word that reaches past the chunk, what the chunk before left in the buffer at
 // those offsets (zero where no chunk has written). So only those bytes are read.
-std::uint32_t ComputeChecksum(JobContext& context, const std::string& path) {
-    EnsureWorkBuffer(context);
+std::uint32_t computeChecksum(JobContext& context, const std::string& path) {
+    ensureWorkBuffer(context);
     JobRecord& job = context.job;
     const std::uint64_t chunk = job.workBufferSize;
 

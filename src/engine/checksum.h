@@ -11,6 +11,6 @@ namespace zarn {
 // WorkBuffer size (the length taken modulo 2^32), so it depends on that size. Uses the
 // job's WorkBuffer, making one when there is none; a file that cannot be opened counts
 // as empty.
-[[nodiscard]] std::uint32_t ComputeChecksum(JobContext& context, const std::string& path);
+[[nodiscard]] std::uint32_t computeChecksum(JobContext& context, const std::string& path);
 
 }  // namespace zarn

@@ -53,8 +53,8 @@ void showDamagedCount(JobContext& context, InputDisplay* display, std::uint32_t 
     context.notice.reset();
     context.notice.mode = NoticeMode::Plain;
     context.notice.line2 = kDamagedCount;
-    context.notice.line3 = "It counts " + UnsignedDecimalText(count) +
-                           " segments; a set has 1 to " + UnsignedDecimalText(kMaxSegments) + ".";
+    context.notice.line3 = "It counts " + unsignedDecimalText(count) +
+                           " segments; a set has 1 to " + unsignedDecimalText(kMaxSegments) + ".";
     noticesOf(context, display).run(context.notice);
 }
 
@@ -82,7 +82,7 @@ void inspectSplit(JobContext& context, InputDisplay* display) {
     if (display != nullptr) display->showDesktopOutput(context.platform.desktopFolder());
     job.inputReady = true;
     if (display != nullptr) display->showSplitDisplay();
-    job.sourceName = FileNamePart(job.inputPath, context.platform.pathSeparator());
+    job.sourceName = fileNamePart(job.inputPath, context.platform.pathSeparator());
     resolveOutput(context, display);
 }
 
@@ -154,11 +154,11 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
 
 bool isOptionArgument(std::string_view argument) {
     const std::string_view prefix = argument.substr(0, 3);
-    return LowerCaseAscii(prefix) == "/i=" || prefix == "/o=" || prefix == "/s=" ||
+    return lowerCaseAscii(prefix) == "/i=" || prefix == "/o=" || prefix == "/s=" ||
            argument.substr(0, 2) == "/q";
 }
 
-void InputInspection(JobContext& context, InputDisplay* display) {
+void inspectInput(JobContext& context, InputDisplay* display) {
     JobRecord& job = context.job;
     if (job.currentPhase() != JobPhase::Idle || job.inputReady) return;
 

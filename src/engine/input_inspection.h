@@ -37,7 +37,7 @@ public:
 
 // Looks at job.inputPath and prepares the job record for a split or a join of it.
 // display is null when there is no window.
-void InputInspection(JobContext& context, InputDisplay* display);
+void inspectInput(JobContext& context, InputDisplay* display);
 
 // Whether a command-line argument is one of the batch options (/i=, /I=, /o=, /s=, and
 // anything that begins with /q), as the option reader takes them: such an argument is

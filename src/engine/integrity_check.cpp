@@ -7,8 +7,7 @@
 namespace zarn {
 
 bool splitWritesIntegrityRecord(const SettingsRecord& settings, std::string_view sourceName) {
-    return settings.useChecksum != 0 &&
-           settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::Program) &&
+    return settings.useChecksum != 0 && settings.rebuildMethod == RebuildMethod::Program &&
            sourceName.size() <= kLongestNameWithIntegrityRecord;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "engine/engine_options.h"
 #include "engine/job_record.h"
 #include "engine/notices.h"
-#include "engine/settings_record.h"
+#include "persist/settings_record.h"
 #include "platform/platform.h"
 
 namespace zarn {

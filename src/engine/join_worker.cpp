@@ -36,7 +36,7 @@ std::unique_ptr<File> openSegment(JobContext& context, const std::string& path) 
     while (true) {
         std::unique_ptr<File> segment = context.platform.openForReading(path, Sharing::Exclusive);
         if (segment) return segment;
-        AskMediaReady(context, kFileReadErrorText);
+        askMediaReady(context, kFileReadErrorText);
         if (isAbandoned(context.job)) return nullptr;
     }
 }
@@ -50,20 +50,20 @@ void runJoin(JobContext& context, JobDisplay* display) {
 
     // Every loop below runs over the count; a set cannot number more than 9999.
     if (job.segmentCount == 0 || job.segmentCount > kMaxSegments) {
-        RefuseJob(context, kDamagedCountText);
+        refuseJob(context, kDamagedCountText);
         return;
     }
     if (job.segmentSizeKB == 0) job.segmentSizeKB = 1;
     prepareBufferAndKey(context, job.segmentSizeKB);
     job.dataOffset = kFirstSegmentDataOffset;
     job.joinedLength = 0;
-    if (!job.description.empty()) ShowDescription(context, job.description);
+    if (!job.description.empty()) showDescription(context, job.description);
 
     // The name comes from the set, and a set can come from anyone: it may name a file in
     // the output folder and nowhere else.
     const std::optional<std::string> name = safeSourceName(job.sourceName, separator);
     if (!name) {
-        RefuseJob(context, kUnsafeNameText);
+        refuseJob(context, kUnsafeNameText);
         return;
     }
     job.sourceName = *name;
@@ -72,16 +72,16 @@ void runJoin(JobContext& context, JobDisplay* display) {
     job.segmentPrefix = job.sourceName.substr(0, 4);
 
     if (replacesSegment(context, rebuiltPath)) {
-        RefuseJob(context, kOverSegmentText);
+        refuseJob(context, kOverSegmentText);
         return;
     }
-    AskOverwrite(context, rebuiltPath);
+    askOverwrite(context, rebuiltPath);
     if (isAbandoned(job)) return;
     // Found now rather than after every byte has been written beside it.
     if (const auto existing = platform.attributesOf(rebuiltPath);
         existing && (*existing & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
         clearSystemError();
-        ReportWriteError(
+        reportWriteError(
             context, failureLine(platform, rebuiltPath,
                                  (*existing & kAttributeDirectory) != 0 ? "a folder has that name"
                                                                         : "the file is read-only"));
@@ -96,7 +96,7 @@ void runJoin(JobContext& context, JobDisplay* display) {
         createPartialFile(platform, job.outputFolder, job.sourceName,
                           checksWholeFile ? CreateAccess::ReadWrite : CreateAccess::Write,
                           job.fileAttributes, partialPath);
-    if (!partial) ReportWriteError(context, failureLine(platform, partialPath));
+    if (!partial) reportWriteError(context, failureLine(platform, partialPath));
     platform.noteUnfinishedFile(partial->path);
     File& rebuilt = *partial->file;
     std::unique_ptr<TrailingFileHash> trailingHash;
@@ -123,10 +123,10 @@ void runJoin(JobContext& context, JobDisplay* display) {
         // A segment shorter than its header holds no data to speak of: nothing of it can
         // get through.
         if (length < job.dataOffset || !segment->seekTo(job.dataOffset)) {
-            ReportWriteError(context, failureLine(platform, path, kEndsEarlyText));
+            reportWriteError(context, failureLine(platform, path, kEndsEarlyText));
         }
         run.segmentFilePath = path;
-        SegmentCopier(run, length - job.dataOffset, rebuilt, segment);
+        copySegment(run, length - job.dataOffset, rebuilt, segment);
         segment.reset();
         rebuiltLength += length - job.dataOffset;
         if (trailingHash && !isAbandoned(job)) trailingHash->written(rebuiltLength);
@@ -153,13 +153,13 @@ void runJoin(JobContext& context, JobDisplay* display) {
     (void)rebuilt.setTimes(job.times);
     if (!finishPartialFile(platform, *partial, rebuiltPath)) {
         const std::string reason = failureLine(platform, rebuiltPath);
-        ReportWriteError(context, reason);
+        reportWriteError(context, reason);
     }
     platform.noteUnfinishedFile({});
     if (!lengthMatches) {
         job.setResult(ResultCode::ChecksumFailed);
     } else if (checking) {
-        bool matches = ComputeChecksum(context, rebuiltPath) == job.checksum;
+        bool matches = computeChecksum(context, rebuiltPath) == job.checksum;
         // The stored checksum sees only the file's last chunk; the record sees every byte.
         if (job.integrityRecord) {
             if (!digest) digest = hashFile(platform, rebuiltPath, transferBuffer(job));
@@ -169,7 +169,7 @@ void runJoin(JobContext& context, JobDisplay* display) {
     }
     // The result is in place before the end is shown: an observer that sees Done also
     // sees how the job ended.
-    ReleaseWorkBuffer(job);
+    releaseWorkBuffer(job);
     job.setPhase(JobPhase::Done);
 }
 

@@ -20,7 +20,7 @@ bool takesNameDirectly(const std::string& folder, char separator) {
 std::optional<std::string> resolveNamedFolder(JobContext& context, std::string_view outputField,
                                               char separator) {
     JobRecord& job = context.job;
-    if (job.splitMode) job.sourceName = FileNamePart(job.inputPath, separator);
+    if (job.splitMode) job.sourceName = fileNamePart(job.inputPath, separator);
     const std::string bareName = folderNameFor(job.sourceName);
 
     job.outputFolder = std::string(outputField);
@@ -44,7 +44,7 @@ std::optional<std::string> resolveOutputFolder(JobContext& context, std::string_
         case DestinationKind::NamedFolder:
             return resolveNamedFolder(context, outputField, separator);
         case DestinationKind::SameAsSource:
-            job.outputFolder = FolderPart(job.inputPath, separator);
+            job.outputFolder = folderPart(job.inputPath, separator);
             return job.outputFolder;
         case DestinationKind::Folder:
         case DestinationKind::Floppy:
@@ -63,7 +63,7 @@ void resolveBatchOutputFolder(JobContext& context) {
 }
 
 std::string folderNameFor(const std::string& sourceName) {
-    std::string name = StripExtension(sourceName);
+    std::string name = stripExtension(sourceName);
     for (std::size_t at = name.size(); at > 0 && (name[at - 1] == '.' || name[at - 1] == ' ');
          --at) {
         name[at - 1] = '_';

@@ -58,7 +58,7 @@ void askToGoOn(JobContext& context, Lines lines) {
 
 }  // namespace
 
-void AskMediaReady(JobContext& context, std::string_view firstLine) {
+void askMediaReady(JobContext& context, std::string_view firstLine) {
     if (context.job.quiet) {
         context.job.setResult(ResultCode::Abandoned);
         return;
@@ -66,17 +66,17 @@ void AskMediaReady(JobContext& context, std::string_view firstLine) {
     askToGoOn(context, {.line1 = firstLine, .line2 = kMediaReadyText});
 }
 
-void AskOverwrite(JobContext& context, const std::string& path) {
+void askOverwrite(JobContext& context, const std::string& path) {
     if (!context.platform.fileExists(path)) return;
     askToGoOn(context, {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});
 }
 
-void ShowDescription(JobContext& context, std::string_view text) {
+void showDescription(JobContext& context, std::string_view text) {
     if (context.job.quiet) return;
     raise(context, NoticeMode::TextView, {.line1 = text});
 }
 
-void RefuseJob(JobContext& context, std::string_view reason) {
+void refuseJob(JobContext& context, std::string_view reason) {
     tell(context, {.line2 = reason});
     context.job.setResult(ResultCode::Abandoned);
 }
@@ -87,18 +87,18 @@ std::string failureLine(Platform& platform, std::string_view path, std::string_v
            (code != 0 ? platform.errorText(code) : std::string(otherwise));
 }
 
-void ReportDirectoryError(JobContext& context, const std::string& reason) {
+void reportDirectoryError(JobContext& context, const std::string& reason) {
     tell(context, {.line2 = kDirectoryErrorText, .reason = reason});
     // Not the code of a finished job: a script must be able to tell that nothing was made.
     endWith(context, ExitReason::DirectoryError);
 }
 
-void ReportMemoryError(JobContext& context) {
+void reportMemoryError(JobContext& context) {
     raise(context, NoticeMode::Plain, {.line2 = kMemoryErrorText});
     endWith(context, ExitReason::MemoryError);
 }
 
-void ReportWriteError(JobContext& context, const std::string& reason) {
+void reportWriteError(JobContext& context, const std::string& reason) {
     raise(context, NoticeMode::Plain, {.line2 = kWriteErrorText, .reason = reason});
     endWith(context, ExitReason::TransferError);
 }

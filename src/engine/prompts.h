@@ -30,14 +30,14 @@ inline constexpr std::string_view kNoReasonText = "the system gave no reason";
 
 // Asks for the next medium (firstLine empty) or, after a failed read, whether to retry.
 // In quiet mode nothing is asked and the job is abandoned.
-void AskMediaReady(JobContext& context, std::string_view firstLine);
+void askMediaReady(JobContext& context, std::string_view firstLine);
 // Asks before a file the job writes replaces an existing one, in quiet mode too.
-void AskOverwrite(JobContext& context, const std::string& path);
+void askOverwrite(JobContext& context, const std::string& path);
 // Shows a set's description before it is joined; nothing in quiet mode.
-void ShowDescription(JobContext& context, std::string_view text);
+void showDescription(JobContext& context, std::string_view text);
 // Refuses a job that would do harm: shows why (quietly reported in quiet mode) and
 // abandons it.
-void RefuseJob(JobContext& context, std::string_view reason);
+void refuseJob(JobContext& context, std::string_view reason);
 
 // The last line of a failure's report: "path: reason", the reason in the system's words
 // (lastSystemError) where it gave any, else `otherwise`.
@@ -46,8 +46,8 @@ void RefuseJob(JobContext& context, std::string_view reason);
 
 // Fatal reports: each ends the process through the platform, whose unfinished file (if
 // any) goes with it. `reason` is the report's last line (failureLine).
-[[noreturn]] void ReportDirectoryError(JobContext& context, const std::string& reason);
-[[noreturn]] void ReportMemoryError(JobContext& context);
-[[noreturn]] void ReportWriteError(JobContext& context, const std::string& reason);
+[[noreturn]] void reportDirectoryError(JobContext& context, const std::string& reason);
+[[noreturn]] void reportMemoryError(JobContext& context);
+[[noreturn]] void reportWriteError(JobContext& context, const std::string& reason);
 
 }  // namespace zarn

@@ -17,7 +17,7 @@ std::string expandedKeyText(std::string_view keyText, std::string_view defaultKe
     return expanded;
 }
 
-void ExpandKey(JobContext& context) {
+void expandKey(JobContext& context) {
     context.job.keyText = expandedKeyText(context.job.keyText, context.options.defaultKeyText);
 }
 
@@ -44,7 +44,7 @@ void scrambleInMemory(std::span<std::uint8_t> bytes, std::uint64_t dataPosition,
         bytes[i] ^= key[(dataPosition + i) % key.size()];
 }
 
-bool ScrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeKB) {
+bool scrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeKB) {
     JobRecord& job = context.job;
     const std::uint64_t length = file.length();
     const std::uint64_t dataLength = length > job.dataOffset ? length - job.dataOffset : 0;

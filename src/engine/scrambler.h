@@ -19,7 +19,7 @@ using KeyStream = std::array<std::uint8_t, 32>;
 [[nodiscard]] std::string expandedKeyText(std::string_view keyText,
                                           std::string_view defaultKeyText);
 // Replaces job.keyText by its expansion, the default key coming from the engine options.
-void ExpandKey(JobContext& context);
+void expandKey(JobContext& context);
 // The first 32 bytes of an expanded key.
 [[nodiscard]] KeyStream keyStreamOf(std::string_view expandedKey);
 
@@ -34,6 +34,6 @@ void scrambleInMemory(std::span<std::uint8_t> bytes, std::uint64_t dataPosition,
 // Scrambles, or unscrambles, the segment open in `file` in place: the scrambled length
 // of its data from job.dataOffset on, with the key in job.keyText. Leaves the file at
 // offset 0. False when the bytes could not all be read and written back.
-[[nodiscard]] bool ScrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeKB);
+[[nodiscard]] bool scrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeKB);
 
 }  // namespace zarn

@@ -5,7 +5,7 @@
 #include "engine/prompts.h"
 #include "engine/scrambler.h"
 #include "engine/segment_format.h"
-#include "engine/settings_record.h"
+#include "persist/settings_record.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
 #include "text/text_routines.h"
@@ -20,21 +20,21 @@ bool createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, job.currentSegment);
     if (namesFile(context.platform, path, run.sourceIdentity)) {
-        RefuseJob(context, kOverSourceText);
+        refuseJob(context, kOverSourceText);
         return false;
     }
-    AskOverwrite(context, path);
+    askOverwrite(context, path);
     if (isAbandoned(job)) return false;
     run.segmentFilePath = path;
     clearSystemError();
     segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segmentFile) ReportWriteError(context, failureLine(context.platform, path));
+    if (!segmentFile) reportWriteError(context, failureLine(context.platform, path));
     // Until its last byte is in, a failure or an interrupt takes the segment away again.
     context.platform.noteUnfinishedFile(path);
-    if (context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::Program)) {
+    if (context.settings.rebuildMethod == RebuildMethod::Program) {
         const auto header = continuationHeader();
         if (segmentFile->writeFrom(header) != header.size()) {
-            ReportWriteError(context, failureLine(context.platform, path));
+            reportWriteError(context, failureLine(context.platform, path));
         }
     }
     return true;
@@ -90,15 +90,15 @@ std::string transferFailure(TransferRun& run, File& from, File& to,
 
 }  // namespace
 
-void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
+void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
                    std::unique_ptr<File>& segmentFile) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
     const bool split = job.splitMode;
     if (split) {
         ++job.currentSegment;
-        showStatus(run.display, "Zarning File " + UnsignedDecimalText(job.currentSegment));
-        if (job.promptPerSegment && job.currentSegment != 1) AskMediaReady(context, "");
+        showStatus(run.display, "Zarning File " + unsignedDecimalText(job.currentSegment));
+        if (job.promptPerSegment && job.currentSegment != 1) askMediaReady(context, "");
     }
     if (isAbandoned(job)) return;
     job.progress.segment.store(job.currentSegment);
@@ -109,12 +109,12 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
                               : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} *
                                                            100 / run.segmentCount);
     const bool batchFile =
-        context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+        context.settings.rebuildMethod == RebuildMethod::BatchFile;
     if (split && (batchFile || job.currentSegment >= 2)) {
         if (!createNextSegment(run, segmentFile)) return;
     }
     if (!segmentFile) {
-        ReportWriteError(context, failureLine(context.platform, run.segmentFilePath));
+        reportWriteError(context, failureLine(context.platform, run.segmentFilePath));
     }
     if (byteCount == 0) return;
 
@@ -142,7 +142,7 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         const std::uint64_t count = std::min(left, step);
         clearSystemError();
         if (moveBytes(run, from, to, count, dataPosition, scrambledEnd) != count) {
-            ReportWriteError(context, transferFailure(run, from, to, neededFromLength));
+            reportWriteError(context, transferFailure(run, from, to, neededFromLength));
         }
         job.progress.bytesMoved.fetch_add(count);
         left -= count;

@@ -33,8 +33,8 @@ struct TransferRun {
 // in job.phase. In the split direction it first counts and announces the segment and,
 // where the worker has none open, creates the segment file in segmentFile. Returns when
 // the bytes have moved or the job was abandoned (job.result); a chunk that does not get
-// through ends the process (ReportWriteError).
-void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
-                   std::unique_ptr<File>& segmentFile);
+// through ends the process (reportWriteError).
+void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
+                 std::unique_ptr<File>& segmentFile);
 
 }  // namespace zarn

@@ -126,7 +126,7 @@ std::string segmentPrefixFor(std::string_view sourceName) {
 }
 
 std::string segmentNumberText(std::uint32_t number) {
-    return PaddedDecimalText(static_cast<std::int32_t>(number), 4);
+    return paddedDecimalText(static_cast<std::int32_t>(number), 4);
 }
 
 std::string segmentFileName(std::string_view prefix, std::uint32_t number) {
@@ -139,7 +139,7 @@ std::string segmentPath(std::string_view basePath, std::uint32_t number) {
 
 bool isSegmentPath(std::string_view path) {
     if (path.size() < kSegmentExtension.size()) return false;
-    return LowerCaseAscii(RightText(path, kSegmentExtension.size())) == kSegmentExtension;
+    return lowerCaseAscii(rightText(path, kSegmentExtension.size())) == kSegmentExtension;
 }
 
 std::string segmentBasePathOf(std::string_view chosenSegmentPath) {

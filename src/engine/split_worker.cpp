@@ -31,21 +31,21 @@ bool writeRebuildScript(JobContext& context, const std::optional<FileIdentity>& 
     const std::string path =
         joinPath(job.outputFolder, kRebuildScriptName, context.platform.pathSeparator());
     if (namesFile(context.platform, path, sourceIdentity)) {
-        RefuseJob(context, kOverSourceText);
+        refuseJob(context, kOverSourceText);
         return false;
     }
     const std::string script = rebuildScript(job.segmentPrefix, job.segmentCount, job.sourceName);
     clearSystemError();
     const std::unique_ptr<File> file =
         context.platform.createFile(path, CreateAccess::Write, kAttributeNormal);
-    if (!file) ReportWriteError(context, failureLine(context.platform, path));
+    if (!file) reportWriteError(context, failureLine(context.platform, path));
     // A script cut short would leave a set nobody can rebuild while the job reports
     // success, so its writes are checked like the data's, and it goes if they fail.
     context.platform.noteUnfinishedFile(path);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(script.data()),
                                               script.size());
     if (file->writeFrom(bytes) != bytes.size()) {
-        ReportWriteError(context, failureLine(context.platform, path));
+        reportWriteError(context, failureLine(context.platform, path));
     }
     context.platform.noteUnfinishedFile({});
     return true;
@@ -60,15 +60,15 @@ bool startFirstSegment(JobContext& context, TransferRun& run, File& source,
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, 1);
     if (namesFile(context.platform, path, run.sourceIdentity)) {
-        RefuseJob(context, kOverSourceText);
+        refuseJob(context, kOverSourceText);
         return false;
     }
-    AskOverwrite(context, path);
+    askOverwrite(context, path);
     if (isAbandoned(job)) return false;
     run.segmentFilePath = path;
     clearSystemError();
     segment = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segment) ReportWriteError(context, failureLine(context.platform, path));
+    if (!segment) reportWriteError(context, failureLine(context.platform, path));
     context.platform.noteUnfinishedFile(path);
 
     job.times = source.times();
@@ -84,7 +84,7 @@ bool startFirstSegment(JobContext& context, TransferRun& run, File& source,
     headerBytes = encodeSegmentHeader(header);
     if (record) (void)encodeIntegrityRecord(*record, headerBytes);
     if (segment->writeFrom(headerBytes) != headerBytes.size()) {
-        ReportWriteError(context, failureLine(context.platform, path));
+        reportWriteError(context, failureLine(context.platform, path));
     }
     return true;
 }
@@ -100,7 +100,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
     const std::optional<std::uint32_t> fitting =
         fittingSegmentSizeKB(job.fileSize, job.segmentSizeKB);
     if (!fitting) {
-        RefuseJob(context, kTooLargeText);
+        refuseJob(context, kTooLargeText);
         return;
     }
     job.segmentSizeKB = *fitting;
@@ -109,7 +109,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
     job.progress.segmentCount.store(job.segmentCount);
 
     const bool batchFile =
-        context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+        context.settings.rebuildMethod == RebuildMethod::BatchFile;
     // A reader knows a set's segment size only from the length of segment 1, which for a
     // set of one segment is not the size asked for. Buffer, checksum and scrambling then
     // use the size the reader will find, so the set joins back exactly.
@@ -133,7 +133,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
 
     if (context.settings.useChecksum != 0) {
         showStatus(display, "Checking CRC");
-        job.checksum = ComputeChecksum(context, job.inputPath);
+        job.checksum = computeChecksum(context, job.inputPath);
         if (display != nullptr) display->showChecksum(job.checksum);
     } else {
         job.checksum = 0;
@@ -143,14 +143,14 @@ void runSplit(JobContext& context, JobDisplay* display) {
         const std::optional<WholeFileDigest> digest =
             hashFile(platform, job.inputPath, transferBuffer(job));
         // A source that cannot be read whole cannot be split either.
-        if (!digest) ReportWriteError(context, failureLine(platform, job.inputPath));
+        if (!digest) reportWriteError(context, failureLine(platform, job.inputPath));
         recordFirst = integrityRecordOf(job, *digest);
     }
     job.fileAttributes = platform.attributesOf(job.inputPath).value_or(0);
 
     clearSystemError();
     std::unique_ptr<File> source = platform.openForReading(job.inputPath, Sharing::OthersMayRead);
-    if (!source) ReportWriteError(context, failureLine(platform, job.inputPath));
+    if (!source) reportWriteError(context, failureLine(platform, job.inputPath));
     job.sourceName = sourceName;
     job.segmentPrefix = segmentPrefixFor(job.sourceName);
 
@@ -181,10 +181,10 @@ void runSplit(JobContext& context, JobDisplay* display) {
     while (left > 0) {
         const std::uint64_t take = std::min(left, segmentBytes);
         left -= take;
-        SegmentCopier(run, take, *source, segment);
+        copySegment(run, take, *source, segment);
         if (isAbandoned(job)) return;
-        if (job.encrypt && !ScrambleSegment(context, *segment, bufferSizeKB)) {
-            ReportWriteError(context, failureLine(platform, run.segmentFilePath));
+        if (job.encrypt && !scrambleSegment(context, *segment, bufferSizeKB)) {
+            reportWriteError(context, failureLine(platform, run.segmentFilePath));
         }
         // Every byte of this segment is in: from here on a failure leaves it be.
         platform.noteUnfinishedFile({});
@@ -204,14 +204,14 @@ void runSplit(JobContext& context, JobDisplay* display) {
         clearSystemError();
         if (!digest || !firstSegment ||
             !writeIntegrityRecord(*firstSegment, headerBytes, integrityRecordOf(job, *digest))) {
-            ReportWriteError(
+            reportWriteError(
                 context, failureLine(platform,
                                      digest ? segmentPath(run.segmentPathBase, 1) : job.inputPath));
         }
         firstSegment.reset();
     }
 
-    ReleaseWorkBuffer(job);
+    releaseWorkBuffer(job);
     job.setPhase(JobPhase::Done);
 }
 

@@ -6,27 +6,27 @@
 
 namespace zarn {
 
-std::uint32_t workBufferSizeFor(std::uint32_t segmentSizeKB, std::uint32_t memoryMode,
+std::uint32_t workBufferSizeFor(std::uint32_t segmentSizeKB, MemoryMode memoryMode,
                                 std::optional<std::uint64_t> physicalMemory) {
     // The product wraps on purpose: the checksum of every stored set depends on it.
     std::uint32_t size = segmentSizeKB * 1025u;
     if (segmentSizeKB >= 4194304u) size = 4000000000u;
     // A system that does not report its memory gives nothing to cap by.
     if (physicalMemory) {
-        if (memoryMode == static_cast<std::uint32_t>(MemoryMode::Physical)) {
+        if (memoryMode == MemoryMode::Physical) {
             size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, *physicalMemory));
-        } else if (memoryMode == static_cast<std::uint32_t>(MemoryMode::Half)) {
+        } else if (memoryMode == MemoryMode::Half) {
             size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, *physicalMemory / 2));
         }
     }
     return size;
 }
 
-void EnsureWorkBuffer(JobContext& context) {
-    EnsureWorkBuffer(context, context.job.segmentSizeKB);
+void ensureWorkBuffer(JobContext& context) {
+    ensureWorkBuffer(context, context.job.segmentSizeKB);
 }
 
-void EnsureWorkBuffer(JobContext& context, std::uint32_t segmentSizeKB) {
+void ensureWorkBuffer(JobContext& context, std::uint32_t segmentSizeKB) {
     JobRecord& job = context.job;
     if (job.workBuffer) return;
     std::uint32_t size = workBufferSizeFor(segmentSizeKB, context.settings.memoryMode,
@@ -46,10 +46,10 @@ void EnsureWorkBuffer(JobContext& context, std::uint32_t segmentSizeKB) {
         size /= 2;
         if (size < kSmallestWorkBuffer) break;
     }
-    ReportMemoryError(context);
+    reportMemoryError(context);
 }
 
-void ReleaseWorkBuffer(JobRecord& job) {
+void releaseWorkBuffer(JobRecord& job) {
     job.workBuffer.reset();
     job.workBufferBytes = 0;
 }

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "engine/job_context.h"
-#include "engine/settings_record.h"
+#include "persist/settings_record.h"
 
 namespace zarn {
 
@@ -22,15 +22,15 @@ inline constexpr std::uint32_t kSmallestWorkBuffer = 100;
 // The WorkBuffer size B for a segment size: 1025 bytes per KB in wrapping 32-bit
 // arithmetic, 4,000,000,000 for segments of 4 GiB or more, capped by the machine's memory
 // in the Physical and Half modes when the system reports it.
-[[nodiscard]] std::uint32_t workBufferSizeFor(std::uint32_t segmentSizeKB, std::uint32_t memoryMode,
+[[nodiscard]] std::uint32_t workBufferSizeFor(std::uint32_t segmentSizeKB, MemoryMode memoryMode,
                                               std::optional<std::uint64_t> physicalMemory);
 
 // Makes sure a WorkBuffer exists, sized from job.segmentSizeKB. An existing one is kept
-// whatever its size. Ends the process (ReportMemoryError) when none can be had.
-void EnsureWorkBuffer(JobContext& context);
+// whatever its size. Ends the process (reportMemoryError) when none can be had.
+void ensureWorkBuffer(JobContext& context);
 // The same, sized from the given segment size.
-void EnsureWorkBuffer(JobContext& context, std::uint32_t segmentSizeKB);
-void ReleaseWorkBuffer(JobRecord& job);
+void ensureWorkBuffer(JobContext& context, std::uint32_t segmentSizeKB);
+void releaseWorkBuffer(JobRecord& job);
 
 // The memory data moves through: the allocated usable part, or the spare bytes when the
 // usable part is empty. Empty when there is no WorkBuffer.

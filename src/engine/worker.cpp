@@ -25,7 +25,7 @@ void runJob(JobContext& context, JobDisplay* display) {
                 context.platform.attributesOf(job.outputFolder);
             if (!attributes || (*attributes & kAttributeDirectory) == 0) {
                 noteSystemError(attributes ? 0 : code);
-                ReportDirectoryError(
+                reportDirectoryError(
                     context, failureLine(context.platform, job.outputFolder, kNotAFolderText));
             }
         }

@@ -10,9 +10,9 @@ void showStatus(JobDisplay* display, std::string_view text) {
 }
 
 void prepareBufferAndKey(JobContext& context, std::uint32_t segmentSizeKB) {
-    ReleaseWorkBuffer(context.job);
-    EnsureWorkBuffer(context, segmentSizeKB);
-    if (context.job.encrypt) ExpandKey(context);
+    releaseWorkBuffer(context.job);
+    ensureWorkBuffer(context, segmentSizeKB);
+    if (context.job.encrypt) expandKey(context);
 }
 
 bool namesFile(Platform& platform, const std::string& path,

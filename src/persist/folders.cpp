@@ -22,7 +22,7 @@ Folders selectFolders(Platform& platform) {
 
     const std::string programFile = platform.programFilePath();
     if (programFile.find(separator) != std::string::npos) {
-        folders.programFolder = FolderWithBackslash(programFile, separator);
+        folders.programFolder = folderWithSeparator(programFile, separator);
     }
     folders.dataFolder = folders.programFolder;
 

@@ -24,36 +24,43 @@ void putWord(std::span<std::uint8_t> block, std::size_t offset, std::uint32_t va
     }
 }
 
-// The record's fields in their stored order.
-std::array<std::uint32_t*, kFieldCount> fieldsOf(SettingsRecord& settings) {
-    return {&settings.wizardAtStart, &settings.rebuildMethod,  &settings.destinationKind,
-            &settings.useChecksum,   &settings.useDescription, &settings.stayOnTop,
-            &settings.memoryMode};
+// The record's fields as the words stored in their order.
+std::array<std::uint32_t, kFieldCount> wordsOf(const SettingsRecord& settings) {
+    return {settings.wizardAtStart,
+            static_cast<std::uint32_t>(settings.rebuildMethod),
+            static_cast<std::uint32_t>(settings.destinationKind),
+            settings.useChecksum,
+            settings.useDescription,
+            settings.stayOnTop,
+            static_cast<std::uint32_t>(settings.memoryMode)};
+}
+
+SettingsRecord settingsOfWords(const std::array<std::uint32_t, kFieldCount>& words) {
+    SettingsRecord settings;
+    settings.wizardAtStart = words[0];
+    settings.rebuildMethod = static_cast<RebuildMethod>(words[1]);
+    settings.destinationKind = static_cast<DestinationKind>(words[2]);
+    settings.useChecksum = words[3];
+    settings.useDescription = words[4];
+    settings.stayOnTop = words[5];
+    settings.memoryMode = static_cast<MemoryMode>(words[6]);
+    return settings;
 }
 
 }  // namespace
 
 SettingsRecord defaultSettings() {
-    SettingsRecord settings;
-    settings.wizardAtStart = 0;
-    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::Program);
-    settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::NamedFolder);
-    settings.useChecksum = 1;
-    settings.useDescription = 0;
-    settings.stayOnTop = 0;
-    settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Half);
-    return settings;
+    return SettingsRecord{};
 }
 
 void validateSettings(SettingsRecord& settings) {
-    if (settings.destinationKind > static_cast<std::uint32_t>(DestinationKind::SameAsSource)) {
-        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::NamedFolder);
+    const SettingsRecord defaults = defaultSettings();
+    if (settings.destinationKind > DestinationKind::SameAsSource) {
+        settings.destinationKind = defaults.destinationKind;
     }
-    if (settings.memoryMode > static_cast<std::uint32_t>(MemoryMode::Half)) {
-        settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Half);
-    }
-    if (settings.rebuildMethod > static_cast<std::uint32_t>(RebuildMethod::BatchFile)) {
-        settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::Program);
+    if (settings.memoryMode > MemoryMode::Half) settings.memoryMode = defaults.memoryMode;
+    if (settings.rebuildMethod > RebuildMethod::BatchFile) {
+        settings.rebuildMethod = defaults.rebuildMethod;
     }
 }
 
@@ -65,10 +72,10 @@ SettingsRecord settingsFromFileBytes(std::span<const std::uint8_t> bytes) {
         const std::size_t present = std::min(bytes.size() - kSettingsMagicSize, block.size());
         std::copy_n(bytes.begin() + kSettingsMagicSize, present, block.begin());
     }
-    SettingsRecord settings;
-    auto fields = fieldsOf(settings);
+    std::array<std::uint32_t, kFieldCount> words{};
     for (std::size_t i = 0; i < kFieldCount; ++i)
-        *fields[i] = wordAt(block, 4 * i);
+        words[i] = wordAt(block, 4 * i);
+    SettingsRecord settings = settingsOfWords(words);
     validateSettings(settings);
     return settings;
 }
@@ -76,11 +83,10 @@ SettingsRecord settingsFromFileBytes(std::span<const std::uint8_t> bytes) {
 std::array<std::uint8_t, kSettingsFileSize> settingsFileBytes(const SettingsRecord& settings) {
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     std::copy(kSettingsMagic.begin(), kSettingsMagic.end(), bytes.begin());
-    SettingsRecord copy = settings;
-    auto fields = fieldsOf(copy);
+    const auto words = wordsOf(settings);
     const std::span<std::uint8_t> block = std::span(bytes).subspan(kSettingsMagicSize);
     for (std::size_t i = 0; i < kFieldCount; ++i)
-        putWord(block, 4 * i, *fields[i]);
+        putWord(block, 4 * i, words[i]);
     return bytes;
 }
 

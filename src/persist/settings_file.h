@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/settings_record.h"
+#include "persist/settings_record.h"
 #include "platform/platform.h"
 
 namespace zarn {

@@ -6,30 +6,15 @@
 
 namespace zarn {
 
-std::string MidText(std::string_view source, std::size_t index, std::size_t count) {
-    if (index >= source.size()) return {};
-    return std::string(source.substr(index, count));
-}
+namespace {
 
-std::string RightText(std::string_view source, std::size_t n) {
-    if (n >= source.size()) return std::string(source);
-    return std::string(source.substr(source.size() - n));
-}
-
-std::string ReversedText(std::string_view source) {
+std::string reversedText(std::string_view source) {
     return std::string(source.rbegin(), source.rend());
 }
 
-std::string LowerCaseAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        // Only A to Z: bytes above 127 belong to the code page and must stay as they are.
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return result;
-}
-
-std::int32_t FindText(std::int32_t start, std::string_view text, std::string_view pattern) {
+// 1-based position of pattern in text from position start on; 0 when absent, -1 when
+// the pattern is at least as long as the text, -2 when start is out of range.
+std::int32_t findText(std::int32_t start, std::string_view text, std::string_view pattern) {
     if (start < 1) return -2;
     // A pattern as long as the text is never found, not even in an equal text; callers
     // that look for an extension rely on a bare "." not matching itself.
@@ -41,41 +26,48 @@ std::int32_t FindText(std::int32_t start, std::string_view text, std::string_vie
     return static_cast<std::int32_t>(found + 1);
 }
 
-std::string ReplaceFirst(std::string_view text, std::string_view find,
-                         std::string_view replacement) {
+std::string decimalText(std::int32_t value) {
+    if (value >= 0) return unsignedDecimalText(static_cast<std::uint32_t>(value));
+    // The magnitude of the most negative value does not fit a signed 32-bit number.
+    const std::uint32_t magnitude = 0u - static_cast<std::uint32_t>(value);
+    return "-" + unsignedDecimalText(magnitude);
+}
+
+}  // namespace
+
+std::string rightText(std::string_view source, std::size_t n) {
+    if (n >= source.size()) return std::string(source);
+    return std::string(source.substr(source.size() - n));
+}
+
+std::string lowerCaseAscii(std::string_view text) {
     std::string result(text);
-    if (find.empty()) return result;
-    const std::size_t found = result.find(find);
-    if (found != std::string::npos) result.replace(found, find.size(), replacement);
+    for (char& c : result) {
+        // Only A to Z: bytes above 127 belong to the code page and must stay as they are.
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
     return result;
 }
 
-std::string DecimalText(std::int32_t value) {
-    if (value >= 0) return UnsignedDecimalText(static_cast<std::uint32_t>(value));
-    // The magnitude of the most negative value does not fit a signed 32-bit number.
-    const std::uint32_t magnitude = 0u - static_cast<std::uint32_t>(value);
-    return "-" + UnsignedDecimalText(magnitude);
-}
-
-std::string UnsignedDecimalText(std::uint32_t value) {
+std::string unsignedDecimalText(std::uint32_t value) {
     std::string digits;
     do {
         digits.push_back(static_cast<char>('0' + value % 10));
         value /= 10;
     } while (value != 0);
-    return ReversedText(digits);
+    return reversedText(digits);
 }
 
-std::string PaddedDecimalText(std::int32_t value, std::size_t width) {
-    std::string digits = DecimalText(value);
+std::string paddedDecimalText(std::int32_t value, std::size_t width) {
+    std::string digits = decimalText(value);
     if (digits.size() >= width) return digits;
     return std::string(width - digits.size(), '0') + digits;
 }
 
-std::string GroupedNumberText(std::uint64_t value) {
+std::string groupedNumberText(std::uint64_t value) {
     std::string digits;
     if (value <= 0xFFFFFFFFu) {
-        digits = UnsignedDecimalText(static_cast<std::uint32_t>(value));
+        digits = unsignedDecimalText(static_cast<std::uint32_t>(value));
     } else {
         std::uint64_t rest = value;
         do {
@@ -83,7 +75,7 @@ std::string GroupedNumberText(std::uint64_t value) {
             digits.push_back(static_cast<char>('0' + step.remainder));
             rest = step.quotient;
         } while (rest != 0);
-        digits = ReversedText(digits);
+        digits = reversedText(digits);
     }
 
     std::string grouped;
@@ -107,20 +99,20 @@ std::optional<std::size_t> lastSeparator(std::string_view path, char separator) 
 
 }  // namespace
 
-std::string FileNamePart(std::string_view path, char separator) {
+std::string fileNamePart(std::string_view path, char separator) {
     if (path.size() <= 2) return std::string(path);
     const auto at = lastSeparator(path, separator);
     if (!at || *at + 1 == path.size()) return std::string(path);
     return std::string(path.substr(*at + 1));
 }
 
-std::string FolderWithBackslash(std::string_view path, char separator) {
+std::string folderWithSeparator(std::string_view path, char separator) {
     const auto at = lastSeparator(path, separator);
     if (!at) return std::string(path);
     return std::string(path.substr(0, *at + 1));
 }
 
-std::string FolderPart(std::string_view path, char separator) {
+std::string folderPart(std::string_view path, char separator) {
     const auto at = lastSeparator(path, separator);
     if (!at) return ".";
     // A file directly under the root: cutting the separator would leave no folder at all,
@@ -129,12 +121,12 @@ std::string FolderPart(std::string_view path, char separator) {
     return std::string(path.substr(0, *at));
 }
 
-std::string StripExtension(std::string_view name) {
+std::string stripExtension(std::string_view name) {
     std::int32_t last = 0;
-    std::int32_t found = FindText(1, name, ".");
+    std::int32_t found = findText(1, name, ".");
     while (found > 0) {
         last = found;
-        found = FindText(found + 1, name, ".");
+        found = findText(found + 1, name, ".");
     }
     if (last == 0) return std::string(name);
     return std::string(name.substr(0, static_cast<std::size_t>(last) - 1));

@@ -70,8 +70,10 @@ public:
 
     // Starts the armed job on a worker thread and follows it with the job timer. The
     // start button and the wizard use it.
-    void StartJob();
-    void ApplyEnablingRules();
+    void startJob();
+    // The enabling rules: which controls the loaded input and the choices leave on.
+    // Also the InputDisplay's last step of a join.
+    void applyEnablingRules() override;
 
     // Whether a started worker is still running its routine.
     [[nodiscard]] bool workerRunning() const;
@@ -85,7 +87,6 @@ public:
     void showDesktopOutput(std::string_view desktopFolder) override;
     void showSplitDisplay() override;
     void showJoinDisplay() override;
-    void applyEnablingRules() override { ApplyEnablingRules(); }
     void showName(std::string_view sourceName) override;
     // Also the JobDisplay's: the checksum a split computed.
     void showChecksum(std::uint32_t checksum) override;

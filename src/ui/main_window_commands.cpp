@@ -27,10 +27,12 @@ std::string clipped(std::string text) {
 
 constexpr std::array<FileFilter, 2> kOpenFilters{{{"All Files", "*.*"}, {"Zarn Files", "*.Zrn"}}};
 
-// A list's selection as a settings value; a list without one keeps the stored value.
-void storeSelection(const Window& window, int id, std::uint32_t& field) {
+// A list's selection as a settings value, the lists being in the order of their
+// enumerations; a list without one keeps the stored value.
+template <typename Choice>
+void storeSelection(const Window& window, int id, Choice& field) {
     const int selected = window.selectedListItem(id);
-    if (selected >= 0) field = static_cast<std::uint32_t>(selected);
+    if (selected >= 0) field = static_cast<Choice>(selected);
 }
 
 // The guide lies beside the program; an installed Linux copy keeps it in its share
@@ -83,7 +85,7 @@ void MainWindow::onCommand(int id) {
         case kRebuildMethodList:
             // During a job the ready flag is set again, and the rules would switch the
             // controls back on that the job needs off.
-            if (belowArmed(job)) ApplyEnablingRules();
+            if (belowArmed(job)) applyEnablingRules();
             break;
         case kWizardButton:
             if (isIdle(job)) wizardCommand();
@@ -124,7 +126,7 @@ void MainWindow::startCommand() {
     }
     job.setPhase(JobPhase::Armed);
     readOut();
-    StartJob();
+    startJob();
 }
 
 void MainWindow::cancelCommand() {
@@ -140,15 +142,15 @@ void MainWindow::chooseInputFile() {
     if (!path) return;
     job.inputPath = clipped(std::move(*path));
     job.inputReady = false;
-    InputInspection(context_, this);
+    inspectInput(context_, this);
 }
 
 void MainWindow::fileFieldCommand() {
     JobRecord& job = context_.job;
     job.inputReady = false;
     job.inputPath = clipped(window_.itemText(kFileField));
-    InputInspection(context_, this);
-    ApplyEnablingRules();
+    inspectInput(context_, this);
+    applyEnablingRules();
 }
 
 // The resolution writes the field it reads, and every write of an edit field is a change
@@ -190,13 +192,13 @@ void MainWindow::destinationCommand() {
     const int selected = window_.selectedListItem(kDestinationList);
     storeSelection(window_, kDestinationList, context_.settings.destinationKind);
     context_.job.promptPerSegment = selected == static_cast<int>(DestinationKind::Floppy);
-    ApplyEnablingRules();
+    applyEnablingRules();
     resolveOutputField(context_, window_);
 }
 
 void MainWindow::checkChecksumCommand() {
     readOut();
-    showChecksum(ComputeChecksum(context_, context_.job.inputPath));
+    showChecksum(computeChecksum(context_, context_.job.inputPath));
 }
 
 void MainWindow::onFilesDropped(std::span<const std::string> paths) {
@@ -207,7 +209,7 @@ void MainWindow::onFilesDropped(std::span<const std::string> paths) {
     if (path.find('.') != std::string::npos) {
         job.inputReady = false;
         job.inputPath = path;
-        InputInspection(context_, this);
+        inspectInput(context_, this);
     } else if (job.inputReady) {
         job.outputFolder = path;
         window_.setItemText(kOutputField, path);

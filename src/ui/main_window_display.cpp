@@ -32,7 +32,7 @@ void MainWindow::showSplitDisplay() {
     JobRecord& job = context_.job;
     window_.checkItem(kUseDescriptionBox, context_.settings.useDescription != 0);
     window_.setItemText(kStartButton, "Go Zarn!");
-    ApplyEnablingRules();
+    applyEnablingRules();
 
     const int preset = window_.selectedListItem(kPresetList);
     const PresetPlan plan =
@@ -66,7 +66,7 @@ void MainWindow::showJoinDisplay() {
 
 void MainWindow::showName(std::string_view sourceName) {
     window_.setItemText(kNameField, sourceName.size() >= kShownNameLength
-                                        ? RightText(sourceName, kShownNameLength)
+                                        ? rightText(sourceName, kShownNameLength)
                                         : std::string(sourceName));
 }
 
@@ -83,7 +83,7 @@ void MainWindow::showStatus(std::string_view text) {
 }
 
 void MainWindow::showChecksum(std::uint32_t checksum) {
-    window_.setItemText(kChecksumField, UnsignedDecimalText(checksum));
+    window_.setItemText(kChecksumField, unsignedDecimalText(checksum));
 }
 
 }  // namespace zarn::ui

@@ -69,7 +69,7 @@ void MainWindow::initialise() {
     host_.createTooltipWindow(window_);
     registerTooltips();
 
-    if (settings.destinationKind == static_cast<std::uint32_t>(DestinationKind::Floppy)) {
+    if (settings.destinationKind == DestinationKind::Floppy) {
         job.promptPerSegment = true;
     }
 
@@ -77,7 +77,7 @@ void MainWindow::initialise() {
     // An option is no path: a batch input that did not load is not tried a second time.
     if (arguments_ && takeFirstArgument(arguments_, job.inputPath)) {
         if (job.inputPath.size() > kMaxFieldText) job.inputPath.resize(kMaxFieldText);
-        InputInspection(context_, this);
+        inspectInput(context_, this);
     }
 
     if (context_.settings.wizardAtStart != 0) {

@@ -8,7 +8,7 @@
 
 namespace zarn::ui {
 
-void MainWindow::StartJob() {
+void MainWindow::startJob() {
     window_.showItem(kHelpButton, false);
     window_.setRange(kProgressBar, 0, 100);
     window_.setPosition(kProgressBar, 0);
@@ -18,7 +18,7 @@ void MainWindow::StartJob() {
         // With the flag clear the rules switch off everything they govern for the job's
         // time.
         const FieldHandlersOff off(context_.job);
-        ApplyEnablingRules();
+        applyEnablingRules();
     }
 
     auto ended = std::make_shared<std::atomic<bool>>(false);

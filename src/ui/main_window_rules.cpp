@@ -3,7 +3,7 @@
 
 namespace zarn::ui {
 
-void MainWindow::ApplyEnablingRules() {
+void MainWindow::applyEnablingRules() {
     const JobRecord& job = context_.job;
     const SettingsRecord& settings = context_.settings;
     const bool loaded = job.inputReady;
@@ -20,8 +20,7 @@ void MainWindow::ApplyEnablingRules() {
     }
     window_.enableItem(kStartButton, loaded);
     const bool outputChoosable =
-        loaded &&
-        settings.destinationKind != static_cast<std::uint32_t>(DestinationKind::SameAsSource);
+        loaded && settings.destinationKind != DestinationKind::SameAsSource;
     window_.enableItem(kOutputChooseButton, outputChoosable);
     window_.enableItem(kOutputField, outputChoosable);
     window_.enableItem(kEncryptBox, loaded);

@@ -26,7 +26,7 @@ void setFieldNumber(Window& window, int id, std::uint32_t value) {
 }
 
 void setGroupedNumber(Window& window, int id, std::uint64_t value) {
-    window.setItemText(id, GroupedNumberText(value));
+    window.setItemText(id, groupedNumberText(value));
 }
 
 }  // namespace zarn

@@ -44,7 +44,7 @@ public:
 // by blanks; anything else, an empty field or a value past 32 bits reads as 0.
 [[nodiscard]] std::uint32_t fieldNumber(const Window& window, int id);
 void setFieldNumber(Window& window, int id, std::uint32_t value);
-// Writes the value as GroupedNumberText shows it.
+// Writes the value as groupedNumberText shows it.
 void setGroupedNumber(Window& window, int id, std::uint64_t value);
 
 }  // namespace zarn

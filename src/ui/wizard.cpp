@@ -8,7 +8,7 @@ namespace zarn::ui {
 
 // Every run makes its pages anew; the sheet makes each page's window the first time the
 // page is shown.
-void RunWizard(WizardPorts& ports, MainWindow& window) {
+void runWizard(WizardPorts& ports, MainWindow& window) {
     JobRecord& job = ports.context.job;
     // The records belong to a running job until it has ended.
     if (job.currentPhase() != JobPhase::Idle) return;
@@ -21,8 +21,8 @@ void RunWizard(WizardPorts& ports, MainWindow& window) {
     const std::array<WizardPage*, kWizardPageCount> pages{&file, &method, &destination, &options};
     ports.sheets.runSheet(kWizardCaption, pages);
 
-    window.ApplyEnablingRules();
-    if (job.currentPhase() == JobPhase::Armed) window.StartJob();
+    window.applyEnablingRules();
+    if (job.currentPhase() == JobPhase::Armed) window.startJob();
 }
 
 }  // namespace zarn::ui

@@ -23,14 +23,14 @@ struct WizardPorts {
 // Runs the four-page wizard for the main window and returns once it has closed. The main
 // window's controls then follow the rules for whatever the wizard loaded, and a job that
 // Finish armed is started in the main window, which shows its progress.
-void RunWizard(WizardPorts& ports, MainWindow& window);
+void runWizard(WizardPorts& ports, MainWindow& window);
 
 // The wizard as the main window asks for it: at start-up while the setting says so, and
 // from its "Wizard" button.
 class Wizard final : public WizardRunner {
 public:
     explicit Wizard(WizardPorts ports) : ports_(std::move(ports)) {}
-    void runWizard(MainWindow& window) override { RunWizard(ports_, window); }
+    void runWizard(MainWindow& window) override { ::zarn::ui::runWizard(ports_, window); }
 
 private:
     WizardPorts ports_;

@@ -13,19 +13,15 @@ std::string clipped(std::string text) {
     return text;
 }
 
-std::uint32_t kindValue(DestinationKind kind) {
-    return static_cast<std::uint32_t>(kind);
-}
-
 }  // namespace
 
 void WizardDestinationPage::created() {
     enableFolderChoice(false);
     Platform& platform = run_.context.platform;
-    switch (static_cast<DestinationKind>(settings().destinationKind)) {
+    switch (settings().destinationKind) {
         case DestinationKind::SameAsSource:
             selectRadio(kSameFolderChoice);
-            page_->setItemText(kOutputField, FolderPart(job().inputPath, separator()));
+            page_->setItemText(kOutputField, folderPart(job().inputPath, separator()));
             break;
         case DestinationKind::NamedFolder:
             selectRadio(kNamedOnDesktopChoice);
@@ -84,29 +80,29 @@ void WizardDestinationPage::choose(int id) {
     switch (id) {
         case kDesktopChoice:
             page_->setItemText(kOutputField, platform.desktopFolder());
-            settings.destinationKind = kindValue(DestinationKind::Folder);
+            settings.destinationKind = DestinationKind::Folder;
             resolve();
             enableFolderChoice(false);
             break;
         case kSameFolderChoice:
-            page_->setItemText(kOutputField, FolderPart(job().inputPath, separator()));
-            settings.destinationKind = kindValue(DestinationKind::SameAsSource);
+            page_->setItemText(kOutputField, folderPart(job().inputPath, separator()));
+            settings.destinationKind = DestinationKind::SameAsSource;
             resolve();
             enableFolderChoice(false);
             break;
         case kNamedOnDesktopChoice:
             page_->setItemText(kOutputField, platform.desktopFolder());
-            settings.destinationKind = kindValue(DestinationKind::NamedFolder);
+            settings.destinationKind = DestinationKind::NamedFolder;
             resolve();
             enableFolderChoice(false);
             break;
         case kNamedInFolderChoice:
-            settings.destinationKind = kindValue(DestinationKind::NamedFolder);
+            settings.destinationKind = DestinationKind::NamedFolder;
             resolve();
             enableFolderChoice(true);
             break;
         case kSelectedFolderChoice:
-            settings.destinationKind = kindValue(DestinationKind::Folder);
+            settings.destinationKind = DestinationKind::Folder;
             enableFolderChoice(true);
             break;
         default:

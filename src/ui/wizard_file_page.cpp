@@ -110,7 +110,7 @@ void WizardFilePage::closeWizard() {
 void WizardFilePage::inspect() {
     JobRecord& job = this->job();
     job.inputReady = false;
-    InputInspection(run_.context, this);
+    inspectInput(run_.context, this);
     if (job.inputReady) {
         inspectedPath_ = job.inputPath;
         ++run_.inputsTaken;

@@ -107,8 +107,7 @@ void WizardOptionsPage::onWizardFinish() {
     SettingsRecord& settings = this->settings();
     if (job.currentPhase() != JobPhase::Idle || !job.inputReady) return;
     const bool program = page_->isItemChecked(op::kUseZarnChoice);
-    settings.rebuildMethod =
-        static_cast<std::uint32_t>(program ? RebuildMethod::Program : RebuildMethod::BatchFile);
+    settings.rebuildMethod = program ? RebuildMethod::Program : RebuildMethod::BatchFile;
     job.keyText = clipped(page_->itemText(op::kKeyField), op::kMaxKeyText);
     job.description = clipped(page_->itemText(op::kDescriptionField), op::kMaxDescription);
     settings.useChecksum = page_->isItemChecked(op::kUseChecksumBox) ? 1 : 0;

@@ -77,8 +77,8 @@ TEST(StartUp, SetsFoldersSettingsAssociationAndDefaultsInOrder) {
 
     EXPECT_EQ(f.program.folders.programFolder, f.folder("bin"));
     EXPECT_EQ(f.program.folders.dataFolder, f.folder("bin"));
-    EXPECT_EQ(f.program.settings.rebuildMethod, 1u);
-    EXPECT_EQ(f.program.settings.destinationKind, 3u);
+    EXPECT_EQ(f.program.settings.rebuildMethod, RebuildMethod::BatchFile);
+    EXPECT_EQ(f.program.settings.destinationKind, DestinationKind::SameAsSource);
     EXPECT_EQ(f.platform.registeredFolders(), std::vector<std::string>{f.folder("bin")});
     EXPECT_EQ(f.program.job.outputFolder, f.file("desktop"));
     EXPECT_EQ(f.program.job.segmentSizeKB, 512u);

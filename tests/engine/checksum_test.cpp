@@ -43,18 +43,18 @@ protected:
     // A WorkBuffer of exactly `size` defined bytes: memory mode Physical on a machine
     // that reports that much memory.
     void useWorkBufferSize(std::uint32_t size) {
-        ReleaseWorkBuffer(job);
-        settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Physical);
+        releaseWorkBuffer(job);
+        settings.memoryMode = MemoryMode::Physical;
         platform.setPhysicalMemory(size);
         job.segmentSizeKB = 4194304;
-        EnsureWorkBuffer(context);
+        ensureWorkBuffer(context);
         ASSERT_EQ(job.workBufferSize, size);
     }
 
     std::uint32_t checksumOf(const std::vector<std::uint8_t>& data) {
         const std::string path = folder.file("data");
         writeBytes(path, data);
-        return ComputeChecksum(context, path);
+        return computeChecksum(context, path);
     }
 };
 
@@ -137,7 +137,7 @@ TEST_F(ChecksumTest, DependsOnTheWorkBufferSize) {
 TEST_F(ChecksumTest, EmptyAndUnreadableFilesGiveZero) {
     useWorkBufferSize(1025);
     EXPECT_EQ(checksumOf({}), 0u);
-    EXPECT_EQ(ComputeChecksum(context, folder.file("missing")), 0u);
+    EXPECT_EQ(computeChecksum(context, folder.file("missing")), 0u);
 }
 
 TEST_F(ChecksumTest, MakesAWorkBufferFromTheSegmentSizeWhenThereIsNone) {
@@ -183,7 +183,7 @@ TEST_F(LargeChecksumTest, FileOfExactlyFourGiBHasChecksumZero) {
     const std::string path =
         sparseFile(std::uint64_t{4} << 30,
                    {{100, {1, 2, 3, 4}}, {(std::uint64_t{4} << 30) - 4, {9, 9, 9, 9}}});
-    EXPECT_EQ(ComputeChecksum(context, path), 0u);
+    EXPECT_EQ(computeChecksum(context, path), 0u);
 }
 
 TEST_F(LargeChecksumTest, FileOverFourGiBCountsOnlyItsReducedLength) {
@@ -192,7 +192,7 @@ TEST_F(LargeChecksumTest, FileOverFourGiBCountsOnlyItsReducedLength) {
     const std::string path =
         sparseFile((std::uint64_t{4} << 30) + 6,
                    {{0, {1, 0, 0, 0, 2, 0}}, {std::uint64_t{4} << 30, {7, 7, 7, 7, 7, 7}}});
-    EXPECT_EQ(ComputeChecksum(context, path), 3u);
+    EXPECT_EQ(computeChecksum(context, path), 3u);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ protected:
     EngineTest() {
         platform.job = &job;
         // Sizes that do not depend on the machine running the tests.
-        settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Maximum);
+        settings.memoryMode = MemoryMode::Maximum;
         settings.useChecksum = 1;
     }
 
@@ -146,7 +146,7 @@ protected:
         job.setPhase(JobPhase::Idle);
         job.inputReady = false;
         job.inputPath = firstSegmentPath;
-        InputInspection(context, nullptr);
+        inspectInput(context, nullptr);
         ASSERT_TRUE(job.inputReady) << firstSegmentPath;
         ASSERT_FALSE(job.splitMode);
         job.outputFolder = rebuiltFolder;

@@ -104,7 +104,7 @@ protected:
     void inspect(const std::string& path, InputDisplay* display = nullptr) {
         job.inputPath = path;
         job.inputReady = false;
-        InputInspection(context, display);
+        inspectInput(context, display);
     }
 
     std::string segment(int number) const { return segmentIn(temp, number); }
@@ -329,7 +329,7 @@ TEST_F(InputInspectionTest, ASecondCallWithoutClearingInputReadyDoesNothing) {
     const std::string folder = job.outputFolder;
 
     job.inputPath = native(temp, "other.doc");
-    InputInspection(context, nullptr);
+    inspectInput(context, nullptr);
 
     EXPECT_EQ(job.outputFolder, folder);
     EXPECT_EQ(job.sourceName, "report.doc");
@@ -415,7 +415,7 @@ TEST_P(InspectionFailureTest, LoadsNothingAndChangesOnlyWhatItMust) {
 
     job.inputPath = path;
     job.inputReady = c.readyBefore;
-    InputInspection(context, nullptr);
+    inspectInput(context, nullptr);
 
     EXPECT_EQ(job.inputReady, c.readyBefore);
     EXPECT_EQ(job.phase.load(), c.phaseBefore);

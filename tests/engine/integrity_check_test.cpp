@@ -143,7 +143,7 @@ TEST_F(IntegrityTest, EverythingButTheRecordIsWhatAnOlderWriterWrites) {
     std::fill(bytes.begin() + 570, bytes.begin() + 614, std::uint8_t{0});
     EXPECT_EQ(encodeSegmentHeader(fields), bytes);
     // The 32-bit checksum is the one the split always stored.
-    EXPECT_EQ(fields.checksum, ComputeChecksum(context, source));
+    EXPECT_EQ(fields.checksum, computeChecksum(context, source));
     EXPECT_EQ(fields.checksum, job.checksum);
     EXPECT_EQ(wordAt(header, 594), kIntegrityScrambled);
 }
@@ -169,7 +169,7 @@ TEST_F(IntegrityTest, SplitWritesTheRecordOnlyWithTheChecksumOptionAndAHeader) {
         std::filesystem::remove_all(outputFolder());
         std::filesystem::create_directories(outputFolder());
         settings.useChecksum = c.useChecksum;
-        settings.rebuildMethod = static_cast<std::uint32_t>(c.method);
+        settings.rebuildMethod = c.method;
         job.promptPerSegment = c.promptPerSegment;
         const std::size_t openedBefore = platform.openedPaths().size();
         splitSource("data.bin", 3 * 6144 + 17, kSegmentKB, c.key);

@@ -146,7 +146,7 @@ TEST_F(JoinTest, ObserverThatSeesTheEndAlsoSeesTheFailedChecksum) {
 TEST_F(JoinTest, DifferentWorkBufferSizeCanFailTheChecksumOfACorrectFile) {
     // Split with memory mode Maximum, joined on a machine whose memory caps the buffer.
     prepareSet("data.bin", 6 * kKB + 5, 4);
-    settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Half);
+    settings.memoryMode = MemoryMode::Half;
     platform.setPhysicalMemory(2000);
     run();
     EXPECT_EQ(job.workBufferSize, 1000u);
@@ -425,7 +425,7 @@ TEST_F(JoinTest, DerivedSegmentSizeOfZeroIsReadAsOne) {
 
 TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     // A WorkBuffer whose defined size is 0 (a segment size of 0 KB).
-    EnsureWorkBuffer(context, 0);
+    ensureWorkBuffer(context, 0);
     ASSERT_EQ(job.workBufferSize, 0u);
     const std::string from = makeSource("from", 3000);
     std::unique_ptr<File> segment = platform.openForReading(from, Sharing::OthersMayRead);
@@ -435,7 +435,7 @@ TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     job.currentSegment = 1;
     job.percentPerSegment = 50;
     TransferRun transfer{.context = context, .display = &display, .segmentCount = 1};
-    SegmentCopier(transfer, 3000, *whole, segment);
+    copySegment(transfer, 3000, *whole, segment);
     whole.reset();
     EXPECT_EQ(fileBytes(folder.file("to")), fileBytes(from));
     EXPECT_EQ(job.phase.load(), 150u);

@@ -77,7 +77,7 @@ TEST(LargeFileTest, FileOverFourGiBSplitsAndJoinsBack) {
     NoticeState notice;
     JobRecord job;
     SettingsRecord settings;
-    settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Maximum);
+    settings.memoryMode = MemoryMode::Maximum;
     settings.useChecksum = 1;
     EngineOptions options;
     JobContext context{*platform, notices, notice, job, settings, options};

@@ -58,7 +58,7 @@ TEST_P(OutputResolutionWithWindow, ResolvesByDestinationKind) {
     Platform& platform = c.separator == '\\' ? static_cast<Platform&>(backslashPlatform)
                                              : static_cast<Platform&>(slashPlatform);
     Records r(platform);
-    r.settings.destinationKind = static_cast<std::uint32_t>(c.kind);
+    r.settings.destinationKind = c.kind;
     r.job.splitMode = c.splitMode;
     r.job.inputPath = c.inputPath;
     r.job.sourceName = c.sourceName;
@@ -154,7 +154,7 @@ TEST(OutputResolution, WithoutAWindowTheNameIsAppendedWhateverTheKind) {
     for (std::uint32_t kind : {0u, 1u, 2u, 3u, 9u}) {
         BackslashPlatform platform;
         Records r(platform);
-        r.settings.destinationKind = kind;
+        r.settings.destinationKind = static_cast<DestinationKind>(kind);
         r.job.inputPath = "D:\\docs\\report.doc";
         r.job.sourceName = "report.doc";
         r.job.outputFolder = "C:\\out";
@@ -202,7 +202,7 @@ TEST(OutputResolution, TheNamedFolderNeverLeavesTheOutputFolder) {
 
         BackslashPlatform backslash;
         Records windows(backslash);
-        windows.settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::NamedFolder);
+        windows.settings.destinationKind = DestinationKind::NamedFolder;
         windows.job.splitMode = true;
         windows.job.inputPath = std::string("D:\\in\\") + c.sourceName;
         (void)resolveOutputFolder(windows.context, "C:\\Data");

@@ -21,11 +21,11 @@ TEST_F(PromptsTest, QuestionsShowTheirTextsAndAbandonUnlessContinued) {
         std::string line2;
         std::string line4;
     } const cases[] = {
-        {"media, first segment question", [&] { AskMediaReady(context, ""); }, "",
+        {"media, first segment question", [&] { askMediaReady(context, ""); }, "",
          "Is Removable Media Ready?", ""},
-        {"media, read error", [&] { AskMediaReady(context, "File Read Error"); }, "File Read Error",
+        {"media, read error", [&] { askMediaReady(context, "File Read Error"); }, "File Read Error",
          "Is Removable Media Ready?", ""},
-        {"overwrite", [&] { AskOverwrite(context, existing); }, "File already exists.",
+        {"overwrite", [&] { askOverwrite(context, existing); }, "File already exists.",
          "Overwrite it?", existing},
     };
     for (const auto& c : cases) {
@@ -51,14 +51,14 @@ TEST_F(PromptsTest, QuestionsShowTheirTextsAndAbandonUnlessContinued) {
 
 TEST_F(PromptsTest, MediaQuestionAbandonsAtOnceInQuietMode) {
     job.quiet = true;
-    AskMediaReady(context, "File Read Error");
+    askMediaReady(context, "File Read Error");
     EXPECT_EQ(notices.count(), 0u);
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
 }
 
 TEST_F(PromptsTest, OverwriteIsAskedWheneverTheFileExistsInQuietModeToo) {
     job.quiet = true;
-    AskOverwrite(context, folder.file("absent"));
+    askOverwrite(context, folder.file("absent"));
     EXPECT_EQ(notices.count(), 0u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
 
@@ -67,26 +67,26 @@ TEST_F(PromptsTest, OverwriteIsAskedWheneverTheFileExistsInQuietModeToo) {
     std::unique_ptr<File> held = platform.openForUpdate(existing);
     ASSERT_TRUE(held);
     notices.queueAnswer(NoticeAnswer::Cancel);
-    AskOverwrite(context, existing);
+    askOverwrite(context, existing);
     EXPECT_EQ(notices.count(), 1u);
     EXPECT_FALSE(notices.last().hadOwner);
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
 }
 
 TEST_F(PromptsTest, DescriptionIsShownAsTextExceptInQuietMode) {
-    ShowDescription(context, "line one\r\nline two");
+    showDescription(context, "line one\r\nline two");
     ASSERT_EQ(notices.count(), 1u);
     EXPECT_EQ(notices.last().mode, NoticeMode::TextView);
     EXPECT_EQ(notices.last().line1, "line one\r\nline two");
     notices.clear();
     job.quiet = true;
-    ShowDescription(context, "text");
+    showDescription(context, "text");
     EXPECT_EQ(notices.count(), 0u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
 }
 
 TEST_F(PromptsTest, RefusalTellsWhyAndAbandons) {
-    RefuseJob(context, kUnsafeNameText);
+    refuseJob(context, kUnsafeNameText);
     ASSERT_EQ(notices.count(), 1u);
     EXPECT_EQ(notices.last().mode, NoticeMode::Plain);
     EXPECT_EQ(notices.last().line2, kUnsafeNameText);
@@ -95,7 +95,7 @@ TEST_F(PromptsTest, RefusalTellsWhyAndAbandons) {
 
 TEST_F(PromptsTest, NoticeStateIsBackAtItsDefaultsAfterwards) {
     notices.queueAnswer(NoticeAnswer::Cancel);
-    AskOverwrite(context, makeSource("x", 1));
+    askOverwrite(context, makeSource("x", 1));
     EXPECT_EQ(notice.mode, NoticeMode::Plain);
     EXPECT_EQ(notice.line1, "");
     EXPECT_EQ(notice.line4, "");
@@ -116,11 +116,11 @@ protected:
 };
 
 void directoryError(JobContext& context) {
-    ReportDirectoryError(context, "/out: why");
+    reportDirectoryError(context, "/out: why");
 }
 
 void writeError(JobContext& context) {
-    ReportWriteError(context, "/out/f: why");
+    reportWriteError(context, "/out/f: why");
 }
 
 TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
@@ -136,7 +136,7 @@ TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
         // Quiet, the report goes where it holds nothing up; these notices have no prompt.
         {"directory, quiet", true, directoryError, ExitReason::DirectoryError,
          "^endProcess: DirectoryError"},
-        {"memory, quiet", true, ReportMemoryError, ExitReason::MemoryError,
+        {"memory, quiet", true, reportMemoryError, ExitReason::MemoryError,
          "notice: Memory Allocation Error\nendProcess: MemoryError"},
         {"write, quiet", true, writeError, ExitReason::TransferError,
          "notice: File Write Error. The disk might be full.\nreason: /out/f: why\nendProcess: "

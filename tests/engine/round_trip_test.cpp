@@ -83,7 +83,7 @@ class BatchFileRoundTrip : public EngineTest, public ::testing::WithParamInterfa
 
 TEST_P(BatchFileRoundTrip, RawSegmentsPutTogetherAreTheSource) {
     const RoundTrip& c = GetParam();
-    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    settings.rebuildMethod = RebuildMethod::BatchFile;
     settings.useChecksum = c.checksum ? 1 : 0;
     const std::string source = makeSource("data.bin", c.size, 3);
     armSplit(source, c.segmentSizeKB);

@@ -76,7 +76,7 @@ protected:
         job.dataOffset = dataOffset;
         std::unique_ptr<File> file = platform.openForUpdate(path);
         EXPECT_TRUE(file);
-        EXPECT_TRUE(ScrambleSegment(context, *file, segmentSizeKB));
+        EXPECT_TRUE(scrambleSegment(context, *file, segmentSizeKB));
         std::array<std::uint8_t, 1> first{};
         EXPECT_EQ(file->readInto(first), 1u);  // left at offset 0
         EXPECT_EQ(first[0], contents[0]);
@@ -89,7 +89,7 @@ TEST_F(ScrambleSegmentTest, AltersOnlyTheFirstDataBytesAndUndoesItself) {
     job.keyText = expandedKeyText("key", kBuiltInDefaultKeyText);
     const KeyStream key = keyStreamOf(job.keyText);
     // A buffer of 1025 bytes, so the 3999 scrambled bytes pass in pieces.
-    EnsureWorkBuffer(context, 1);
+    ensureWorkBuffer(context, 1);
     const auto plain = patternBytes(8 + 5000, 4);
 
     const auto scrambled = scrambleFile(plain, 8, 4000);
@@ -104,7 +104,7 @@ TEST_F(ScrambleSegmentTest, AltersOnlyTheFirstDataBytesAndUndoesItself) {
 
 TEST_F(ScrambleSegmentTest, ShortLastSegmentIsScrambledOverAllItsDataAndNoFurther) {
     job.keyText = expandedKeyText("", kBuiltInDefaultKeyText);
-    EnsureWorkBuffer(context, 512);
+    ensureWorkBuffer(context, 512);
     const auto plain = patternBytes(8 + 100, 6);
     const auto scrambled = scrambleFile(plain, 8, 512);
     for (std::size_t at = 0; at < 8; ++at)
@@ -118,21 +118,21 @@ TEST_F(ScrambleSegmentTest, ShortLastSegmentIsScrambledOverAllItsDataAndNoFurthe
 
 TEST_F(ScrambleSegmentTest, SegmentSizeOfOneKBScramblesNothing) {
     job.keyText = expandedKeyText("abc", kBuiltInDefaultKeyText);
-    EnsureWorkBuffer(context, 1);
+    ensureWorkBuffer(context, 1);
     const auto plain = patternBytes(1024, 6);
     EXPECT_EQ(scrambleFile(plain, 0, 1), plain);
 }
 
 TEST_F(ScrambleSegmentTest, ReportsAWriteThatDoesNotGetThrough) {
     job.keyText = expandedKeyText("abc", kBuiltInDefaultKeyText);
-    EnsureWorkBuffer(context, 512);
+    ensureWorkBuffer(context, 512);
     const std::string path = folder.file("segment");
     writeBytes(path, patternBytes(4000, 2));
     std::unique_ptr<File> file = platform.openForUpdate(path);
     ASSERT_TRUE(file);
     platform.failNext(testing::Operation::Write);
     job.dataOffset = 0;
-    EXPECT_FALSE(ScrambleSegment(context, *file, 512));
+    EXPECT_FALSE(scrambleSegment(context, *file, 512));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(SplitTest, ReportsProgressAndStatusPerSegment) {
 }
 
 TEST_F(SplitTest, WorkBufferSmallerThanASegmentStillMovesItWhole) {
-    settings.memoryMode = static_cast<std::uint32_t>(MemoryMode::Physical);
+    settings.memoryMode = MemoryMode::Physical;
     platform.setPhysicalMemory(1000);  // B = 1000 for segments of 2 KB
     const std::string source = makeSource("abcd", 4 * kKB);
     armSplit(source, 2);
@@ -156,9 +156,9 @@ TEST_F(SplitTest, ChecksumIsShownOnTheDisplayAndStored) {
     const std::string source = makeSource("data.bin", 5 * kKB + 3);
     armSplit(source, 2);
     run();
-    ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, 2);
-    const std::uint32_t expected = ComputeChecksum(context, source);
+    releaseWorkBuffer(job);
+    ensureWorkBuffer(context, 2);
+    const std::uint32_t expected = computeChecksum(context, source);
     EXPECT_EQ(job.checksum, expected);
     EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, expected);
     EXPECT_EQ(display.checksums, std::vector<std::uint32_t>{expected});
@@ -167,13 +167,13 @@ TEST_F(SplitTest, ChecksumIsShownOnTheDisplayAndStored) {
 TEST_F(SplitTest, StoresTheChecksumOfItsOwnWorkBufferSize) {
     // A checksum command left a buffer of another size; the split makes its own.
     const std::string source = makeSource("data.bin", 9 * kKB + 1);
-    EnsureWorkBuffer(context, 1);
-    const std::uint32_t withSmallBuffer = ComputeChecksum(context, source);
+    ensureWorkBuffer(context, 1);
+    const std::uint32_t withSmallBuffer = computeChecksum(context, source);
     armSplit(source, 4);
     run();
-    ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, 4);
-    const std::uint32_t withSplitBuffer = ComputeChecksum(context, source);
+    releaseWorkBuffer(job);
+    ensureWorkBuffer(context, 4);
+    const std::uint32_t withSplitBuffer = computeChecksum(context, source);
     EXPECT_NE(withSmallBuffer, withSplitBuffer);
     EXPECT_EQ(headerOf(segmentOf("data", 1)).checksum, withSplitBuffer);
 }
@@ -210,7 +210,7 @@ TEST_F(SplitTest, PlannedCountLargerThanNeededIsReplacedByTheRealOne) {
 }
 
 TEST_F(SplitTest, BatchFileWritesTheScriptFirstAndSegmentsWithoutHeaders) {
-    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    settings.rebuildMethod = RebuildMethod::BatchFile;
     const std::string source = makeSource("my file.txt", 5 * kKB / 2);
     armSplit(source, 1);
     run();
@@ -242,7 +242,7 @@ TEST_F(SplitTest, ScramblingAltersTheFirstDataBytesOfEverySegment) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(outputFolder());
-        settings.rebuildMethod = static_cast<std::uint32_t>(c.method);
+        settings.rebuildMethod = c.method;
         const std::string source = makeSource("abcd", 8 * kKB + 100);
         const auto data = fileBytes(source);
         armSplit(source, 4);
@@ -393,14 +393,14 @@ TEST_F(SplitTest, OneSegmentSetUsesTheSizeEveryReaderDerives) {
     EXPECT_EQ(job.segmentCount, 1u);
     EXPECT_EQ(job.workBufferSize, 1025u);
     EXPECT_EQ(job.segmentSizeKB, 512u);  // the size asked for stays in the record
-    ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, derivedSegmentSizeKB(fileBytes(segmentOf("tiny", 1)).size()));
-    EXPECT_EQ(headerOf(segmentOf("tiny", 1)).checksum, ComputeChecksum(context, source));
+    releaseWorkBuffer(job);
+    ensureWorkBuffer(context, derivedSegmentSizeKB(fileBytes(segmentOf("tiny", 1)).size()));
+    EXPECT_EQ(headerOf(segmentOf("tiny", 1)).checksum, computeChecksum(context, source));
 }
 
 TEST_F(SplitTest, RefusesToWriteOverItsOwnSource) {
     // A source named like the script, split into its own folder.
-    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    settings.rebuildMethod = RebuildMethod::BatchFile;
     std::filesystem::create_directory(outputFolder());
     const std::string source = pathIn(outputFolder(), "UnZarn.bat");
     writeBytes(source, patternBytes(3000, 5));
@@ -541,7 +541,7 @@ TEST_F(SplitDeathTest, ScrambleThatCannotBeWrittenBackEndsWithTheTransferCode) {
 }
 
 TEST_F(SplitDeathTest, ScriptThatCannotBeWrittenEndsWithTheTransferCode) {
-    settings.rebuildMethod = static_cast<std::uint32_t>(RebuildMethod::BatchFile);
+    settings.rebuildMethod = RebuildMethod::BatchFile;
     armSplit(makeSource("data.bin", 3 * kKB), 1);
     platform.shortWriteNext(5, {.pathContains = "UnZarn.bat"});
     expectEnd(ExitReason::TransferError, "TransferError");
@@ -563,7 +563,7 @@ TEST_F(SplitDeathTest, AFailedSplitRemovesTheSegmentItWasWritingAndNoOther) {
         SCOPED_TRACE(method == 0 ? "program" : "batch file");
         std::filesystem::remove_all(outputFolder());
         platform.clearFaults();
-        settings.rebuildMethod = method;
+        settings.rebuildMethod = static_cast<RebuildMethod>(method);
         settings.useChecksum = 0;
         armSplit(makeSource("data.bin", 3 * kKB), 1);
         platform.fail(Operation::Write, {.pathContains = "0002.zrn"});

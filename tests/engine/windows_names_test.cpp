@@ -125,7 +125,7 @@ protected:
         job.inputPath = path;
         job.inputReady = false;
         job.outputFolder = "out";
-        InputInspection(context, nullptr);
+        inspectInput(context, nullptr);
     }
 
     testing::TempFolder temp;

@@ -10,14 +10,14 @@ namespace {
 using testing::EngineTest;
 using testing::Operation;
 
-constexpr auto kMaximum = static_cast<std::uint32_t>(MemoryMode::Maximum);
-constexpr auto kPhysical = static_cast<std::uint32_t>(MemoryMode::Physical);
-constexpr auto kHalf = static_cast<std::uint32_t>(MemoryMode::Half);
+constexpr auto kMaximum = MemoryMode::Maximum;
+constexpr auto kPhysical = MemoryMode::Physical;
+constexpr auto kHalf = MemoryMode::Half;
 
 TEST(WorkBufferSize, FollowsTheSizingRule) {
     struct Case {
         std::uint32_t segmentSizeKB;
-        std::uint32_t memoryMode;
+        MemoryMode memoryMode;
         std::optional<std::uint64_t> physical;
         std::uint32_t size;
     } const cases[] = {
@@ -41,7 +41,7 @@ TEST(WorkBufferSize, FollowsTheSizingRule) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(workBufferSizeFor(c.segmentSizeKB, c.memoryMode, c.physical), c.size)
-            << c.segmentSizeKB << " KB, mode " << c.memoryMode;
+            << c.segmentSizeKB << " KB, mode " << static_cast<std::uint32_t>(c.memoryMode);
     }
 }
 
@@ -50,28 +50,28 @@ class WorkBufferTest : public EngineTest {};
 TEST_F(WorkBufferTest, AllocatesABoundedBlockWhateverTheDefinedSize) {
     // The DVD preset with memory mode Maximum: four billion bytes defined, a few MiB held.
     platform.limitAllocationSize(kTransferBufferLimit + kWorkBufferSpare);
-    EnsureWorkBuffer(context, 4927999);
+    ensureWorkBuffer(context, 4927999);
     ASSERT_TRUE(job.workBuffer);
     EXPECT_EQ(job.workBufferSize, 4000000000u);
     EXPECT_EQ(job.workBufferBytes, kTransferBufferLimit);
     EXPECT_EQ(platform.calls(Operation::Allocate), 1u);
 
-    ReleaseWorkBuffer(job);
-    EnsureWorkBuffer(context, 512);
+    releaseWorkBuffer(job);
+    ensureWorkBuffer(context, 512);
     EXPECT_EQ(job.workBufferSize, 524800u);
     EXPECT_EQ(job.workBufferBytes, 524800u);
 }
 
 TEST_F(WorkBufferTest, KeepsAnExistingBufferWhateverItsSize) {
     job.segmentSizeKB = 512;
-    EnsureWorkBuffer(context);
+    ensureWorkBuffer(context);
     job.segmentSizeKB = 2;
-    EnsureWorkBuffer(context);
+    ensureWorkBuffer(context);
     EXPECT_EQ(job.workBufferSize, 524800u);
     EXPECT_EQ(platform.calls(Operation::Allocate), 1u);
-    ReleaseWorkBuffer(job);
+    releaseWorkBuffer(job);
     EXPECT_FALSE(job.workBuffer);
-    EnsureWorkBuffer(context);
+    ensureWorkBuffer(context);
     EXPECT_EQ(job.workBufferSize, 2050u);
 }
 
@@ -90,9 +90,9 @@ TEST_F(WorkBufferTest, HalvesTheDefinedSizeAfterEachFailedAllocation) {
     };
     for (const auto& c : cases) {
         platform.clearFaults();
-        ReleaseWorkBuffer(job);
+        releaseWorkBuffer(job);
         platform.fail(Operation::Allocate, {.afterCalls = 0, .times = c.failures});
-        EnsureWorkBuffer(context, c.segmentSizeKB);
+        ensureWorkBuffer(context, c.segmentSizeKB);
         ASSERT_TRUE(job.workBuffer);
         EXPECT_EQ(job.workBufferSize, c.size) << c.segmentSizeKB << " KB, " << c.failures;
         EXPECT_EQ(job.workBufferBytes, std::min<std::size_t>(c.size, kTransferBufferLimit));
@@ -103,7 +103,7 @@ TEST_F(WorkBufferTest, HalvesTheDefinedSizeAfterEachFailedAllocation) {
 TEST_F(WorkBufferTest, RealAllocationFailureRetriesWithSmallerBlocks) {
     // Nothing above 1000 bytes can be had: 1025 fails, 512 is taken.
     platform.limitAllocationSize(1000);
-    EnsureWorkBuffer(context, 1);
+    ensureWorkBuffer(context, 1);
     ASSERT_TRUE(job.workBuffer);
     EXPECT_EQ(job.workBufferSize, 512u);
 }
@@ -114,7 +114,7 @@ TEST_F(WorkBufferDeathTest, NoMemoryAtAllEndsTheProcessWithTheMemoryCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     platform.fail(Operation::Allocate, {.afterCalls = 0, .times = testing::kEveryTime});
     job.quiet = true;  // shown in quiet mode too
-    EXPECT_EXIT({ EnsureWorkBuffer(context, 512); }, ::testing::ExitedWithCode(5),
+    EXPECT_EXIT({ ensureWorkBuffer(context, 512); }, ::testing::ExitedWithCode(5),
                 "endProcess: MemoryError");
 }
 
@@ -125,7 +125,7 @@ TEST_F(WorkBufferDeathTest, NoMemoryShowsTheMemoryNoticeBeforeEnding) {
     notices.setOnShow([](const testing::ShownNotice& shown) {
         std::fprintf(stderr, "notice: %s|%d\n", shown.line2.c_str(), static_cast<int>(shown.mode));
     });
-    EXPECT_EXIT(EnsureWorkBuffer(context, 512), ::testing::ExitedWithCode(5),
+    EXPECT_EXIT(ensureWorkBuffer(context, 512), ::testing::ExitedWithCode(5),
                 "notice: Memory Allocation Error\\|0");
 }
 
@@ -133,7 +133,7 @@ TEST_F(WorkBufferDeathTest, HalvingStopsBelowOneHundredBytes) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     platform.limitAllocationSize(150);  // 100 + 64 would not fit either
     // 1025, 512, 256 and 128 fail; 64 is below the smallest size, so nothing is left.
-    EXPECT_EXIT(EnsureWorkBuffer(context, 1), ::testing::ExitedWithCode(5),
+    EXPECT_EXIT(ensureWorkBuffer(context, 1), ::testing::ExitedWithCode(5),
                 "endProcess: MemoryError");
 }
 

@@ -53,24 +53,24 @@ protected:
 TEST_F(SettingsFileTest, AMissingFileGivesTheDefaults) {
     const SettingsRecord settings = load();
     EXPECT_EQ(settings.wizardAtStart, 0u);
-    EXPECT_EQ(settings.rebuildMethod, 0u);
-    EXPECT_EQ(settings.destinationKind, 2u);
+    EXPECT_EQ(settings.rebuildMethod, RebuildMethod::Program);
+    EXPECT_EQ(settings.destinationKind, DestinationKind::NamedFolder);
     EXPECT_EQ(settings.useChecksum, 1u);
     EXPECT_EQ(settings.useDescription, 0u);
     EXPECT_EQ(settings.stayOnTop, 0u);
-    EXPECT_EQ(settings.memoryMode, 2u);
+    EXPECT_EQ(settings.memoryMode, MemoryMode::Half);
     EXPECT_EQ(platform.openFiles(), 0);
 }
 
 TEST_F(SettingsFileTest, SavedSettingsLoadBack) {
     SettingsRecord saved;
     saved.wizardAtStart = 1;
-    saved.rebuildMethod = 1;
-    saved.destinationKind = 3;
+    saved.rebuildMethod = RebuildMethod::BatchFile;
+    saved.destinationKind = DestinationKind::SameAsSource;
     saved.useChecksum = 0;
     saved.useDescription = 5;  // on/off fields keep any value
     saved.stayOnTop = 1;
-    saved.memoryMode = 0;
+    saved.memoryMode = MemoryMode::Maximum;
     saveSettings(platform, folder(), saved);
 
     EXPECT_TRUE(sameSettings(load(), saved));
@@ -114,7 +114,13 @@ struct StoredCase {
 SettingsRecord record(std::uint32_t wizard, std::uint32_t rebuild, std::uint32_t destination,
                       std::uint32_t checksum, std::uint32_t description, std::uint32_t onTop,
                       std::uint32_t memory) {
-    return SettingsRecord{wizard, rebuild, destination, checksum, description, onTop, memory};
+    return SettingsRecord{wizard,
+                          static_cast<RebuildMethod>(rebuild),
+                          static_cast<DestinationKind>(destination),
+                          checksum,
+                          description,
+                          onTop,
+                          static_cast<MemoryMode>(memory)};
 }
 
 std::vector<std::uint8_t> firstBytes(std::vector<std::uint8_t> bytes, std::size_t count) {

@@ -14,7 +14,7 @@ struct GroupedCase {
     const char* text;
 };
 
-TEST(GroupedNumberText, GroupsDigitsInThrees) {
+TEST(groupedNumberText, GroupsDigitsInThrees) {
     const GroupedCase cases[] = {
         {0, "0"},
         {7, "7"},
@@ -31,19 +31,19 @@ TEST(GroupedNumberText, GroupsDigitsInThrees) {
         {UINT64_MAX, "18, 446, 744, 073, 709, 551, 615"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GroupedNumberText(c.value), c.text) << c.value;
+        EXPECT_EQ(groupedNumberText(c.value), c.text) << c.value;
     }
 }
 
 TEST(DecimalTexts, GiveEveryDigitWithoutLeadingZeros) {
-    EXPECT_EQ(UnsignedDecimalText(0), "0");
-    EXPECT_EQ(UnsignedDecimalText(1000), "1000");
-    EXPECT_EQ(UnsignedDecimalText(4294967295u), "4294967295");
-    EXPECT_EQ(DecimalText(0), "0");
-    EXPECT_EQ(DecimalText(10000), "10000");
-    EXPECT_EQ(DecimalText(-12), "-12");
-    EXPECT_EQ(DecimalText(INT32_MIN), "-2147483648");
-    EXPECT_EQ(DecimalText(INT32_MAX), "2147483647");
+    EXPECT_EQ(unsignedDecimalText(0), "0");
+    EXPECT_EQ(unsignedDecimalText(1000), "1000");
+    EXPECT_EQ(unsignedDecimalText(4294967295u), "4294967295");
+    EXPECT_EQ(paddedDecimalText(0, 1), "0");
+    EXPECT_EQ(paddedDecimalText(10000, 1), "10000");
+    EXPECT_EQ(paddedDecimalText(-12, 1), "-12");
+    EXPECT_EQ(paddedDecimalText(INT32_MIN, 1), "-2147483648");
+    EXPECT_EQ(paddedDecimalText(INT32_MAX, 1), "2147483647");
 }
 
 struct PaddedCase {
@@ -52,74 +52,32 @@ struct PaddedCase {
     const char* text;
 };
 
-TEST(PaddedDecimalText, FillsWithZerosUpToTheWidth) {
+TEST(paddedDecimalText, FillsWithZerosUpToTheWidth) {
     const PaddedCase cases[] = {
         {7, 4, "0007"},    {1, 4, "0001"},      {42, 4, "0042"},
         {9999, 4, "9999"}, {10000, 4, "10000"},  // more digits than the width: all of them stay
         {0, 4, "0000"},    {5, 0, "5"},         {123, 2, "123"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PaddedDecimalText(c.value, c.width), c.text) << c.value << " " << c.width;
+        EXPECT_EQ(paddedDecimalText(c.value, c.width), c.text) << c.value << " " << c.width;
     }
-}
-
-struct FindCase {
-    std::int32_t start;
-    const char* text;
-    const char* pattern;
-    std::int32_t result;
-};
-
-TEST(FindText, ChecksStartAndLengthBeforeSearching) {
-    const FindCase cases[] = {
-        {1, "x.y.z", ".", 2},    {2, "x.y.z", ".", 2},
-        {3, "x.y.z", ".", 4},    {5, "x.y.z", ".", 0},
-        {6, "x.y.z", ".", -2},   {0, "abc", "b", -2},
-        {-1, "abc", "b", -2},    {1, "abc", "abc", -1},  // as long as the text: never found
-        {1, "ab", "abc", -1},    {1, "", ".", -1},
-        {0, "abc", "abc", -2},                        // the start is checked first
-        {1, "abcabc", "ca", 3},  {1, "aXb", "x", 0},  // case matters
-        {4, "abcabc", "bc", 5},  {5, "abcabc", "bc", 5},
-        {6, "abcabc", "bc", -2},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FindText(c.start, c.text, c.pattern), c.result)
-            << c.start << " '" << c.text << "' '" << c.pattern << "'";
-    }
-}
-
-TEST(ReplaceFirst, ReplacesOnlyTheFirstOccurrence) {
-    EXPECT_EQ(ReplaceFirst("my file.txtXXX", " ", "X"), "myXfile.txtXXX");
-    EXPECT_EQ(ReplaceFirst("a b c", " ", "_"), "a_b c");
-    EXPECT_EQ(ReplaceFirst("abc", " ", "X"), "abc");
-    EXPECT_EQ(ReplaceFirst("abcabc", "bc", ""), "aabc");
-    EXPECT_EQ(ReplaceFirst("abc", "abc", "xyz"), "xyz");
-    EXPECT_EQ(ReplaceFirst("abc", "", "X"), "abc");
 }
 
 TEST(PlainTextRoutines, CopyTheBytesTheyAreAskedFor) {
-    EXPECT_EQ(MidText("abcdef", 2, 3), "cde");
-    EXPECT_EQ(MidText("abcdef", 2, 0), "");
-    EXPECT_EQ(MidText("abcdef", 0, 6), "abcdef");
-    EXPECT_EQ(MidText("abcdef", 4, 10), "ef");
-    EXPECT_EQ(MidText("abc", 7, 2), "");
-    EXPECT_EQ(RightText("a.avi.ZRN", 4), ".ZRN");
-    EXPECT_EQ(RightText("abc", 0), "");
-    EXPECT_EQ(RightText("abc", 3), "abc");
-    EXPECT_EQ(RightText("ab", 4), "ab");
-    EXPECT_EQ(ReversedText(""), "");
-    EXPECT_EQ(ReversedText("a"), "a");
-    EXPECT_EQ(ReversedText("abc"), "cba");
+    EXPECT_EQ(rightText("a.avi.ZRN", 4), ".ZRN");
+    EXPECT_EQ(rightText("abc", 0), "");
+    EXPECT_EQ(rightText("abc", 3), "abc");
+    EXPECT_EQ(rightText("ab", 4), "ab");
 }
 
-TEST(LowerCaseAscii, ChangesOnlyAToZ) {
-    EXPECT_EQ(LowerCaseAscii("ABCD0001.ZRN"), "abcd0001.zrn");
-    EXPECT_EQ(LowerCaseAscii("@[`{az"), "@[`{az");
+TEST(lowerCaseAscii, ChangesOnlyAToZ) {
+    EXPECT_EQ(lowerCaseAscii("ABCD0001.ZRN"), "abcd0001.zrn");
+    EXPECT_EQ(lowerCaseAscii("@[`{az"), "@[`{az");
     // Letters of the code page above 127 (here Latin-1 and UTF-8 bytes) stay.
-    EXPECT_EQ(LowerCaseAscii("\xC4\xD6X\xC3\x84"), "\xC4\xD6x\xC3\x84");
+    EXPECT_EQ(lowerCaseAscii("\xC4\xD6X\xC3\x84"), "\xC4\xD6x\xC3\x84");
 }
 
-TEST(StripExtension, CutsBeforeTheLastDot) {
+TEST(stripExtension, CutsBeforeTheLastDot) {
     const std::pair<const char*, const char*> cases[] = {
         {"report.final.pdf", "report.final"},
         {"archive.tar.gz", "archive.tar"},
@@ -132,7 +90,7 @@ TEST(StripExtension, CutsBeforeTheLastDot) {
         {"x..", "x."},
     };
     for (const auto& [name, stripped] : cases) {
-        EXPECT_EQ(StripExtension(name), stripped) << name;
+        EXPECT_EQ(stripExtension(name), stripped) << name;
     }
 }
 
@@ -174,11 +132,11 @@ TEST_P(PathRoutines, SplitAtTheLastSeparator) {
     const char separator = GetParam();
     for (const auto& c : kPathCases) {
         const std::string path = withSeparator(c.path, separator);
-        EXPECT_EQ(FileNamePart(path, separator), withSeparator(c.fileName, separator)) << path;
-        EXPECT_EQ(FolderWithBackslash(path, separator),
+        EXPECT_EQ(fileNamePart(path, separator), withSeparator(c.fileName, separator)) << path;
+        EXPECT_EQ(folderWithSeparator(path, separator),
                   withSeparator(c.folderWithSeparator, separator))
             << path;
-        EXPECT_EQ(FolderPart(path, separator), withSeparator(c.folder, separator)) << path;
+        EXPECT_EQ(folderPart(path, separator), withSeparator(c.folder, separator)) << path;
     }
 }
 
@@ -186,9 +144,9 @@ TEST_P(PathRoutines, IgnoreTheOtherSystemsSeparator) {
     const char separator = GetParam();
     const char other = separator == '\\' ? '/' : '\\';
     const std::string path = std::string("dir") + other + "file.txt";
-    EXPECT_EQ(FileNamePart(path, separator), path);
-    EXPECT_EQ(FolderWithBackslash(path, separator), path);
-    EXPECT_EQ(FolderPart(path, separator), ".");
+    EXPECT_EQ(fileNamePart(path, separator), path);
+    EXPECT_EQ(folderWithSeparator(path, separator), path);
+    EXPECT_EQ(folderPart(path, separator), ".");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSeparators, PathRoutines, ::testing::Values('\\', '/'),

@@ -175,8 +175,8 @@ TEST_P(EnablingRules, SwitchControlsByDirectionAndChoices) {
     ASSERT_TRUE(job.inputReady);
     ASSERT_TRUE(window.choose(kDestinationList, c.destination) || c.join);
     if (c.join) {
-        settings.destinationKind = static_cast<std::uint32_t>(c.destination);
-        main->ApplyEnablingRules();
+        settings.destinationKind = static_cast<DestinationKind>(c.destination);
+        main->applyEnablingRules();
     } else {
         ASSERT_TRUE(window.choose(kRebuildMethodList, c.rebuildMethod));
         if (c.useDescription && window.isEnabled(kUseDescriptionBox)) {
@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, DestinationListSetsTheKindAndThePerSegmentPrompt) {
     load(makeFile("clip.avi", 5000));
     ASSERT_TRUE(window.choose(kDestinationList, 1));
     EXPECT_TRUE(job.promptPerSegment);
-    EXPECT_EQ(settings.destinationKind, 1u);
+    EXPECT_EQ(settings.destinationKind, DestinationKind::Floppy);
     ASSERT_TRUE(window.choose(kDestinationList, 3));
     EXPECT_FALSE(job.promptPerSegment);
     EXPECT_EQ(window.itemText(kOutputField), temp.path().string());
@@ -317,7 +317,7 @@ TEST_F(MainWindowTest, EscapeSavesTheSettingsAndCloses) {
     ASSERT_TRUE(settingsFileExists());
     SettingsRecord stored;
     loadSettings(platform, folders.dataFolder, stored);
-    EXPECT_EQ(stored.memoryMode, 0u);
+    EXPECT_EQ(stored.memoryMode, MemoryMode::Maximum);
     EXPECT_EQ(stored.stayOnTop, 1u);
 }
 
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, EnterOnAFocusedButtonPressesThatButton) {
 }
 
 TEST_F(MainWindowTest, ProgressBarFollowsThePhase) {
-    settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+    settings.destinationKind = DestinationKind::Folder;
     open();
     load(makeFile("data.bin", 3 * 1024 * 1024));
     ASSERT_TRUE(window.replaceText(kOutputField, temp.file("out")));

@@ -67,14 +67,14 @@ TEST_F(MainWindowTest, LongSourceNamesShowTheirLastThirtyCharacters) {
     open();
     const std::string name = "abcdefghij0123456789ABCDEFGHIJ0123456789.bin";
     load(makeFile(name, 2048));
-    EXPECT_EQ(window.itemText(kNameField), RightText(name, 30));
+    EXPECT_EQ(window.itemText(kNameField), rightText(name, 30));
 
     SegmentHeader header = makeSegmentHeader();
     header.segmentCount = 2;
     header.sourceName = "J0123456789abcdefghij0123456789ABCDEFGHI.doc";
     header.fileSize = 10;
     load(makeSegmentOne(temp.file("abcd"), header));
-    EXPECT_EQ(window.itemText(kNameField), RightText(header.sourceName, 30));
+    EXPECT_EQ(window.itemText(kNameField), rightText(header.sourceName, 30));
 }
 
 TEST_F(MainWindowTest, FailedLoadKeepsTheLastNameAndCaption) {

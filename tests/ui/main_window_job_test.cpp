@@ -9,7 +9,7 @@ namespace {
 class MainWindowJobTest : public MainWindowTest {
 protected:
     void loadSource() {
-        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        settings.destinationKind = DestinationKind::Folder;
         open();
         source = makeFile("film.mkv", 2 * 1024 * 1024 + 100);
         load(source);
@@ -207,7 +207,7 @@ TEST_F(MainWindowJobTest, EscapeDuringAJobSavesTheSettingsAndCloses) {
     EXPECT_TRUE(window.isDestroyed());
     SettingsRecord stored;
     loadSettings(platform, folders.dataFolder, stored);
-    EXPECT_EQ(stored.memoryMode, 1u);
+    EXPECT_EQ(stored.memoryMode, MemoryMode::Physical);
 }
 
 }  // namespace

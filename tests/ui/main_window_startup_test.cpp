@@ -40,9 +40,9 @@ TEST_F(MainWindowTest, StartSwitchesEveryOptionControlOff) {
 }
 
 TEST_F(MainWindowTest, ListsHoldTheirEntriesAndTheStoredChoices) {
-    settings.rebuildMethod = 1;
-    settings.destinationKind = 3;
-    settings.memoryMode = 0;
+    settings.rebuildMethod = RebuildMethod::BatchFile;
+    settings.destinationKind = DestinationKind::SameAsSource;
+    settings.memoryMode = MemoryMode::Maximum;
     open();
     const std::vector<std::string> presets = window.listEntries(kPresetList);
     ASSERT_EQ(presets.size(), 19u);
@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, SystemMenuAndAboutIcon) {
 }
 
 TEST_F(MainWindowTest, FloppyDestinationAtStartAsksPerSegment) {
-    settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Floppy);
+    settings.destinationKind = DestinationKind::Floppy;
     open();
     EXPECT_TRUE(job.promptPerSegment);
 }

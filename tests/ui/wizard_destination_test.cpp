@@ -23,7 +23,7 @@ protected:
     }
 
     [[nodiscard]] std::string sourceFolder() const {
-        return FolderPart(source, platform.pathSeparator());
+        return folderPart(source, platform.pathSeparator());
     }
 
     std::string source;
@@ -50,7 +50,7 @@ TEST_P(WizardDestinationChoiceTest, ChoiceSetsTheFieldAndTheKind) {
         std::string expected = c.field[0] == 'D' ? desktop() : sourceFolder();
         if (c.field[1] == 'N') expected = path(expected, "holiday");
         EXPECT_EQ(page.itemText(kOutputField), expected);
-        EXPECT_EQ(settings.destinationKind, static_cast<std::uint32_t>(c.kind));
+        EXPECT_EQ(settings.destinationKind, c.kind);
         for (const int id : wizardRadioGroup(kDestinationPage)) {
             EXPECT_EQ(page.isItemChecked(id), id == c.choice) << "radio " << id;
         }
@@ -90,7 +90,7 @@ class WizardDestinationStartTest : public WizardDestinationTest,
 
 TEST_P(WizardDestinationStartTest, PageStartsFromTheStoredKind) {
     const StartCase& c = GetParam();
-    settings.destinationKind = static_cast<std::uint32_t>(c.kind);
+    settings.destinationKind = c.kind;
     onDestinationPage([&](HeadlessSheet& sheet) {
         HeadlessWindow& page = sheet.current();
         std::string expected = c.field[0] == 'D' ? desktop() : sourceFolder();
@@ -148,7 +148,7 @@ TEST_F(WizardDestinationTest, OutputFieldIsCutTo599Characters) {
 }
 
 TEST_F(WizardDestinationTest, ChosenFolderGetsTheNamedFolder) {
-    settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::NamedFolder);
+    settings.destinationKind = DestinationKind::NamedFolder;
     shell.queueFolder(temp.file("chosen"));
     onDestinationPage([&](HeadlessSheet& sheet) {
         HeadlessWindow& page = sheet.current();

@@ -23,7 +23,7 @@ using headless::SheetEnding;
 // is driven by the function the test gives, which acts on the sheet as a user would.
 class WizardTest : public MainWindowTest {
 protected:
-    WizardTest() { settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder); }
+    WizardTest() { settings.destinationKind = DestinationKind::Folder; }
 
     // Creates the main window with the wizard and runs its initialisation, as start-up
     // does; with wizardAtStart set that runs the wizard.

@@ -139,7 +139,8 @@ TEST_P(WizardFinishTest, FinishStoresThePageAndArmsTheJob) {
                       ASSERT_TRUE(sheet.pressFinish());
                       // The job is armed, not yet started: the sheet has only just closed.
                       EXPECT_EQ(job.currentPhase(), JobPhase::Armed);
-                      EXPECT_EQ(settings.rebuildMethod, c.batchFile ? 1u : 0u);
+                      EXPECT_EQ(settings.rebuildMethod,
+                                c.batchFile ? RebuildMethod::BatchFile : RebuildMethod::Program);
                       EXPECT_EQ(job.keyText, std::string(c.keyStored, 'k'));
                       EXPECT_EQ(job.description, std::string(c.descriptionStored, 'd'));
                       EXPECT_EQ(settings.useChecksum, c.checksum ? 1u : 0u);

@@ -35,7 +35,7 @@ void answer(GtkDialogWindow* notice, int button) {
 class GtkMainWindowTest : public ::testing::Test {
 protected:
     GtkMainWindowTest() {
-        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        settings.destinationKind = DestinationKind::Folder;
         folders.programFolder = temp.file("");
         folders.dataFolder = temp.file("");
         source = temp.file("film.mkv");

@@ -62,7 +62,7 @@ class GtkWizardTest : public ::testing::Test {
 protected:
     GtkWizardTest() {
         settings.wizardAtStart = 1;
-        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        settings.destinationKind = DestinationKind::Folder;
         folders.programFolder = temp.file("");
         folders.dataFolder = temp.file("");
         source = temp.file("film.mkv");
@@ -115,7 +115,7 @@ protected:
         std::filesystem::create_directories(folder);
         setJob.inputPath = source;
         setJob.outputFolder = folder;
-        InputInspection(context, nullptr);
+        inspectInput(context, nullptr);
         const SizePlan plan = planFromSize(setJob.fileSize, 1024, 1024);
         setJob.segmentSizeKB = plan.segmentSizeKB;
         setJob.segmentCount = plan.segmentCount;

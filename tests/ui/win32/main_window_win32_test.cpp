@@ -88,7 +88,7 @@ void pressKey(HWND control, WPARAM key) {
 class Win32MainWindowTest : public ::testing::Test {
 protected:
     Win32MainWindowTest() {
-        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        settings.destinationKind = DestinationKind::Folder;
         folders.programFolder = temp.file("");
         folders.dataFolder = temp.file("");
         source = temp.file("film.mkv");

@@ -125,7 +125,7 @@ class Win32WizardTest : public ::testing::Test {
 protected:
     Win32WizardTest() {
         settings.wizardAtStart = 1;
-        settings.destinationKind = static_cast<std::uint32_t>(DestinationKind::Folder);
+        settings.destinationKind = DestinationKind::Folder;
         folders.programFolder = temp.file("");
         folders.dataFolder = temp.file("");
         source = temp.file("film.mkv");
@@ -179,7 +179,7 @@ protected:
         std::filesystem::create_directories(folder);
         setJob.inputPath = source;
         setJob.outputFolder = folder;
-        InputInspection(context, nullptr);
+        inspectInput(context, nullptr);
         setJob.segmentSizeKB = 1024;
         const SizePlan plan = planFromSize(setJob.fileSize, 1024, 1024);
         setJob.segmentSizeKB = plan.segmentSizeKB;

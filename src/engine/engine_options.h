@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace zarn {
+
+// The key text used when scrambling is on and no key is given. Sets scrambled with an
+// empty key join only with the same text, so it is a setting with this built-in value.
+inline constexpr const char* kBuiltInDefaultKeyText = "OrvaneZarnSplit";
+
+// Configuration of the engine that is not part of the settings file.
+struct EngineOptions {
+    std::string defaultKeyText = kBuiltInDefaultKeyText;
+};
+
+}  // namespace zarn

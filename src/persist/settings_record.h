@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zarn {
+
+enum class RebuildMethod : std::uint32_t { Program = 0, BatchFile = 1 };
+enum class DestinationKind : std::uint32_t {
+    Folder = 0,
+    Floppy = 1,
+    NamedFolder = 2,
+    SameAsSource = 3
+};
+enum class MemoryMode : std::uint32_t { Maximum = 0, Physical = 1, Half = 2 };
+
+// The user's lasting choices, stored in the settings file as seven 32-bit words in this
+// order. Values are kept as stored, also outside their enumeration; the loader
+// validates the three enumerations.
+struct SettingsRecord {
+    std::uint32_t wizardAtStart = 0;
+    RebuildMethod rebuildMethod = RebuildMethod::Program;
+    DestinationKind destinationKind = DestinationKind::NamedFolder;
+    std::uint32_t useChecksum = 1;
+    std::uint32_t useDescription = 0;
+    std::uint32_t stayOnTop = 0;
+    MemoryMode memoryMode = MemoryMode::Half;
+};
+
+}  // namespace zarn
