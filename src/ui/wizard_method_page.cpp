@@ -47,8 +47,8 @@ void WizardMethodPage::planAgain() {
     plannedFor_ = run_.inputsTaken;
 }
 
-// The field handlers run on every notification of their field; they are the main
-// window's.
+// The field handlers run on every notification of their field; the planning is the
+// main window's own (ui/size_fields.h).
 void WizardMethodPage::onCommand(int id) {
     JobRecord& job = this->job();
     if (!job.splitMode || !belowArmed()) return;
