@@ -243,7 +243,12 @@ TEST_F(Win32MainWindowTest, AboutIsModalAndNamesTheSystem) {
     run([&](HWND main) {
         press(main, kAboutButton);
         HWND about = nullptr;
-        check(waitFor([&] { return (about = findDialog("About Zarn")) != nullptr; }),
+        // The dialog can be found while it is being made; it shows once its controls
+        // are filled.
+        check(waitFor([&] {
+                  about = findDialog("About Zarn");
+                  return about != nullptr && IsWindowVisible(about);
+              }),
               "no about dialog");
         if (about == nullptr) return;
         check(GetWindow(about, GW_OWNER) == main, "the about dialog is not owned by the window");
