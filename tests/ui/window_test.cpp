@@ -21,7 +21,7 @@ TEST(FieldNumber, ReadsDigitsBetweenBlanksAndZeroForAnythingElse) {
     }
 }
 
-TEST(SetGroupedNumber, WritesTheGroupedTextIntoTheControl) {
+TEST(GroupedNumberField, WritesTheGroupedTextIntoTheControl) {
     testing::FakeWindow window;
     setGroupedNumber(window, 1005, 5368709120u);
     setGroupedNumber(window, 1006, 12);
