@@ -38,7 +38,7 @@ void storeSelection(const Window& window, int id, Choice& field) {
 // The guide lies beside the program; an installed Linux copy keeps it in its share
 // folder, since bin/ holds programs only.
 std::string guidePath(Platform& platform, const Folders& folders) {
-    const std::string beside = folders.programFolder + std::string(kReadMeName);
+    std::string beside = folders.programFolder + std::string(kReadMeName);
     if (platform.fileExists(beside)) return beside;
     std::string share = platform.installedShareFolder();
     if (share.empty()) return beside;
