@@ -5,9 +5,9 @@
 #include "engine/prompts.h"
 #include "engine/scrambler.h"
 #include "engine/segment_format.h"
-#include "persist/settings_record.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
+#include "persist/settings_record.h"
 #include "text/text_routines.h"
 
 namespace zarn {
@@ -91,7 +91,7 @@ std::string transferFailure(TransferRun& run, File& from, File& to,
 }  // namespace
 
 void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
-                   std::unique_ptr<File>& segmentFile) {
+                 std::unique_ptr<File>& segmentFile) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
     const bool split = job.splitMode;
@@ -108,8 +108,7 @@ void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         run.segmentCount == 0 ? 0
                               : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} *
                                                            100 / run.segmentCount);
-    const bool batchFile =
-        context.settings.rebuildMethod == RebuildMethod::BatchFile;
+    const bool batchFile = context.settings.rebuildMethod == RebuildMethod::BatchFile;
     if (split && (batchFile || job.currentSegment >= 2)) {
         if (!createNextSegment(run, segmentFile)) return;
     }

@@ -108,8 +108,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
     job.segmentCount = static_cast<std::uint32_t>(segmentsFor(job.fileSize, job.segmentSizeKB));
     job.progress.segmentCount.store(job.segmentCount);
 
-    const bool batchFile =
-        context.settings.rebuildMethod == RebuildMethod::BatchFile;
+    const bool batchFile = context.settings.rebuildMethod == RebuildMethod::BatchFile;
     // A reader knows a set's segment size only from the length of segment 1, which for a
     // set of one segment is not the size asked for. Buffer, checksum and scrambling then
     // use the size the reader will find, so the set joins back exactly.
