@@ -14,26 +14,6 @@ namespace zarn {
 
 namespace {
 
-// Creates the next segment file of a split. False when the job was abandoned or refused.
-bool createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile) {
-    JobContext& context = run.context;
-    JobRecord& job = context.job;
-    const std::string path = segmentPath(run.segmentPathBase, job.currentSegment);
-    if (namesFile(context.platform, path, run.sourceIdentity)) {
-        RefuseJob(context, kOverSourceText);
-        return false;
-    }
-    AskOverwrite(context, path);
-    if (isAbandoned(job)) return false;
-    segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segmentFile) ReportWriteError(context);
-    if (context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::Program)) {
-        const auto header = continuationHeader();
-        if (segmentFile->writeFrom(header) != header.size()) ReportWriteError(context);
-    }
-    return true;
-}
-
 // Moves count bytes that begin at dataPosition of the segment's data. The bytes before
 // scrambledEnd pass through memory and are unscrambled there; the rest move as the
 // platform moves data best.
@@ -66,12 +46,6 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
                    std::unique_ptr<File>& segmentFile) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
-    const bool split = job.splitMode;
-    if (split) {
-        ++job.currentSegment;
-        showStatus(run.display, "Zarning File " + UnsignedDecimalText(job.currentSegment));
-        if (job.promptPerSegment && job.currentSegment != 1) AskMediaReady(context, "");
-    }
     if (isAbandoned(job)) return;
     job.progress.segment.store(job.currentSegment);
 
@@ -80,16 +54,11 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         run.segmentCount == 0 ? 0
                               : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} *
                                                            100 / run.segmentCount);
-    const bool batchFile =
-        context.settings.rebuildMethod == static_cast<std::uint32_t>(RebuildMethod::BatchFile);
-    if (split && (batchFile || job.currentSegment >= 2)) {
-        if (!createNextSegment(run, segmentFile)) return;
-    }
     if (!segmentFile) ReportWriteError(context);
     if (byteCount == 0) return;
 
-    File& from = split ? wholeFile : *segmentFile;
-    File& to = split ? *segmentFile : wholeFile;
+    File& from = *segmentFile;
+    File& to = wholeFile;
     std::uint32_t percent = basePercent + job.percentPerSegment;
     if (percent == 100) percent = 99;
 
@@ -99,7 +68,7 @@ void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     const std::uint64_t chunk = job.workBufferSize == 0 ? byteCount : job.workBufferSize;
     const std::uint64_t step =
         chunk >= kTransferBufferLimit ? chunk : chunk * (kTransferBufferLimit / chunk);
-    const std::uint64_t scrambledEnd = split ? 0 : scrambledLength(run.unscrambleSizeKB, byteCount);
+    const std::uint64_t scrambledEnd = scrambledLength(run.unscrambleSizeKB, byteCount);
 
     std::uint64_t left = byteCount;
     std::uint64_t dataPosition = 0;

@@ -25,12 +25,11 @@ struct TransferRun {
     std::uint32_t unscrambleSizeKB = 0;
 };
 
-// Moves byteCount bytes between the whole file (the source of a split, the rebuilt file
-// of a join) and one segment file, in WorkBuffer-sized chunks, with the job's progress
-// in job.phase. In the split direction it first counts and announces the segment and,
-// where the worker has none open, creates the segment file in segmentFile. Returns when
-// the bytes have moved or the job was abandoned (job.result); a chunk that does not get
-// through ends the process (ReportWriteError).
+// Moves byteCount bytes of a join from one segment file, from its position, to the
+// rebuilt file, in WorkBuffer-sized chunks, with the job's progress in job.phase (the
+// split moves its segments in splitIntoSegments). Returns when the bytes have moved or
+// the job was abandoned (job.result); a chunk that does not get through ends the process
+// (ReportWriteError).
 void SegmentCopier(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
                    std::unique_ptr<File>& segmentFile);
 

@@ -10,6 +10,7 @@
 #include "engine/scrambler.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
+#include "engine/split_segments.h"
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
@@ -53,12 +54,7 @@ bool startFirstSegment(JobContext& context, const TransferRun& run, File& source
                        std::array<std::uint8_t, kSegmentHeaderSize>& headerBytes) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, 1);
-    if (namesFile(context.platform, path, run.sourceIdentity)) {
-        RefuseJob(context, kOverSourceText);
-        return false;
-    }
-    AskOverwrite(context, path);
-    if (isAbandoned(job)) return false;
+    if (!mayCreate(context, path, run.sourceIdentity)) return false;
     segment = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
     if (!segment) ReportWriteError(context);
 
@@ -162,28 +158,13 @@ void runSplit(JobContext& context, JobDisplay* display) {
 
     job.percentPerSegment = 100 / (job.segmentCount + 1);
     // Segment 1 stays open until the record that follows the data can go into it.
-    std::unique_ptr<File> firstSegment;
-    std::uint64_t left = job.fileSize;
-    while (left > 0) {
-        const std::uint64_t take = std::min(left, segmentBytes);
-        left -= take;
-        SegmentCopier(run, take, *source, segment);
-        if (isAbandoned(job)) return;
-        if (job.encrypt && !ScrambleSegment(context, *segment, bufferSizeKB)) {
-            ReportWriteError(context);
-        }
-        if (backgroundHash && job.currentSegment == 1) {
-            firstSegment = std::move(segment);
-        } else {
-            segment.reset();
-        }
-        if (!batchFile) job.dataOffset = kLaterSegmentDataOffset;
-    }
+    std::shared_ptr<File> firstSegment;
+    splitIntoSegments(run, *source, std::move(segment), segmentBytes, bufferSizeKB,
+                      backgroundHash ? &firstSegment : nullptr);
+    if (isAbandoned(job)) return;
     source.reset();
 
     if (backgroundHash) {
-        // A source of no bytes moved none: segment 1 is still the one open.
-        if (!firstSegment) firstSegment = std::move(segment);
         const std::optional<WholeFileDigest> digest = backgroundHash->wait();
         if (!digest || !firstSegment ||
             !writeIntegrityRecord(*firstSegment, headerBytes, integrityRecordOf(job, *digest))) {

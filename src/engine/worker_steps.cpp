@@ -1,5 +1,6 @@
 #include "engine/worker_steps.h"
 
+#include "engine/prompts.h"
 #include "engine/scrambler.h"
 #include "engine/work_buffer.h"
 
@@ -20,6 +21,18 @@ bool namesFile(Platform& platform, const std::string& path,
     if (!identity) return false;
     const std::optional<FileIdentity> other = platform.identityOf(path);
     return other && *other == *identity;
+}
+
+bool mayCreate(JobContext& context, const std::string& path,
+               const std::optional<FileIdentity>& source) {
+    const std::optional<FileIdentity> there = context.platform.identityOf(path);
+    if (!there) return true;
+    if (source && *there == *source) {
+        RefuseJob(context, kOverSourceText);
+        return false;
+    }
+    AskOverwrite(context, path);
+    return !isAbandoned(context.job);
 }
 
 }  // namespace zarn

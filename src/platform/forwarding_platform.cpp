@@ -49,6 +49,12 @@ std::uint64_t ForwardingPlatform::moveData(File& from, File& to, std::uint64_t c
     return inner_.moveData(from, to, count, scratch);
 }
 
+std::uint64_t ForwardingPlatform::moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                             std::uint64_t toAt, std::uint64_t count,
+                                             std::span<std::uint8_t> scratch) {
+    return inner_.moveDataAt(from, fromAt, to, toAt, count, scratch);
+}
+
 std::optional<std::uint64_t> ForwardingPlatform::totalPhysicalMemory() {
     return inner_.totalPhysicalMemory();
 }

@@ -54,6 +54,7 @@ struct FailingPlatform::State {
     std::optional<std::optional<std::uint64_t>> physicalMemory;
     Places places;
     bool skipSleeping = false;
+    bool keepSystemHandles = false;
 
     std::array<unsigned, kOperationCount> calls{};
     std::array<unsigned, kOperationCount> injected{};
@@ -135,25 +136,15 @@ public:
     }
 
     std::size_t writeFrom(std::span<const std::uint8_t> bytes) override {
-        const auto verdict = state_->check(Operation::Write, &path_);
-        std::size_t allowed = verdict.hit ? std::min(bytes.size(), verdict.allowed) : bytes.size();
-        {
-            const std::lock_guard lock(state_->mutex);
-            if (state_->diskBytesLeft) {
-                allowed = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(allowed, *state_->diskBytesLeft));
-                if (allowed < bytes.size() && !verdict.hit) {
-                    ++state_->injected[static_cast<std::size_t>(Operation::Write)];
-                }
-            }
-        }
-        if (allowed == 0) return 0;
-        const std::size_t written = inner().writeFrom(bytes.first(allowed));
-        const std::lock_guard lock(state_->mutex);
-        state_->bytesWritten += written;
-        if (state_->diskBytesLeft)
-            *state_->diskBytesLeft -= std::min<std::uint64_t>(written, *state_->diskBytesLeft);
-        return written;
+        return write(bytes, [this](std::span<const std::uint8_t> allowed) {
+            return inner().writeFrom(allowed);
+        });
+    }
+
+    std::size_t writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        return write(bytes, [this, offset](std::span<const std::uint8_t> allowed) {
+            return inner().writeAt(offset, allowed);
+        });
     }
 
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
@@ -169,10 +160,40 @@ public:
     }
 
     // The kernel would move the bytes past every fault; without the handle a transfer
-    // goes through the reads and writes above.
-    std::optional<std::intptr_t> systemHandle() override { return std::nullopt; }
+    // goes through the reads and writes above, unless the test lets the handles through.
+    std::optional<std::intptr_t> systemHandle() override {
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (!state_->keepSystemHandles) return std::nullopt;
+        }
+        return inner().systemHandle();
+    }
 
 private:
+    // A write of either kind, with the faults and the disk limit applied.
+    template <typename Write>
+    std::size_t write(std::span<const std::uint8_t> bytes, Write writeAllowed) {
+        const auto verdict = state_->check(Operation::Write, &path_);
+        std::size_t allowed = verdict.hit ? std::min(bytes.size(), verdict.allowed) : bytes.size();
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (state_->diskBytesLeft) {
+                allowed = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(allowed, *state_->diskBytesLeft));
+                if (allowed < bytes.size() && !verdict.hit) {
+                    ++state_->injected[static_cast<std::size_t>(Operation::Write)];
+                }
+            }
+        }
+        if (allowed == 0) return 0;
+        const std::size_t written = writeAllowed(bytes.first(allowed));
+        const std::lock_guard lock(state_->mutex);
+        state_->bytesWritten += written;
+        if (state_->diskBytesLeft)
+            *state_->diskBytesLeft -= std::min<std::uint64_t>(written, *state_->diskBytesLeft);
+        return written;
+    }
+
     std::shared_ptr<FailingPlatform::State> state_;
     std::string path_;
 };
@@ -202,6 +223,15 @@ void FailingPlatform::shortReadNext(std::size_t bytes, Fault fault) {
 
 void FailingPlatform::shortWriteNext(std::size_t bytes, Fault fault) {
     state_->add(Rule{Operation::Write, std::move(fault), Effect::Short, bytes, 0, 0});
+}
+
+void FailingPlatform::shortReadAtNext(std::size_t bytes, Fault fault) {
+    state_->add(Rule{Operation::ReadAt, std::move(fault), Effect::Short, bytes, 0, 0});
+}
+
+void FailingPlatform::keepSystemHandles(bool keep) {
+    const std::lock_guard lock(state_->mutex);
+    state_->keepSystemHandles = keep;
 }
 
 void FailingPlatform::limitDiskBytes(std::uint64_t bytes) {
@@ -237,6 +267,7 @@ void FailingPlatform::clearFaults() {
     state_->physicalMemory.reset();
     state_->places = Places{};
     state_->skipSleeping = false;
+    state_->keepSystemHandles = false;
 }
 
 // ---------------------------------------------------------------- what happened

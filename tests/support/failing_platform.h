@@ -16,7 +16,7 @@ enum class Operation {
     Open,             // openForReading, openForUpdate and createFile: null file
     Read,             // File::readInto: nothing read
     ReadAt,           // File::readAt: nothing read
-    Write,            // File::writeFrom: nothing written
+    Write,            // File::writeFrom and writeAt: nothing written
     Seek,             // File::seekTo: false
     Length,           // File::length: 0
     SetTimes,         // File::setTimes: false
@@ -83,6 +83,10 @@ public:
     // The hit read or write moves at most `bytes` bytes and reports that count.
     void shortReadNext(std::size_t bytes, Fault fault = {});
     void shortWriteNext(std::size_t bytes, Fault fault = {});
+    void shortReadAtNext(std::size_t bytes, Fault fault = {});
+    // Lets the files opened here hand over their system handles, so that the kernel's
+    // own copy runs (and no read or write fault reaches the bytes it moves).
+    void keepSystemHandles(bool keep = true);
     // The disk is full once `bytes` bytes in all have been written through this
     // platform from now on: writes stop short there.
     void limitDiskBytes(std::uint64_t bytes);

@@ -131,6 +131,24 @@ std::size_t PosixFile::writeFrom(std::span<const std::uint8_t> bytes) {
     return done;
 }
 
+std::size_t PosixFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::uint64_t at = offset + done;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        const ssize_t put =
+            ::pwrite(descriptor_, bytes.data() + done, piece, static_cast<off_t>(at));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
 // Not every file system keeps a creation time. Where there is none, the last-write
 // time stands in for it, so that a join on Windows gives the rebuilt file a real date
 // rather than 1601.
@@ -179,6 +197,9 @@ std::unique_ptr<PosixFile> openExisting(const std::string& path, OpenKind kind) 
     // A read-only file refuses writers, even the superuser, as it does on Windows.
     if (kind == OpenKind::Update && isReadOnly(status)) return nullptr;
     if (!lockFor(descriptor, kind == OpenKind::ReadShared ? LOCK_SH : LOCK_EX)) return nullptr;
+    // Inputs are read from start to end: the kernel may read further ahead. Only advice,
+    // so a file system that takes none is no failure.
+    if (kind != OpenKind::Update) (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }
 
@@ -230,47 +251,99 @@ std::optional<std::uint32_t> attributesOfPath(const std::string& path) {
     return attributes;
 }
 
-std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
-                          std::span<std::uint8_t> scratch) {
-    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
-    const std::optional<std::intptr_t> toHandle = to.systemHandle();
-    if (!fromHandle || !toHandle) return copyThroughBuffer(from, to, count, scratch);
-    const auto fromDescriptor = static_cast<int>(*fromHandle);
-    const auto toDescriptor = static_cast<int>(*toHandle);
-    // The kernel copies page by page. Where the two positions lie at different places
-    // within a page (the data after a segment header), it copies every byte across page
-    // boundaries and is slower than plain reads and writes through the buffer.
-    const off_t fromAt = ::lseek(fromDescriptor, 0, SEEK_CUR);
-    const off_t toAt = ::lseek(toDescriptor, 0, SEEK_CUR);
-    if (fromAt < 0 || toAt < 0 || fromAt % kPageSize != toAt % kPageSize) {
-        return copyThroughBuffer(from, to, count, scratch);
-    }
+namespace {
+
+// The one place where the way of a transfer is chosen. The kernel copies page by page:
+// where the two offsets lie at different places within a page (the data after a segment
+// header), it copies every byte across page boundaries and is slower than reads and
+// writes through a buffer that is placed clear of 4K aliasing. A file that keeps its
+// handle to itself (a decorator that must see every byte) always goes through the buffer.
+TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
+                           std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed) {
+    if (!from || !to || allowed == TransferWay::ThroughBuffer) return TransferWay::ThroughBuffer;
+    if (allowed == TransferWay::KernelCopy) return TransferWay::KernelCopy;
+    return fromAt % kPageSize == toAt % kPageSize ? TransferWay::KernelCopy
+                                                  : TransferWay::ThroughBuffer;
+}
+
+// The errors of copy_file_range that mean "not between these two files", as coreutils
+// lists them; anything else (EIO, ENOSPC, EFBIG) is a real failure.
+bool kernelCannotCopy(int error) {
+    return error == EINVAL || error == EXDEV || error == ENOSYS || error == EOPNOTSUPP ||
+           error == ETXTBSY || error == EPERM || error == EBADF;
+}
+
+// Copies with copy_file_range, from the descriptors' positions when the offsets are
+// null, else from the offsets, which it advances. Returns the bytes copied and whether
+// the rest should go through the buffer: the kernel cannot copy here, or found nothing
+// to copy (some synthetic files report no data to it that read() still gives).
+struct KernelCopied {
     std::uint64_t moved = 0;
-    while (moved < count) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, kLargestTransfer));
-        const ssize_t copied =
-            ::copy_file_range(fromDescriptor, nullptr, toDescriptor, nullptr, piece, 0);
+    bool fallBack = false;
+};
+KernelCopied copyInKernel(int from, off_t* fromAt, int to, off_t* toAt, std::uint64_t count) {
+    KernelCopied result;
+    while (result.moved < count) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count - result.moved, kLargestTransfer));
+        const ssize_t copied = ::copy_file_range(from, fromAt, to, toAt, piece, 0);
         if (copied > 0) {
-            moved += static_cast<std::uint64_t>(copied);
+            result.moved += static_cast<std::uint64_t>(copied);
             continue;
         }
-        if (copied < 0) {
-            if (errno == EINTR) continue;
-            // The errors that mean "not between these two files", as coreutils lists
-            // them; anything else (EIO, ENOSPC, EFBIG) is a real failure.
-            const bool unsupported = errno == EINVAL || errno == EXDEV || errno == ENOSYS ||
-                                     errno == EOPNOTSUPP || errno == ETXTBSY || errno == EPERM ||
-                                     errno == EBADF;
-            if (!unsupported) return moved;
-        }
-        // Either the kernel cannot copy here, or it found nothing to copy: some
-        // synthetic files report no data to it that read() still gives. The
-        // descriptors' positions stand where the copied bytes ended, so the plain
-        // copy carries on from there.
-        return moved + copyThroughBuffer(from, to, count - moved, scratch);
+        if (copied < 0 && errno == EINTR) continue;
+        result.fallBack = copied == 0 || kernelCannotCopy(errno);
+        break;
     }
-    return moved;
+    return result;
+}
+
+bool fitsOffset(std::uint64_t offset, std::uint64_t count) {
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    return offset <= kLargest && count <= kLargest - offset;
+}
+
+}  // namespace
+
+std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
+                          std::span<std::uint8_t> scratch, TransferWay allowed) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    off_t fromAt = 0;
+    off_t toAt = 0;
+    if (fromHandle && toHandle) {
+        fromAt = ::lseek(static_cast<int>(*fromHandle), 0, SEEK_CUR);
+        toAt = ::lseek(static_cast<int>(*toHandle), 0, SEEK_CUR);
+        if (fromAt < 0 || toAt < 0) allowed = TransferWay::ThroughBuffer;
+    }
+    if (transferWayFor(fromHandle, toHandle, static_cast<std::uint64_t>(fromAt),
+                       static_cast<std::uint64_t>(toAt), allowed) == TransferWay::ThroughBuffer) {
+        return copyThroughBuffer(from, to, count, scratch);
+    }
+    // The descriptors' positions stand where the copied bytes ended, so a plain copy
+    // carries on from there.
+    const KernelCopied copied = copyInKernel(static_cast<int>(*fromHandle), nullptr,
+                                             static_cast<int>(*toHandle), nullptr, count);
+    if (!copied.fallBack) return copied.moved;
+    return copied.moved + copyThroughBuffer(from, to, count - copied.moved, scratch);
+}
+
+std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                            std::uint64_t count, std::span<std::uint8_t> scratch,
+                            TransferWay allowed) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    if (!fitsOffset(fromAt, count) || !fitsOffset(toAt, count) ||
+        transferWayFor(fromHandle, toHandle, fromAt, toAt, allowed) == TransferWay::ThroughBuffer) {
+        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
+    }
+    auto fromOffset = static_cast<off_t>(fromAt);
+    auto toOffset = static_cast<off_t>(toAt);
+    const KernelCopied copied = copyInKernel(static_cast<int>(*fromHandle), &fromOffset,
+                                             static_cast<int>(*toHandle), &toOffset, count);
+    if (!copied.fallBack) return copied.moved;
+    return copied.moved + copyAtThroughBuffer(from, fromAt + copied.moved, to, toAt + copied.moved,
+                                              count - copied.moved, scratch);
 }
 
 }  // namespace zarn::posix

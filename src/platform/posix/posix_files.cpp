@@ -131,7 +131,13 @@ bool PosixPlatform::replaceFileContents(const std::string& path,
 
 std::uint64_t PosixPlatform::moveData(File& from, File& to, std::uint64_t count,
                                       std::span<std::uint8_t> scratch) {
-    return moveBetween(from, to, count, scratch);
+    return moveBetween(from, to, count, scratch, allowedWay_);
+}
+
+std::uint64_t PosixPlatform::moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                        std::uint64_t toAt, std::uint64_t count,
+                                        std::span<std::uint8_t> scratch) {
+    return moveBetweenAt(from, fromAt, to, toAt, count, scratch, allowedWay_);
 }
 
 }  // namespace zarn::posix

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -11,7 +12,7 @@ namespace {
 constexpr const char* kInstanceMutexName = "Zarn.exe";
 
 void releaseVirtualMemory(std::uint8_t* block) {
-    VirtualFree(block, 0, MEM_RELEASE);
+    VirtualFree(block - kTransferBufferPageOffset, 0, MEM_RELEASE);
 }
 
 DWORD WINAPI runRoutine(LPVOID parameter) {
@@ -30,10 +31,12 @@ std::optional<std::uint64_t> Win32Platform::totalPhysicalMemory() {
 }
 
 ZeroedMemory Win32Platform::allocateZeroed(std::size_t bytes) {
-    // Fresh pages come zero-filled and aligned far beyond what unbuffered transfer needs.
-    void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (block == nullptr) return ZeroedMemory(nullptr, ZeroedMemoryDeleter{});
-    return ZeroedMemory(static_cast<std::uint8_t*>(block),
+    // Fresh pages come zero-filled and page-aligned; the block starts half a page in.
+    if (bytes > SIZE_MAX - kTransferBufferPageOffset) return ZeroedMemory(nullptr, {});
+    void* pages = VirtualAlloc(nullptr, bytes + kTransferBufferPageOffset, MEM_COMMIT | MEM_RESERVE,
+                               PAGE_READWRITE);
+    if (pages == nullptr) return ZeroedMemory(nullptr, ZeroedMemoryDeleter{});
+    return ZeroedMemory(static_cast<std::uint8_t*>(pages) + kTransferBufferPageOffset,
                         ZeroedMemoryDeleter{&releaseVirtualMemory});
 }
 
