@@ -5,8 +5,10 @@
 #
 # Environment:
 #   ZARN_BIN            zarn to measure (default: a Release build made in build-bench/)
-#   ZARN_BENCH_DIR      folder for the data (default: a new temporary folder); it needs
-#                       free space for about five copies of the test file
+#   ZARN_BENCH_DIR      folder for the data; it needs free space for about five copies of
+#                       the test file. Without it the whole run happens twice: on tmpfs
+#                       (/dev/shm), where the figures are stable, and on the disk's own
+#                       file system (under ${TMPDIR:-/var/tmp}), each in a new folder.
 #   ZARN_BENCH_ROUNDS   timed runs of each side (default 5)
 #   ZARN_BENCH_SIZE_MB  size of the test file in MiB (default 2048)
 #   ZARN_BENCH_SEGMENTS segment sizes in KB (default "512 100000")
@@ -68,14 +70,23 @@ else
 fi
 [ -x "$zarn_bin" ] || fail "no zarn program at $zarn_bin"
 
+# --- one run per file system ------------------------------------------------------------
+
+if [ -z "${ZARN_BENCH_DIR:-}" ]; then
+    status=0
+    for place in /dev/shm "${TMPDIR:-/var/tmp}"; do
+        [ -d "$place" ] && [ -w "$place" ] || continue
+        echo "=== $place ($(df -PT "$place" | awk 'NR == 2 { print $2 }'))"
+        ZARN_BIN="$zarn_bin" ZARN_BENCH_DIR="$place" "$0" || status=$?
+        echo
+    done
+    exit "$status"
+fi
+
 # --- work folder and free space -------------------------------------------------------
 
-if [ -n "${ZARN_BENCH_DIR:-}" ]; then
-    mkdir -p "$ZARN_BENCH_DIR"
-    work="$(mktemp -d "$ZARN_BENCH_DIR/zarn-bench.XXXXXX")"
-else
-    work="$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench.XXXXXX")"
-fi
+mkdir -p "$ZARN_BENCH_DIR"
+work="$(mktemp -d "$ZARN_BENCH_DIR/zarn-bench.XXXXXX")"
 cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 
@@ -276,6 +287,33 @@ for kb in $segments_kb; do
     settle
 done
 
+# --- the physical limit: one big copy -----------------------------------------------------
+
+# A set of one segment is one copy of the file behind a header: the same work as cp(1).
+# zarn takes segments of up to 100000 KB, so this file is just below that.
+copy_kb=99000
+copy_file="$work/copy.bin"
+head -c "$((copy_kb * 1024))" "$source_file" >"$copy_file"
+copy_once() {
+    local side=$1 key=${2:--}
+    rm -rf "$work/copy-out"
+    mkdir -p "$work/copy-out"
+    settle
+    case "$side" in
+    system) run_measured "$key" cp "$copy_file" "$work/copy-out/copy.bin" ;;
+    off) run_measured "$key" "${zarn_env[@]}" "$work/bin-off/zarn" "/o=$work/copy-out" "/i=$copy_file" /s=100000 /q ;;
+    esac
+}
+echo "One copy of $copy_kb KB: zarn (one segment) against cp ..."
+copy_once off
+[ "$(count_files "$work/copy-out")" -eq 1 ] || fail "zarn made more than one segment of $copy_file"
+copy_once system
+for ((round = 1; round <= rounds; round++)); do
+    if ((round % 2)); then order="system off"; else order="off system"; fi
+    for side in $order; do copy_once "$side" "copy.$side"; done
+done
+rm -rf "$work/copy-out" "$copy_file"
+
 # --- report ---------------------------------------------------------------------------------
 
 # field KEY COLUMN STATISTIC: the median or the maximum of one column of KEY's runs.
@@ -347,6 +385,13 @@ for op in split join; do
 done
 } >"$table"
 cat "$table"
+copy_zarn="$(field copy.off 2 median)"
+copy_system="$(field copy.system 2 median)"
+echo
+printf 'one copy of %s KB: zarn %.3f s (%.1f MiB), cp %.3f s (%.1f MiB), ratio %.3f\n' "$copy_kb" \
+    "$(calc '%.6f' "$copy_zarn / 1000000")" "$(calc '%.3f' "$(field copy.off 3 max) / 1024")" \
+    "$(calc '%.6f' "$copy_system / 1000000")" "$(calc '%.3f' "$(field copy.system 3 max) / 1024")" \
+    "$(calc '%.3f' "$copy_zarn / $copy_system")"
 echo
 echo "CPU seconds (median user / system):"
 for op in split join; do
