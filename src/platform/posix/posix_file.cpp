@@ -253,17 +253,22 @@ std::optional<std::uint32_t> attributesOfPath(const std::string& path) {
 
 namespace {
 
-// The one place where the way of a transfer is chosen. The kernel copies page by page:
-// where the two offsets lie at different places within a page (the data after a segment
-// header), it copies every byte across page boundaries and is slower than reads and
-// writes through a buffer that is placed clear of 4K aliasing. A file that keeps its
+// The one place where the way of a transfer is chosen. The kernel copies page by page
+// from the source's pages to the target's. Where the target's offset lies a little way
+// past the source's modulo a page (the data after a segment header, split), every store
+// of that copy sits just ahead of the loads that follow it, which the processor takes
+// for a dependency ("4K aliasing"): such a copy runs at a quarter of its speed, and the
+// bytes go through a buffer placed clear of it instead. Where the target lies at the
+// same place or well away (a join, whose segment data lies just past the rebuilt file's
+// offset), the kernel's one copy beats two through a buffer. A file that keeps its
 // handle to itself (a decorator that must see every byte) always goes through the buffer.
 TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
                            std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed) {
     if (!from || !to || allowed == TransferWay::ThroughBuffer) return TransferWay::ThroughBuffer;
     if (allowed == TransferWay::KernelCopy) return TransferWay::KernelCopy;
-    return fromAt % kPageSize == toAt % kPageSize ? TransferWay::KernelCopy
-                                                  : TransferWay::ThroughBuffer;
+    constexpr auto kPage = static_cast<std::uint64_t>(kPageSize);
+    const std::uint64_t ahead = (toAt % kPage + kPage - fromAt % kPage) % kPage;
+    return ahead == 0 || ahead >= kPage / 2 ? TransferWay::KernelCopy : TransferWay::ThroughBuffer;
 }
 
 // The errors of copy_file_range that mean "not between these two files", as coreutils

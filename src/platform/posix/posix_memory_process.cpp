@@ -60,12 +60,11 @@ std::optional<std::uint64_t> PosixPlatform::totalPhysicalMemory() {
 ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
     constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max() - 3 * kBlockAlignment;
     if (bytes > kLargest) return ZeroedMemory(nullptr, {});
-    // Whole blocks from the start, so that a transfer of the rounded size stays inside
-    // the allocation.
+    // Whole blocks from the block's start, so that a transfer of the rounded size stays
+    // inside the allocation, which also has room for the block to start half a page in.
     const std::size_t rounded =
-        (std::max<std::size_t>(bytes, 1) + kTransferBufferPageOffset + kBlockAlignment - 1) /
-        kBlockAlignment * kBlockAlignment;
-    void* original = std::calloc(1, rounded + kBlockAlignment);
+        (std::max<std::size_t>(bytes, 1) + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+    void* original = std::calloc(1, rounded + kBlockAlignment + kTransferBufferPageOffset);
     if (original == nullptr) return ZeroedMemory(nullptr, {});
     const auto address = reinterpret_cast<std::uintptr_t>(original);
     // A page strictly above the original address, and the block half a page into it;

@@ -32,9 +32,10 @@ std::optional<std::uint64_t> Win32Platform::totalPhysicalMemory() {
 
 ZeroedMemory Win32Platform::allocateZeroed(std::size_t bytes) {
     // Fresh pages come zero-filled and page-aligned; the block starts half a page in.
-    if (bytes > SIZE_MAX - kTransferBufferPageOffset) return ZeroedMemory(nullptr, {});
-    void* pages = VirtualAlloc(nullptr, bytes + kTransferBufferPageOffset, MEM_COMMIT | MEM_RESERVE,
-                               PAGE_READWRITE);
+    if (bytes > SIZE_MAX - 2 * kTransferBufferPageOffset) return ZeroedMemory(nullptr, {});
+    // Whole pages from the block's start, as the POSIX side gives them.
+    void* pages = VirtualAlloc(nullptr, bytes + 2 * kTransferBufferPageOffset,
+                               MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (pages == nullptr) return ZeroedMemory(nullptr, ZeroedMemoryDeleter{});
     return ZeroedMemory(static_cast<std::uint8_t*>(pages) + kTransferBufferPageOffset,
                         ZeroedMemoryDeleter{&releaseVirtualMemory});
