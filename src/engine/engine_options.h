@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace zarn {
@@ -11,6 +12,9 @@ inline constexpr const char* kBuiltInDefaultKeyText = "OrvaneZarnSplit";
 // Configuration of the engine that is not part of the settings file.
 struct EngineOptions {
     std::string defaultKeyText = kBuiltInDefaultKeyText;
+    // How many threads move a split's segments besides the job's own; nothing lets the
+    // machine decide. Tests set it to run each way.
+    std::optional<unsigned> splitThreads;
 };
 
 }  // namespace zarn

@@ -44,29 +44,4 @@ void scrambleInMemory(std::span<std::uint8_t> bytes, std::uint64_t dataPosition,
         bytes[i] ^= key[(dataPosition + i) % key.size()];
 }
 
-bool scrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeKB) {
-    JobRecord& job = context.job;
-    const std::uint64_t length = file.length();
-    const std::uint64_t dataLength = length > job.dataOffset ? length - job.dataOffset : 0;
-    const std::uint64_t count = scrambledLength(segmentSizeKB, dataLength);
-    const KeyStream key = keyStreamOf(job.keyText);
-    std::array<std::uint8_t, 4096> ownBuffer{};
-    std::span<std::uint8_t> buffer = transferBuffer(job);
-    if (buffer.empty()) buffer = ownBuffer;
-
-    bool complete = true;
-    for (std::uint64_t done = 0; done < count && complete;) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - done));
-        const std::span<std::uint8_t> bytes = buffer.first(piece);
-        const std::uint64_t at = job.dataOffset + done;
-        complete = file.seekTo(at) && file.readInto(bytes) == piece;
-        if (!complete) break;
-        scrambleInMemory(bytes, done, count, key);
-        complete = file.seekTo(at) && file.writeFrom(bytes) == piece;
-        done += piece;
-    }
-    return file.seekTo(0) && complete;
-}
-
 }  // namespace zarn

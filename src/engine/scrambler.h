@@ -31,9 +31,4 @@ void expandKey(JobContext& context);
 void scrambleInMemory(std::span<std::uint8_t> bytes, std::uint64_t dataPosition,
                       std::uint64_t limit, const KeyStream& key);
 
-// Scrambles, or unscrambles, the segment open in `file` in place: the scrambled length
-// of its data from job.dataOffset on, with the key in job.keyText. Leaves the file at
-// offset 0. False when the bytes could not all be read and written back.
-[[nodiscard]] bool scrambleSegment(JobContext& context, File& file, std::uint32_t segmentSizeKB);
-
 }  // namespace zarn

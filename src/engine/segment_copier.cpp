@@ -14,32 +14,6 @@ namespace zarn {
 
 namespace {
 
-// Creates the next segment file of a split. False when the job was abandoned or refused.
-bool createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile) {
-    JobContext& context = run.context;
-    JobRecord& job = context.job;
-    const std::string path = segmentPath(run.segmentPathBase, job.currentSegment);
-    if (namesFile(context.platform, path, run.sourceIdentity)) {
-        refuseJob(context, kOverSourceText);
-        return false;
-    }
-    askOverwrite(context, path);
-    if (isAbandoned(job)) return false;
-    run.segmentFilePath = path;
-    clearSystemError();
-    segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segmentFile) reportWriteError(context, failureLine(context.platform, path));
-    // Until its last byte is in, a failure or an interrupt takes the segment away again.
-    context.platform.noteUnfinishedFile(path);
-    if (context.settings.rebuildMethod == RebuildMethod::Program) {
-        const auto header = continuationHeader();
-        if (segmentFile->writeFrom(header) != header.size()) {
-            reportWriteError(context, failureLine(context.platform, path));
-        }
-    }
-    return true;
-}
-
 // Moves count bytes that begin at dataPosition of the segment's data. The bytes before
 // scrambledEnd pass through memory and are unscrambled there; the rest move as the
 // platform moves data best.
@@ -66,40 +40,29 @@ std::uint64_t moveBytes(TransferRun& run, File& from, File& to, std::uint64_t co
     return moved;
 }
 
-// Which side of a failed move gave out: the one the system named a reason for, else the
-// reading side when it holds fewer bytes than the job needs of it (it ends early), else
-// the writing side.
-std::string transferFailure(TransferRun& run, File& from, File& to,
+}  // namespace
+
+std::string transferFailure(Platform& platform, const MoveSide& from, const MoveSide& to,
                             std::uint64_t neededFromLength) {
-    const JobRecord& job = run.context.job;
-    Platform& platform = run.context.platform;
-    const std::string& fromPath = job.splitMode ? run.wholeFilePath : run.segmentFilePath;
-    const std::string& toPath = job.splitMode ? run.segmentFilePath : run.wholeFilePath;
-    if (from.lastError() != 0) {
-        noteSystemError(from.lastError());
-        return failureLine(platform, fromPath);
+    if (from.file.lastError() != 0) {
+        noteSystemError(from.file.lastError());
+        return failureLine(platform, from.path);
     }
-    if (to.lastError() != 0) {
-        noteSystemError(to.lastError());
-        return failureLine(platform, toPath);
+    if (to.file.lastError() != 0) {
+        noteSystemError(to.file.lastError());
+        return failureLine(platform, to.path);
     }
     clearSystemError();
-    if (from.length() < neededFromLength) return failureLine(platform, fromPath, kEndsEarlyText);
-    return failureLine(platform, toPath);
+    if (from.file.length() < neededFromLength) {
+        return failureLine(platform, from.path, kEndsEarlyText);
+    }
+    return failureLine(platform, to.path);
 }
-
-}  // namespace
 
 void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
                  std::unique_ptr<File>& segmentFile) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
-    const bool split = job.splitMode;
-    if (split) {
-        ++job.currentSegment;
-        showStatus(run.display, "Zarning File " + unsignedDecimalText(job.currentSegment));
-        if (job.promptPerSegment && job.currentSegment != 1) askMediaReady(context, "");
-    }
     if (isAbandoned(job)) return;
     job.progress.segment.store(job.currentSegment);
 
@@ -108,17 +71,13 @@ void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         run.segmentCount == 0 ? 0
                               : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} *
                                                            100 / run.segmentCount);
-    const bool batchFile = context.settings.rebuildMethod == RebuildMethod::BatchFile;
-    if (split && (batchFile || job.currentSegment >= 2)) {
-        if (!createNextSegment(run, segmentFile)) return;
-    }
     if (!segmentFile) {
         reportWriteError(context, failureLine(context.platform, run.segmentFilePath));
     }
     if (byteCount == 0) return;
 
-    File& from = split ? wholeFile : *segmentFile;
-    File& to = split ? *segmentFile : wholeFile;
+    File& from = *segmentFile;
+    File& to = wholeFile;
     std::uint32_t percent = basePercent + job.percentPerSegment;
     if (percent == 100) percent = 99;
 
@@ -128,11 +87,10 @@ void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     const std::uint64_t chunk = job.workBufferSize == 0 ? byteCount : job.workBufferSize;
     const std::uint64_t step =
         chunk >= kTransferBufferLimit ? chunk : chunk * (kTransferBufferLimit / chunk);
-    const std::uint64_t scrambledEnd = split ? 0 : scrambledLength(run.unscrambleSizeKB, byteCount);
+    const std::uint64_t scrambledEnd = scrambledLength(run.unscrambleSizeKB, byteCount);
 
-    // How long the reading side must be for this segment's bytes: a split reads the
-    // source up to its stored size, a join reads each segment to its end.
-    const std::uint64_t neededFromLength = split ? job.fileSize : from.length();
+    // A join reads each segment to its end.
+    const std::uint64_t neededFromLength = from.length();
     std::uint64_t left = byteCount;
     std::uint64_t dataPosition = 0;
     while (left > 0) {
@@ -141,7 +99,8 @@ void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         const std::uint64_t count = std::min(left, step);
         clearSystemError();
         if (moveBytes(run, from, to, count, dataPosition, scrambledEnd) != count) {
-            reportWriteError(context, transferFailure(run, from, to, neededFromLength));
+            reportWriteError(context, transferFailure(context.platform, {from, run.segmentFilePath},
+                                                      {to, run.wholeFilePath}, neededFromLength));
         }
         job.progress.bytesMoved.fetch_add(count);
         left -= count;

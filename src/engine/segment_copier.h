@@ -28,13 +28,24 @@ struct TransferRun {
     std::string segmentFilePath = {};
 };
 
-// Moves byteCount bytes between the whole file (the source of a split, the rebuilt file
-// of a join) and one segment file, in WorkBuffer-sized chunks, with the job's progress
-// in job.phase. In the split direction it first counts and announces the segment and,
-// where the worker has none open, creates the segment file in segmentFile. Returns when
-// the bytes have moved or the job was abandoned (job.result); a chunk that does not get
-// through ends the process (reportWriteError).
+// Moves byteCount bytes of a join from one segment file, from its position, to the
+// rebuilt file, in WorkBuffer-sized chunks, with the job's progress in job.phase (the
+// split moves its segments in splitIntoSegments). Returns when the bytes have moved or
+// the job was abandoned (job.result); a chunk that does not get through ends the process
+// (reportWriteError), naming the file that failed.
 void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
                  std::unique_ptr<File>& segmentFile);
+
+// One side of a move of bytes, for a report of what failed.
+struct MoveSide {
+    File& file;
+    const std::string& path;
+};
+
+// The failure line of a move that did not get through: it names the side the system
+// gave a reason for, else the reading side when it holds fewer bytes than the move needs
+// of it (it ends early), else the writing side.
+[[nodiscard]] std::string transferFailure(Platform& platform, const MoveSide& from,
+                                          const MoveSide& to, std::uint64_t neededFromLength);
 
 }  // namespace zarn

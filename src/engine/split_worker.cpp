@@ -10,6 +10,7 @@
 #include "engine/scrambler.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
+#include "engine/split_segments.h"
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
@@ -59,12 +60,7 @@ bool startFirstSegment(JobContext& context, TransferRun& run, File& source,
                        std::array<std::uint8_t, kSegmentHeaderSize>& headerBytes) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, 1);
-    if (namesFile(context.platform, path, run.sourceIdentity)) {
-        refuseJob(context, kOverSourceText);
-        return false;
-    }
-    askOverwrite(context, path);
-    if (isAbandoned(job)) return false;
+    if (!mayCreate(context, path, run.sourceIdentity)) return false;
     run.segmentFilePath = path;
     clearSystemError();
     segment = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
@@ -175,30 +171,13 @@ void runSplit(JobContext& context, JobDisplay* display) {
 
     job.percentPerSegment = 100 / (job.segmentCount + 1);
     // Segment 1 stays open until the record that follows the data can go into it.
-    std::unique_ptr<File> firstSegment;
-    std::uint64_t left = job.fileSize;
-    while (left > 0) {
-        const std::uint64_t take = std::min(left, segmentBytes);
-        left -= take;
-        copySegment(run, take, *source, segment);
-        if (isAbandoned(job)) return;
-        if (job.encrypt && !scrambleSegment(context, *segment, bufferSizeKB)) {
-            reportWriteError(context, failureLine(platform, run.segmentFilePath));
-        }
-        // Every byte of this segment is in: from here on a failure leaves it be.
-        platform.noteUnfinishedFile({});
-        if (backgroundHash && job.currentSegment == 1) {
-            firstSegment = std::move(segment);
-        } else {
-            segment.reset();
-        }
-        if (!batchFile) job.dataOffset = kLaterSegmentDataOffset;
-    }
+    std::shared_ptr<File> firstSegment;
+    splitIntoSegments(run, *source, std::move(segment), segmentBytes, bufferSizeKB,
+                      backgroundHash ? &firstSegment : nullptr);
+    if (isAbandoned(job)) return;
     source.reset();
 
     if (backgroundHash) {
-        // A source of no bytes moved none: segment 1 is still the one open.
-        if (!firstSegment) firstSegment.swap(segment);
         const std::optional<WholeFileDigest> digest = backgroundHash->wait();
         clearSystemError();
         if (!digest || !firstSegment ||

@@ -20,6 +20,11 @@ void prepareBufferAndKey(JobContext& context, std::uint32_t segmentSizeKB);
 // than by text, so links and other spellings of the same file count).
 [[nodiscard]] bool namesFile(Platform& platform, const std::string& path,
                              const std::optional<FileIdentity>& identity);
+// The one look at a path that the job is about to create: refuses the job when the path
+// names the source, asks before another file of that name is replaced. False when the
+// job was refused or abandoned.
+[[nodiscard]] bool mayCreate(JobContext& context, const std::string& path,
+                             const std::optional<FileIdentity>& source);
 [[nodiscard]] inline bool isAbandoned(const JobRecord& job) {
     return job.currentResult() == ResultCode::Abandoned;
 }

@@ -51,6 +51,10 @@ void ForwardingPlatform::noteUnfinishedFile(const std::string& path) {
     inner_.noteUnfinishedFile(path);
 }
 
+void ForwardingPlatform::noteFinishedFile(const std::string& path) {
+    inner_.noteFinishedFile(path);
+}
+
 InstanceScope ForwardingPlatform::instanceScope() const {
     return inner_.instanceScope();
 }
@@ -73,6 +77,12 @@ bool ForwardingPlatform::replaceFileContents(const std::string& path,
 std::uint64_t ForwardingPlatform::moveData(File& from, File& to, std::uint64_t count,
                                            std::span<std::uint8_t> scratch) {
     return inner_.moveData(from, to, count, scratch);
+}
+
+std::uint64_t ForwardingPlatform::moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                             std::uint64_t toAt, std::uint64_t count,
+                                             std::span<std::uint8_t> scratch) {
+    return inner_.moveDataAt(from, fromAt, to, toAt, count, scratch);
 }
 
 std::optional<std::uint64_t> ForwardingPlatform::totalPhysicalMemory() {

@@ -32,6 +32,10 @@ public:
                                      std::span<std::uint8_t> buffer) override {
         return inner_->readAt(offset, buffer);
     }
+    [[nodiscard]] std::size_t writeAt(std::uint64_t offset,
+                                      std::span<const std::uint8_t> bytes) override {
+        return inner_->writeAt(offset, bytes);
+    }
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override {
         return inner_->systemHandle();
     }
@@ -69,10 +73,14 @@ public:
     [[nodiscard]] bool removeFile(const std::string& path) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
     void noteUnfinishedFile(const std::string& path) override;
+    void noteFinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
                                          std::span<std::uint8_t> scratch) override;
+    [[nodiscard]] std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                           std::uint64_t toAt, std::uint64_t count,
+                                           std::span<std::uint8_t> scratch) override;
     [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
     [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
     [[noreturn]] void endProcess(ExitReason reason) override;

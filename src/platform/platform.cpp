@@ -35,6 +35,21 @@ std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
     return moved;
 }
 
+std::uint64_t copyAtThroughBuffer(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                                  std::uint64_t count, std::span<std::uint8_t> scratch) {
+    if (scratch.empty()) return 0;
+    std::uint64_t moved = 0;
+    while (moved < count) {
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, scratch.size()));
+        const std::size_t got = from.readAt(fromAt + moved, scratch.first(piece));
+        const std::size_t put = to.writeAt(toAt + moved, scratch.first(got));
+        moved += put;
+        if (got != piece || put != got) break;
+    }
+    return moved;
+}
+
 int commonExitCode(ExitReason reason, int transferError, int alreadyRunning) {
     switch (reason) {
         case ExitReason::Finished:
@@ -58,6 +73,11 @@ int commonExitCode(ExitReason reason, int transferError, int alreadyRunning) {
 std::uint64_t Platform::moveData(File& from, File& to, std::uint64_t count,
                                  std::span<std::uint8_t> scratch) {
     return copyThroughBuffer(from, to, count, scratch);
+}
+
+std::uint64_t Platform::moveDataAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                                   std::uint64_t count, std::span<std::uint8_t> scratch) {
+    return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
 }
 
 }  // namespace zarn

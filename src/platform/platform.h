@@ -82,6 +82,14 @@ public:
         (void)buffer;
         return 0;
     }
+    // Writes the bytes at offset, until every byte is down or an error occurs, for a
+    // file that one thread writes while others read or write other files. Returns the
+    // bytes written. Files that cannot write at a position without their own position
+    // write through it: seekTo, then writeFrom.
+    [[nodiscard]] virtual std::size_t writeAt(std::uint64_t offset,
+                                              std::span<const std::uint8_t> bytes) {
+        return seekTo(offset) ? writeFrom(bytes) : 0;
+    }
     // The system's own handle of the file (a descriptor on POSIX, a HANDLE on Windows),
     // for a transfer that the kernel makes between two files from their positions.
     // Nothing when the file has none, or when every byte must pass through this
@@ -107,6 +115,13 @@ struct FileIdentity {
     std::uint64_t index = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// Where a transfer buffer starts within a page. Segment data lies 8 or 652 bytes past a
+// page boundary of its file; a page-aligned buffer would put the destination of every
+// copy into the page cache just past its source modulo 4096, which the processor takes
+// for a dependency between the two ("4K aliasing") and the copy runs at a quarter of its
+// speed. Half a page apart, no copy of the program's meets that stall.
+inline constexpr std::size_t kTransferBufferPageOffset = 2048;
 
 // Memory handed out by allocateZeroed; released by its deleter.
 struct ZeroedMemoryDeleter {
@@ -151,10 +166,13 @@ public:
     // Gives a file another name in the same folder in one step, replacing what has that
     // name (a link there is replaced itself).
     [[nodiscard]] virtual bool moveReplacing(const std::string& from, const std::string& to) = 0;
-    // The file the job is writing and has not finished, or empty for none. Should the
-    // process end before it is finished (an error, an interrupt), the file is removed, so
-    // that nothing half written is left looking like a finished file.
+    // A file the job is writing and has not finished; several may be unfinished at once
+    // (the segments of a split in flight). Should the process end before they are
+    // finished (an error, an interrupt), they are removed, so that nothing half written
+    // is left looking like a finished file. Empty forgets every one of them.
     virtual void noteUnfinishedFile(const std::string& path) = 0;
+    // A file noted unfinished has its last byte in: it stays whatever happens next.
+    virtual void noteFinishedFile(const std::string& path) = 0;
     // Writes a whole small file through a temporary name and a rename, so a reader
     // never finds it half written.
     [[nodiscard]] virtual bool replaceFileContents(const std::string& path,
@@ -165,11 +183,19 @@ public:
     // the bytes moved; fewer than count means the move failed there.
     [[nodiscard]] virtual std::uint64_t moveData(File& from, File& to, std::uint64_t count,
                                                  std::span<std::uint8_t> scratch);
+    // Moves count bytes from offset fromAt of one file to offset toAt of the other
+    // without touching either file's position, so that several moves, each with its own
+    // scratch, can run at once on different threads. Returns the bytes moved; fewer than
+    // count means the move failed there.
+    [[nodiscard]] virtual std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                                   std::uint64_t toAt, std::uint64_t count,
+                                                   std::span<std::uint8_t> scratch);
 
     // ---- memory
     // Total physical memory in bytes, or nothing when the system does not say.
     [[nodiscard]] virtual std::optional<std::uint64_t> totalPhysicalMemory() = 0;
-    // A zero-filled block aligned for fast file transfer, or null when none can be had.
+    // A zero-filled block for file transfer, starting kTransferBufferPageOffset bytes
+    // into a page, or null when none can be had.
     [[nodiscard]] virtual ZeroedMemory allocateZeroed(std::size_t bytes) = 0;
 
     // ---- process
@@ -215,6 +241,12 @@ public:
 // of Platform::moveData, also used where a faster way is not available.
 [[nodiscard]] std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
                                               std::span<std::uint8_t> scratch);
+
+// The same through the caller's buffer with reads and writes at positions: the generic
+// form of Platform::moveDataAt.
+[[nodiscard]] std::uint64_t copyAtThroughBuffer(File& from, std::uint64_t fromAt, File& to,
+                                                std::uint64_t toAt, std::uint64_t count,
+                                                std::span<std::uint8_t> scratch);
 
 // The exit code of a reason that every system reports the same way; the two system
 // errors, which each system reports with its own value, give the values passed in.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,10 +49,26 @@ inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
 // which is right after the transfer loop has set it for a chunk.
 class PhaseRecordingPlatform : public FailingPlatform {
 public:
+    using FailingPlatform::FailingPlatform;
+
     std::uint64_t moveData(File& from, File& to, std::uint64_t count,
                            std::span<std::uint8_t> scratch) override {
-        if (job != nullptr) phases.push_back(job->phase.load());
+        notePhase();
         return FailingPlatform::moveData(from, to, count, scratch);
+    }
+    std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                             std::uint64_t count, std::span<std::uint8_t> scratch) override {
+        notePhase();
+        return FailingPlatform::moveDataAt(from, fromAt, to, toAt, count, scratch);
+    }
+    // The phases noted so far; segments may move on several threads.
+    std::vector<std::uint32_t> phasesSeen() const {
+        const std::lock_guard lock(phasesMutex_);
+        return phases_;
+    }
+    void forgetPhases() {
+        const std::lock_guard lock(phasesMutex_);
+        phases_.clear();
     }
 
     // Paths that stand for other files on disk: a file name longer than the file system
@@ -86,9 +103,17 @@ public:
     }
 
     const JobRecord* job = nullptr;
-    std::vector<std::uint32_t> phases;
 
 private:
+    void notePhase() {
+        if (job == nullptr) return;
+        const std::lock_guard lock(phasesMutex_);
+        phases_.push_back(job->phase.load());
+    }
+
+    mutable std::mutex phasesMutex_;
+    std::vector<std::uint32_t> phases_;
+
     std::string onDisk(const std::string& path) const {
         const auto alias = aliases.find(path);
         return alias == aliases.end() ? path : alias->second;
@@ -110,7 +135,10 @@ public:
 // on request, scripted answers and a display that remembers.
 class EngineTest : public ::testing::Test {
 protected:
-    EngineTest() {
+    EngineTest() : EngineTest(makeSystemPlatform()) {}
+    // With the files of another platform underneath, such as one that forces a way of
+    // moving data.
+    explicit EngineTest(std::unique_ptr<Platform> inner) : platform(std::move(inner)) {
         platform.job = &job;
         // Sizes that do not depend on the machine running the tests.
         settings.memoryMode = MemoryMode::Maximum;

@@ -42,7 +42,7 @@ protected:
         prefix = job.segmentPrefix;
         sourceTimes = job.times;
         notices.clear();
-        platform.phases.clear();
+        platform.forgetPhases();
         armForJoin(key);
     }
 
@@ -88,7 +88,7 @@ TEST_F(JoinTest, ReportsProgressAndStatusPerSegment) {
     prepareSet("report.doc", 10 * kKB, 4);
     const std::size_t earlier = display.statuses.size();
     run();
-    EXPECT_EQ(platform.phases, (std::vector<std::uint32_t>{125, 158, 191}));
+    EXPECT_EQ(platform.phasesSeen(), (std::vector<std::uint32_t>{125, 158, 191}));
     EXPECT_EQ(captionsSince(earlier),
               (std::vector<std::string>{"UnZarning repo0001.zrn", "UnZarning repo0002.zrn",
                                         "UnZarning repo0003.zrn", "Checking CRC"}));

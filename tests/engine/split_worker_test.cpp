@@ -121,10 +121,12 @@ TEST_F(SplitTest, ReportsProgressAndStatusPerSegment) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(outputFolder());
-        platform.phases.clear();
+        platform.forgetPhases();
+        // One segment at a time, so that every chunk sees the phase of its own segment.
+        options.splitThreads = 0;
         armSplit(makeSource("data.bin", c.segments * kKB), 1);
         run();
-        EXPECT_EQ(platform.phases, c.phases) << c.segments;
+        EXPECT_EQ(platform.phasesSeen(), c.phases) << c.segments;
         std::vector<std::string> captions = {"Checking CRC"};
         for (std::uint32_t n = 1; n <= c.segments; ++n)
             captions.push_back("Zarning File " + std::to_string(n));
@@ -146,7 +148,7 @@ TEST_F(SplitTest, WorkBufferSmallerThanASegmentStillMovesItWhole) {
     EXPECT_EQ(job.segmentCount, 2u);
     EXPECT_EQ(job.phase.load(), 200u);
     // Every phase written belongs to one of the two segments.
-    for (const std::uint32_t phase : platform.phases)
+    for (const std::uint32_t phase : platform.phasesSeen())
         EXPECT_TRUE(phase == 133 || phase == 183) << phase;
     EXPECT_EQ(slice(fileBytes(segmentOf("abcd", 1)), 652), slice(fileBytes(source), 0, 2 * kKB));
     EXPECT_EQ(slice(fileBytes(segmentOf("abcd", 2)), 8), slice(fileBytes(source), 2 * kKB));
@@ -509,9 +511,9 @@ TEST_F(SplitDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
         {"short write",
          [&] { platform.shortWriteNext(10, {.afterCalls = 1, .pathContains = "0001.zrn"}); }},
         {"failed read",
-         [&] { platform.fail(Operation::Read, {.afterCalls = 1, .pathContains = "data.bin"}); }},
+         [&] { platform.fail(Operation::ReadAt, {.afterCalls = 1, .pathContains = "data.bin"}); }},
         {"short read",
-         [&] { platform.shortReadNext(5, {.afterCalls = 2, .pathContains = "data.bin"}); }},
+         [&] { platform.shortReadAtNext(5, {.afterCalls = 2, .pathContains = "data.bin"}); }},
         {"header write fails",
          [&] { platform.fail(Operation::Write, {.pathContains = "0001.zrn"}); }},
     };
@@ -531,11 +533,11 @@ TEST_F(SplitDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
     }
 }
 
-TEST_F(SplitDeathTest, ScrambleThatCannotBeWrittenBackEndsWithTheTransferCode) {
+TEST_F(SplitDeathTest, DataAfterTheScrambledBytesThatCannotBeWrittenEndsWithTheTransferCode) {
     armSplit(makeSource("data.bin", 3 * kKB), 2);
     settings.useChecksum = 0;
     job.encrypt = true;
-    // The header and the data of segment 1 go down; the scrambled bytes do not.
+    // The header and the scrambled first bytes of segment 1 go down; the rest does not.
     platform.fail(Operation::Write, {.afterCalls = 2, .pathContains = "0001.zrn"});
     expectEnd(ExitReason::TransferError, "TransferError");
 }

@@ -75,7 +75,7 @@ TEST(Win32Memory, ZeroedBlocksAreZeroAlignedAndWritable) {
     constexpr std::size_t kSize = 524'800 + 64;
     auto block = platform.allocateZeroed(kSize);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 4096, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 4096, kTransferBufferPageOffset);
     std::size_t nonZero = 0;
     for (std::size_t i = 0; i < kSize; ++i)
         nonZero += block[i] != 0;

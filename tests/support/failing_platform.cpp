@@ -57,6 +57,7 @@ struct FailingPlatform::State {
     bool skipSleeping = false;
     bool holdThreadsUntilSleep = false;
     std::condition_variable slept;
+    bool keepSystemHandles = false;
 
     std::array<unsigned, kOperationCount> calls{};
     std::array<unsigned, kOperationCount> injected{};
@@ -66,6 +67,7 @@ struct FailingPlatform::State {
     std::vector<std::string> registeredFolders;
     std::vector<std::string> openedDocuments;
     std::vector<std::string> unfinishedFiles;
+    std::vector<std::string> finishedFiles;
     std::optional<InstanceScope> instanceScope;
     unsigned threadsStarted = 0;
     std::uint64_t millisecondsSlept = 0;
@@ -145,6 +147,44 @@ public:
     }
 
     std::size_t writeFrom(std::span<const std::uint8_t> bytes) override {
+        return write(bytes, [this](std::span<const std::uint8_t> allowed) {
+            return inner().writeFrom(allowed);
+        });
+    }
+
+    std::size_t writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        return write(bytes, [this, offset](std::span<const std::uint8_t> allowed) {
+            return inner().writeAt(offset, allowed);
+        });
+    }
+
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        const auto verdict = state_->check(Operation::ReadAt, &path_);
+        if (!verdict.hit) return inner().readAt(offset, buffer);
+        if (verdict.allowed == 0) noteError(kInjectedErrorCode);
+        if (verdict.allowed == 0) return 0;
+        return inner().readAt(offset, buffer.first(std::min(buffer.size(), verdict.allowed)));
+    }
+
+    bool setTimes(const FileTimes& times) override {
+        if (state_->check(Operation::SetTimes, &path_).hit) return false;
+        return inner().setTimes(times);
+    }
+
+    // The kernel would move the bytes past every fault; without the handle a transfer
+    // goes through the reads and writes above, unless the test lets the handles through.
+    std::optional<std::intptr_t> systemHandle() override {
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (!state_->keepSystemHandles) return std::nullopt;
+        }
+        return inner().systemHandle();
+    }
+
+private:
+    // A write of either kind, with the faults and the disk limit applied.
+    template <typename Write>
+    std::size_t write(std::span<const std::uint8_t> bytes, Write writeAllowed) {
         const auto verdict = state_->check(Operation::Write, &path_);
         std::size_t allowed = verdict.hit ? std::min(bytes.size(), verdict.allowed) : bytes.size();
         if (verdict.hit) noteError(kInjectedErrorCode);
@@ -160,7 +200,7 @@ public:
             }
         }
         if (allowed == 0) return 0;
-        const std::size_t written = inner().writeFrom(bytes.first(allowed));
+        const std::size_t written = writeAllowed(bytes.first(allowed));
         const std::lock_guard lock(state_->mutex);
         state_->bytesWritten += written;
         if (state_->diskBytesLeft)
@@ -168,23 +208,6 @@ public:
         return written;
     }
 
-    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
-        const auto verdict = state_->check(Operation::ReadAt, &path_);
-        if (!verdict.hit) return inner().readAt(offset, buffer);
-        if (verdict.allowed == 0) return 0;
-        return inner().readAt(offset, buffer.first(std::min(buffer.size(), verdict.allowed)));
-    }
-
-    bool setTimes(const FileTimes& times) override {
-        if (state_->check(Operation::SetTimes, &path_).hit) return false;
-        return inner().setTimes(times);
-    }
-
-    // The kernel would move the bytes past every fault; without the handle a transfer
-    // goes through the reads and writes above.
-    std::optional<std::intptr_t> systemHandle() override { return std::nullopt; }
-
-private:
     std::shared_ptr<FailingPlatform::State> state_;
     std::string path_;
 };
@@ -214,6 +237,15 @@ void FailingPlatform::shortReadNext(std::size_t bytes, Fault fault) {
 
 void FailingPlatform::shortWriteNext(std::size_t bytes, Fault fault) {
     state_->add(Rule{Operation::Write, std::move(fault), Effect::Short, bytes, 0, 0});
+}
+
+void FailingPlatform::shortReadAtNext(std::size_t bytes, Fault fault) {
+    state_->add(Rule{Operation::ReadAt, std::move(fault), Effect::Short, bytes, 0, 0});
+}
+
+void FailingPlatform::keepSystemHandles(bool keep) {
+    const std::lock_guard lock(state_->mutex);
+    state_->keepSystemHandles = keep;
 }
 
 void FailingPlatform::limitDiskBytes(std::uint64_t bytes) {
@@ -254,6 +286,7 @@ void FailingPlatform::clearFaults() {
     state_->physicalMemory.reset();
     state_->places = Places{};
     state_->skipSleeping = false;
+    state_->keepSystemHandles = false;
 }
 
 // ---------------------------------------------------------------- what happened
@@ -374,6 +407,19 @@ void FailingPlatform::noteUnfinishedFile(const std::string& path) {
         state_->unfinishedFiles.push_back(path);
     }
     inner().noteUnfinishedFile(path);
+}
+
+void FailingPlatform::noteFinishedFile(const std::string& path) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->finishedFiles.push_back(path);
+    }
+    inner().noteFinishedFile(path);
+}
+
+std::vector<std::string> FailingPlatform::finishedFiles() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->finishedFiles;
 }
 
 std::vector<std::string> FailingPlatform::unfinishedFiles() const {

@@ -16,7 +16,7 @@ enum class Operation {
     Open,             // openForReading, openForUpdate and createFile: null file
     Read,             // File::readInto: nothing read
     ReadAt,           // File::readAt: nothing read
-    Write,            // File::writeFrom: nothing written
+    Write,            // File::writeFrom and writeAt: nothing written
     Seek,             // File::seekTo: false
     Length,           // File::length: 0
     SetTimes,         // File::setTimes: false
@@ -88,6 +88,10 @@ public:
     // The hit read or write moves at most `bytes` bytes and reports that count.
     void shortReadNext(std::size_t bytes, Fault fault = {});
     void shortWriteNext(std::size_t bytes, Fault fault = {});
+    void shortReadAtNext(std::size_t bytes, Fault fault = {});
+    // Lets the files opened here hand over their system handles, so that the kernel's
+    // own copy runs (and no read or write fault reaches the bytes it moves).
+    void keepSystemHandles(bool keep = true);
     // The disk is full once `bytes` bytes in all have been written through this
     // platform from now on: writes stop short there.
     void limitDiskBytes(std::uint64_t bytes);
@@ -119,6 +123,8 @@ public:
     [[nodiscard]] unsigned threadsStarted() const;
     // Every path given to noteUnfinishedFile, in order (empty ones too).
     [[nodiscard]] std::vector<std::string> unfinishedFiles() const;
+    // Every path given to noteFinishedFile, in order.
+    [[nodiscard]] std::vector<std::string> finishedFiles() const;
     // Which starts take the lock; the inner platform's own scope unless set.
     void setInstanceScope(InstanceScope scope);
     [[nodiscard]] std::uint64_t millisecondsSlept() const;
@@ -136,6 +142,7 @@ public:
     [[nodiscard]] bool removeFile(const std::string& path) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
     void noteUnfinishedFile(const std::string& path) override;
+    void noteFinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;

@@ -119,6 +119,7 @@ std::size_t PosixFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buff
             ::pread(descriptor_, buffer.data() + done, piece, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
+            noteError(errno);
             break;
         }
         if (got == 0) break;
@@ -132,6 +133,25 @@ std::size_t PosixFile::writeFrom(std::span<const std::uint8_t> bytes) {
     while (done < bytes.size()) {
         const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
         const ssize_t put = ::write(descriptor_, bytes.data() + done, piece);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            noteError(errno);
+            break;
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
+std::size_t PosixFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::uint64_t at = offset + done;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        const ssize_t put =
+            ::pwrite(descriptor_, bytes.data() + done, piece, static_cast<off_t>(at));
         if (put < 0) {
             if (errno == EINTR) continue;
             noteError(errno);
@@ -192,6 +212,9 @@ std::unique_ptr<PosixFile> openExisting(const std::string& path, OpenKind kind) 
     // A read-only file refuses writers, even the superuser, as it does on Windows.
     if (kind == OpenKind::Update && isReadOnly(status)) return failWith(EACCES);
     if (!lockFor(descriptor, kind == OpenKind::ReadShared ? LOCK_SH : LOCK_EX)) return nullptr;
+    // Inputs are read from start to end: the kernel may read further ahead. Only advice,
+    // so a file system that takes none is no failure.
+    if (kind != OpenKind::Update) (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }
 
@@ -281,56 +304,119 @@ std::optional<std::uint32_t> attributesOfPath(const std::string& path) {
     return attributes;
 }
 
-std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
-                          std::span<std::uint8_t> scratch) {
-    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
-    const std::optional<std::intptr_t> toHandle = to.systemHandle();
-    if (!fromHandle || !toHandle) return copyThroughBuffer(from, to, count, scratch);
-    const auto fromDescriptor = static_cast<int>(*fromHandle);
-    const auto toDescriptor = static_cast<int>(*toHandle);
-    // The kernel copies page by page. Where the two positions lie at different places
-    // within a page (the data after a segment header), it copies every byte across page
-    // boundaries and is slower than plain reads and writes through the buffer.
-    const off_t fromAt = ::lseek(fromDescriptor, 0, SEEK_CUR);
-    const off_t toAt = ::lseek(toDescriptor, 0, SEEK_CUR);
-    if (fromAt < 0 || toAt < 0 || fromAt % kPageSize != toAt % kPageSize) {
-        return copyThroughBuffer(from, to, count, scratch);
-    }
+namespace {
+
+// The one place where the way of a transfer is chosen. The kernel copies page by page
+// from the source's pages to the target's. Where the target's offset lies a little way
+// past the source's modulo a page (the data after a segment header, split), every store
+// of that copy sits just ahead of the loads that follow it, which the processor takes
+// for a dependency ("4K aliasing"): such a copy runs at a quarter of its speed, and the
+// bytes go through a buffer placed clear of it instead. Where the target lies at the
+// same place or well away (a join, whose segment data lies just past the rebuilt file's
+// offset), the kernel's one copy beats two through a buffer. A file that keeps its
+// handle to itself (a decorator that must see every byte) always goes through the buffer.
+TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
+                           std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed) {
+    if (!from || !to || allowed == TransferWay::ThroughBuffer) return TransferWay::ThroughBuffer;
+    if (allowed == TransferWay::KernelCopy) return TransferWay::KernelCopy;
+    constexpr auto kPage = static_cast<std::uint64_t>(kPageSize);
+    const std::uint64_t ahead = (toAt % kPage + kPage - fromAt % kPage) % kPage;
+    return ahead == 0 || ahead >= kPage / 2 ? TransferWay::KernelCopy : TransferWay::ThroughBuffer;
+}
+
+// The errors of copy_file_range that mean "not between these two files", as coreutils
+// lists them; anything else (EIO, ENOSPC, EFBIG) is a real failure.
+bool kernelCannotCopy(int error) {
+    return error == EINVAL || error == EXDEV || error == ENOSYS || error == EOPNOTSUPP ||
+           error == ETXTBSY || error == EPERM || error == EBADF;
+}
+
+// Copies with copy_file_range, from the descriptors' positions when the offsets are
+// null, else from the offsets, which it advances. Returns the bytes copied and whether
+// the rest should go through the buffer: the kernel cannot copy here, or found nothing
+// to copy (some synthetic files report no data to it that read() still gives).
+struct KernelCopied {
     std::uint64_t moved = 0;
-    while (moved < count) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, kLargestTransfer));
-        const ssize_t copied =
-            ::copy_file_range(fromDescriptor, nullptr, toDescriptor, nullptr, piece, 0);
+    bool fallBack = false;
+    // The system's reason when the copy failed for real, else 0.
+    int error = 0;
+};
+
+// The kernel does not say which side of a failed copy gave out; a file that cannot grow,
+// or a full or read-only file system, is the writing side, anything else (an I/O error)
+// the reading side.
+void noteCopyError(File& from, File& to, int code) {
+    const bool writing =
+        code == EFBIG || code == ENOSPC || code == EDQUOT || code == EROFS || code == EPIPE;
+    (writing ? to : from).noteError(code);
+}
+
+KernelCopied copyInKernel(int from, off_t* fromAt, int to, off_t* toAt, std::uint64_t count) {
+    KernelCopied result;
+    while (result.moved < count) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count - result.moved, kLargestTransfer));
+        const ssize_t copied = ::copy_file_range(from, fromAt, to, toAt, piece, 0);
         if (copied > 0) {
-            moved += static_cast<std::uint64_t>(copied);
+            result.moved += static_cast<std::uint64_t>(copied);
             continue;
         }
-        if (copied < 0) {
-            if (errno == EINTR) continue;
-            // The errors that mean "not between these two files", as coreutils lists
-            // them; anything else (EIO, ENOSPC, EFBIG) is a real failure.
-            const bool unsupported = errno == EINVAL || errno == EXDEV || errno == ENOSYS ||
-                                     errno == EOPNOTSUPP || errno == ETXTBSY || errno == EPERM ||
-                                     errno == EBADF;
-            if (!unsupported) {
-                // The kernel does not say which side failed; a file that cannot grow, or
-                // a full or read-only file system, is the writing side, anything else
-                // (an I/O error) the reading side.
-                const int code = errno;
-                const bool writing = code == EFBIG || code == ENOSPC || code == EDQUOT ||
-                                     code == EROFS || code == EPIPE;
-                (writing ? to : from).noteError(code);
-                return moved;
-            }
-        }
-        // Either the kernel cannot copy here, or it found nothing to copy: some
-        // synthetic files report no data to it that read() still gives. The
-        // descriptors' positions stand where the copied bytes ended, so the plain
-        // copy carries on from there.
-        return moved + copyThroughBuffer(from, to, count - moved, scratch);
+        if (copied < 0 && errno == EINTR) continue;
+        result.fallBack = copied == 0 || kernelCannotCopy(errno);
+        if (!result.fallBack) result.error = errno;
+        break;
     }
-    return moved;
+    return result;
+}
+
+bool fitsOffset(std::uint64_t offset, std::uint64_t count) {
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    return offset <= kLargest && count <= kLargest - offset;
+}
+
+}  // namespace
+
+std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
+                          std::span<std::uint8_t> scratch, TransferWay allowed) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    off_t fromAt = 0;
+    off_t toAt = 0;
+    if (fromHandle && toHandle) {
+        fromAt = ::lseek(static_cast<int>(*fromHandle), 0, SEEK_CUR);
+        toAt = ::lseek(static_cast<int>(*toHandle), 0, SEEK_CUR);
+        if (fromAt < 0 || toAt < 0) allowed = TransferWay::ThroughBuffer;
+    }
+    if (transferWayFor(fromHandle, toHandle, static_cast<std::uint64_t>(fromAt),
+                       static_cast<std::uint64_t>(toAt), allowed) == TransferWay::ThroughBuffer) {
+        return copyThroughBuffer(from, to, count, scratch);
+    }
+    // The descriptors' positions stand where the copied bytes ended, so a plain copy
+    // carries on from there.
+    const KernelCopied copied = copyInKernel(static_cast<int>(*fromHandle), nullptr,
+                                             static_cast<int>(*toHandle), nullptr, count);
+    if (copied.error != 0) noteCopyError(from, to, copied.error);
+    if (!copied.fallBack) return copied.moved;
+    return copied.moved + copyThroughBuffer(from, to, count - copied.moved, scratch);
+}
+
+std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                            std::uint64_t count, std::span<std::uint8_t> scratch,
+                            TransferWay allowed) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    if (!fitsOffset(fromAt, count) || !fitsOffset(toAt, count) ||
+        transferWayFor(fromHandle, toHandle, fromAt, toAt, allowed) == TransferWay::ThroughBuffer) {
+        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
+    }
+    auto fromOffset = static_cast<off_t>(fromAt);
+    auto toOffset = static_cast<off_t>(toAt);
+    const KernelCopied copied = copyInKernel(static_cast<int>(*fromHandle), &fromOffset,
+                                             static_cast<int>(*toHandle), &toOffset, count);
+    if (copied.error != 0) noteCopyError(from, to, copied.error);
+    if (!copied.fallBack) return copied.moved;
+    return copied.moved + copyAtThroughBuffer(from, fromAt + copied.moved, to, toAt + copied.moved,
+                                              count - copied.moved, scratch);
 }
 
 }  // namespace zarn::posix

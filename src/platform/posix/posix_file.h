@@ -26,6 +26,8 @@ public:
     [[nodiscard]] FileTimes times() override;
     [[nodiscard]] bool setTimes(const FileTimes& times) override;
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+    [[nodiscard]] std::size_t writeAt(std::uint64_t offset,
+                                      std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override { return descriptor_; }
 
     [[nodiscard]] int descriptor() const { return descriptor_; }
@@ -50,10 +52,18 @@ enum class OpenKind { ReadShared, ReadExclusive, Update };
 // The attribute word Windows would give this file or folder.
 [[nodiscard]] std::optional<std::uint32_t> attributesOfPath(const std::string& path);
 
-// Moves count bytes between the files' positions inside the kernel where both hand over
-// their descriptors and it can, through scratch (and the files' own reads and writes)
-// where it cannot.
+// The ways bytes move from one file to another: inside the kernel (copy_file_range),
+// or through the caller's buffer with reads and writes. Best lets transferWayFor choose;
+// the other two force one way, for tests of each.
+enum class TransferWay { Best, KernelCopy, ThroughBuffer };
+
+// Moves count bytes between the files' positions (moveBetween) or from and to the given
+// offsets without touching the positions (moveBetweenAt), the way transferWayFor picks,
+// and through scratch (and the files' own reads and writes) where the kernel cannot.
 [[nodiscard]] std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
-                                        std::span<std::uint8_t> scratch);
+                                        std::span<std::uint8_t> scratch, TransferWay allowed);
+[[nodiscard]] std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to,
+                                          std::uint64_t toAt, std::uint64_t count,
+                                          std::span<std::uint8_t> scratch, TransferWay allowed);
 
 }  // namespace zarn::posix

@@ -127,7 +127,11 @@ bool PosixPlatform::moveReplacing(const std::string& from, const std::string& to
 }
 
 void PosixPlatform::noteUnfinishedFile(const std::string& path) {
-    setUnfinishedFile(path);
+    addUnfinishedFile(path);
+}
+
+void PosixPlatform::noteFinishedFile(const std::string& path) {
+    forgetUnfinishedFile(path);
 }
 
 std::string PosixPlatform::errorText(int code) {
@@ -172,7 +176,13 @@ bool PosixPlatform::replaceFileContents(const std::string& path,
 
 std::uint64_t PosixPlatform::moveData(File& from, File& to, std::uint64_t count,
                                       std::span<std::uint8_t> scratch) {
-    return moveBetween(from, to, count, scratch);
+    return moveBetween(from, to, count, scratch, allowedWay_);
+}
+
+std::uint64_t PosixPlatform::moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                        std::uint64_t toAt, std::uint64_t count,
+                                        std::span<std::uint8_t> scratch) {
+    return moveBetweenAt(from, fromAt, to, toAt, count, scratch, allowedWay_);
 }
 
 }  // namespace zarn::posix

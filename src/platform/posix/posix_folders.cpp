@@ -53,7 +53,7 @@ bool PosixPlatform::isOnRemovableMedia(const std::string& path) {
 // could not be made and the settings of an installed copy would silently not be kept.
 // Made owner-only, as the XDG base directory rules ask of a folder made on first use.
 std::string PosixPlatform::userDataRoot() {
-    const std::string config = configHome();
+    std::string config = configHome();
     if (!config.empty()) (void)makeFolders(config, 0700);
     return config;
 }

@@ -59,17 +59,20 @@ std::optional<std::uint64_t> PosixPlatform::totalPhysicalMemory() {
 }
 
 ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
-    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max() - 2 * kBlockAlignment;
+    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max() - 3 * kBlockAlignment;
     if (bytes > kLargest) return ZeroedMemory(nullptr, {});
-    // Whole blocks, so that a transfer of the rounded size stays inside the allocation.
+    // Whole blocks from the block's start, so that a transfer of the rounded size stays
+    // inside the allocation, which also has room for the block to start half a page in.
     const std::size_t rounded =
         (std::max<std::size_t>(bytes, 1) + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
-    void* original = std::calloc(1, rounded + kBlockAlignment);
+    void* original = std::calloc(1, rounded + kBlockAlignment + kTransferBufferPageOffset);
     if (original == nullptr) return ZeroedMemory(nullptr, {});
     const auto address = reinterpret_cast<std::uintptr_t>(original);
-    // Strictly above the original address, which leaves room for the word before it.
-    const std::uintptr_t aligned = (address + kBlockAlignment) & ~(kBlockAlignment - 1);
-    std::uint8_t* block = static_cast<std::uint8_t*>(original) + (aligned - address);
+    // A page strictly above the original address, and the block half a page into it;
+    // the word before the block keeps the address to free.
+    const std::uintptr_t page = (address + kBlockAlignment) & ~(kBlockAlignment - 1);
+    std::uint8_t* block =
+        static_cast<std::uint8_t*>(original) + (page - address) + kTransferBufferPageOffset;
     std::memcpy(block - sizeof(void*), &original, sizeof(void*));
     return ZeroedMemory(block, ZeroedMemoryDeleter{&releaseAligned});
 }
@@ -78,7 +81,7 @@ ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
 // must not run under it. Buffered output is flushed first, as exit would.
 void PosixPlatform::endProcess(ExitReason reason) {
     // Whatever ends a job before its file is finished leaves no part of that file.
-    if (reason != ExitReason::Finished) removeUnfinishedFile();
+    if (reason != ExitReason::Finished) removeUnfinishedFiles();
     (void)std::fflush(nullptr);
     ::_exit(exitCode(reason));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_file.h"
 
 namespace zarn::posix {
 
@@ -14,7 +15,9 @@ namespace zarn::posix {
 // (where things are), posix_shell.cpp (shell integration), posix_terminal.cpp.
 class PosixPlatform final : public Platform {
 public:
-    PosixPlatform() = default;
+    // allowed forces the way data moves between files, for tests; Best lets the
+    // platform choose (transferWayFor in posix_file.cpp).
+    explicit PosixPlatform(TransferWay allowed = TransferWay::Best) : allowedWay_(allowed) {}
     ~PosixPlatform() override;
     PosixPlatform(const PosixPlatform&) = delete;
     PosixPlatform& operator=(const PosixPlatform&) = delete;
@@ -34,10 +37,14 @@ public:
     [[nodiscard]] bool removeFile(const std::string& path) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
     void noteUnfinishedFile(const std::string& path) override;
+    void noteFinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
                                          std::span<std::uint8_t> scratch) override;
+    [[nodiscard]] std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                           std::uint64_t toAt, std::uint64_t count,
+                                           std::span<std::uint8_t> scratch) override;
 
     // ---- memory
     [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
@@ -69,6 +76,7 @@ public:
     [[nodiscard]] char pathSeparator() const override { return '/'; }
 
 private:
+    TransferWay allowedWay_;
     // The descriptor of the held single-instance lock file, or -1.
     int instanceLock_ = -1;
 };

@@ -11,24 +11,33 @@ namespace zarn::posix {
 
 namespace {
 
-// Two slots: the writer fills the one not in use and then makes it the current one, so
-// a handler never reads a path half written. A path that does not fit is not kept:
-// removing a file of a cut-off name would remove the wrong file.
+// A fixed table of slots, each with its state, so a handler never reads a path half
+// written and never takes a lock: a writer claims a free slot, fills it and only then
+// makes it ready; the handler takes ready slots one by one. More files than slots (more
+// than any split has in flight) or a path that does not fit are not kept: removing a file
+// of a cut-off name would remove the wrong file.
 constexpr std::size_t kPathRoom = 4096;
-char slots[2][kPathRoom];
-std::atomic<int> current{-1};
+constexpr std::size_t kSlotCount = 32;
+enum SlotState : int { kFree = 0, kFilling = 1, kReady = 2, kTaken = 3 };
+char slots[kSlotCount][kPathRoom];
+std::atomic<int> states[kSlotCount];
 std::mutex writers;
 std::once_flag handlersInstalled;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads it");
 
-void removeCurrent() {
-    const int slot = current.exchange(-1);
-    if (slot >= 0) ::unlink(slots[slot]);
+void removeAll() {
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        int ready = kReady;
+        if (states[i].compare_exchange_strong(ready, kTaken)) {
+            ::unlink(slots[i]);
+            states[i].store(kFree);
+        }
+    }
 }
 
 extern "C" void onInterrupt(int signalNumber) {
-    removeCurrent();
+    removeAll();
     ::_exit(128 + signalNumber);
 }
 
@@ -51,21 +60,39 @@ void installHandlers() {
 
 }  // namespace
 
-void setUnfinishedFile(const std::string& path) {
+void addUnfinishedFile(const std::string& path) {
     std::call_once(handlersInstalled, &installHandlers);
     const std::lock_guard lock(writers);
-    if (path.empty() || path.size() >= kPathRoom) {
-        current.store(-1);
+    if (path.empty()) {
+        for (std::atomic<int>& state : states) {
+            int ready = kReady;
+            state.compare_exchange_strong(ready, kFree);
+        }
         return;
     }
-    const int slot = current.load() == 0 ? 1 : 0;
-    std::memcpy(slots[slot], path.c_str(), path.size() + 1);
-    current.store(slot);
+    if (path.size() >= kPathRoom) return;
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        int free = kFree;
+        if (!states[i].compare_exchange_strong(free, kFilling)) continue;
+        std::memcpy(slots[i], path.c_str(), path.size() + 1);
+        states[i].store(kReady);
+        return;
+    }
 }
 
-void removeUnfinishedFile() {
+void forgetUnfinishedFile(const std::string& path) {
     const std::lock_guard lock(writers);
-    removeCurrent();
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (states[i].load() != kReady || path != slots[i]) continue;
+        int ready = kReady;
+        states[i].compare_exchange_strong(ready, kFree);
+        return;
+    }
+}
+
+void removeUnfinishedFiles() {
+    const std::lock_guard lock(writers);
+    removeAll();
 }
 
 }  // namespace zarn::posix

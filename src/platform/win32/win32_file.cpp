@@ -50,6 +50,23 @@ std::size_t readFrom(File& file, HANDLE handle, std::uint64_t offset,
     return done;
 }
 
+std::size_t writeTo(File& file, HANDLE handle, std::uint64_t offset,
+                    std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kLargestPiece));
+        OVERLAPPED where = at(offset + done);
+        DWORD put = 0;
+        if (!WriteFile(handle, bytes.data() + done, piece, &put, &where)) {
+            file.noteError(static_cast<int>(GetLastError()));
+            break;
+        }
+        if (put == 0) break;
+        done += put;
+    }
+    return done;
+}
+
 std::unique_ptr<Win32File> wrap(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE) {
         noteSystemError(static_cast<int>(GetLastError()));
@@ -107,20 +124,13 @@ std::size_t Win32File::readAt(std::uint64_t offset, std::span<std::uint8_t> buff
 }
 
 std::size_t Win32File::writeFrom(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kLargestPiece));
-        OVERLAPPED where = at(position_);
-        DWORD put = 0;
-        if (!WriteFile(handle_, bytes.data() + done, piece, &put, &where)) {
-            noteError(static_cast<int>(GetLastError()));
-            break;
-        }
-        if (put == 0) break;
-        done += put;
-        position_ += put;
-    }
-    return done;
+    const std::size_t put = writeTo(*this, handle_, position_, bytes);
+    position_ += put;
+    return put;
+}
+
+std::size_t Win32File::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    return writeTo(*this, handle_, offset, bytes);
 }
 
 FileTimes Win32File::times() {

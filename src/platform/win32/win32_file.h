@@ -27,6 +27,8 @@ public:
     [[nodiscard]] FileTimes times() override;
     [[nodiscard]] bool setTimes(const FileTimes& times) override;
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+    [[nodiscard]] std::size_t writeAt(std::uint64_t offset,
+                                      std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override {
         return reinterpret_cast<std::intptr_t>(handle_);
     }

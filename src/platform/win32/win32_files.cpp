@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <string>
@@ -104,7 +105,17 @@ bool Win32Platform::moveReplacing(const std::string& from, const std::string& to
 
 void Win32Platform::noteUnfinishedFile(const std::string& path) {
     const std::lock_guard lock(unfinishedMutex_);
-    unfinished_ = path;
+    if (path.empty()) {
+        unfinished_.clear();
+    } else {
+        unfinished_.push_back(path);
+    }
+}
+
+void Win32Platform::noteFinishedFile(const std::string& path) {
+    const std::lock_guard lock(unfinishedMutex_);
+    const auto at = std::find(unfinished_.begin(), unfinished_.end(), path);
+    if (at != unfinished_.end()) unfinished_.erase(at);
 }
 
 std::string Win32Platform::errorText(int code) {

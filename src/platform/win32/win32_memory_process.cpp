@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@ namespace {
 constexpr const char* kInstanceMutexName = "Zarn.exe";
 
 void releaseVirtualMemory(std::uint8_t* block) {
-    VirtualFree(block, 0, MEM_RELEASE);
+    VirtualFree(block - kTransferBufferPageOffset, 0, MEM_RELEASE);
 }
 
 DWORD WINAPI runRoutine(LPVOID parameter) {
@@ -32,10 +33,13 @@ std::optional<std::uint64_t> Win32Platform::totalPhysicalMemory() {
 }
 
 ZeroedMemory Win32Platform::allocateZeroed(std::size_t bytes) {
-    // Fresh pages come zero-filled and aligned far beyond what unbuffered transfer needs.
-    void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (block == nullptr) return ZeroedMemory(nullptr, ZeroedMemoryDeleter{});
-    return ZeroedMemory(static_cast<std::uint8_t*>(block),
+    // Fresh pages come zero-filled and page-aligned; the block starts half a page in.
+    if (bytes > SIZE_MAX - 2 * kTransferBufferPageOffset) return ZeroedMemory(nullptr, {});
+    // Whole pages from the block's start, as the POSIX side gives them.
+    void* pages = VirtualAlloc(nullptr, bytes + 2 * kTransferBufferPageOffset,
+                               MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (pages == nullptr) return ZeroedMemory(nullptr, ZeroedMemoryDeleter{});
+    return ZeroedMemory(static_cast<std::uint8_t*>(pages) + kTransferBufferPageOffset,
                         ZeroedMemoryDeleter{&releaseVirtualMemory});
 }
 
@@ -43,7 +47,8 @@ void Win32Platform::endProcess(ExitReason reason) {
     // Created files share deletion, so an unfinished one goes even while it is open.
     if (reason != ExitReason::Finished) {
         const std::lock_guard lock(unfinishedMutex_);
-        if (!unfinished_.empty()) (void)removeFile(unfinished_);
+        for (const std::string& path : unfinished_)
+            (void)removeFile(path);
     }
     // Other threads may still run: the process ends without running destructors, but
     // what was written to the standard streams gets out.

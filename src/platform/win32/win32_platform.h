@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/win32/windows_headers.h"
@@ -37,6 +38,7 @@ public:
     [[nodiscard]] bool removeFile(const std::string& path) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
     void noteUnfinishedFile(const std::string& path) override;
+    void noteFinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
                                            std::span<const std::uint8_t> bytes) override;
 
@@ -68,9 +70,10 @@ private:
     // The single-instance mutex, held while this platform lives (in the program, for the
     // life of the process).
     HANDLE instanceMutex_ = nullptr;
-    // The file noteUnfinishedFile named; the worker sets it, endProcess reads it.
+    // The files noted unfinished and not finished since; the job's threads set them,
+    // endProcess reads them.
     std::mutex unfinishedMutex_;
-    std::string unfinished_;
+    std::vector<std::string> unfinished_;
 };
 
 // The process's command line as Windows hands it over, in the active code page.

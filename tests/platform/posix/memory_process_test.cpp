@@ -27,7 +27,7 @@ TEST(PosixMemory, HandsOutZeroedAlignedBlocks) {
         SCOPED_TRACE(size);
         ZeroedMemory block = platform->allocateZeroed(size);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 4096, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 4096, kTransferBufferPageOffset);
         const std::size_t rounded = (size + 4095) / 4096 * 4096;
         EXPECT_TRUE(std::all_of(block.get(), block.get() + rounded, [](auto b) { return b == 0; }));
         block[rounded - 1] = 0xFF;  // the whole rounded block is ours

@@ -1,0 +1,106 @@
+#include "engine/segment_pool.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace zarn {
+
+namespace {
+
+// Every buffer of the pool together stays within this, beside the job's own buffer of a
+// few MiB, so that the whole job keeps below 64 MiB of memory.
+constexpr std::size_t kPoolMemoryLimit = std::size_t{48} << 20;
+constexpr unsigned kMostThreads = 8;
+
+}  // namespace
+
+unsigned segmentPoolThreads(unsigned processors, std::size_t bufferBytes) {
+    const std::size_t byMemory = bufferBytes == 0 ? kMostThreads : kPoolMemoryLimit / bufferBytes;
+    const unsigned wanted = std::max(processors, 1u);
+    return static_cast<unsigned>(
+        std::min<std::size_t>({wanted, kMostThreads, std::max<std::size_t>(byMemory, 1)}));
+}
+
+SegmentPool::SegmentPool(Platform& platform, unsigned threads, std::size_t bufferBytes,
+                         OnOldest onOldest)
+    : onOldest_(std::move(onOldest)) {
+    for (unsigned i = 0; i < threads; ++i) {
+        ZeroedMemory buffer = platform.allocateZeroed(bufferBytes);
+        if (!buffer) break;
+        const std::span<std::uint8_t> bytes(buffer.get(), bufferBytes);
+        // Where no thread can be had the task would only run once waited for: the pool
+        // then stays smaller, down to none, and the caller moves the segments itself.
+        std::future<void> worker = std::async(std::launch::async | std::launch::deferred,
+                                              [this, bytes] { runWorker(bytes); });
+        if (worker.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) break;
+        buffers_.push_back(std::move(buffer));
+        workers_.push_back(std::move(worker));
+    }
+}
+
+SegmentPool::~SegmentPool() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::future<void>& worker : workers_)
+        worker.wait();
+}
+
+bool SegmentPool::waitForRoom(std::uint32_t number) {
+    std::unique_lock lock(mutex_);
+    const std::uint32_t window = threadCount() + 1;
+    changed_.wait(lock, [&] {
+        const std::uint32_t oldest =
+            unfinished_.empty() ? lastHandedOver_ + 1 : unfinished_.front();
+        return failed_ || number < oldest + window;
+    });
+    return !failed_;
+}
+
+void SegmentPool::handOver(std::uint32_t number, Move move) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(Task{number, std::move(move)});
+        unfinished_.push_back(number);
+        lastHandedOver_ = number;
+        if (unfinished_.size() == 1 && onOldest_) onOldest_(number);
+    }
+    changed_.notify_all();
+}
+
+bool SegmentPool::finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return unfinished_.empty(); });
+    return !failed_;
+}
+
+void SegmentPool::runWorker(std::span<std::uint8_t> buffer) {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        Task task = std::move(queue_.front());
+        queue_.pop_front();
+        // After a failure the job ends with its notice: what is still queued need not move.
+        const bool skip = failed_;
+        lock.unlock();
+        const bool moved = !skip && task.move(buffer);
+        task.move = nullptr;  // closes the segment's file here, off the job's thread
+        lock.lock();
+        markDone(task.number, moved);
+    }
+}
+
+void SegmentPool::markDone(std::uint32_t number, bool moved) {
+    const std::uint32_t oldestBefore = unfinished_.front();
+    unfinished_.erase(std::find(unfinished_.begin(), unfinished_.end(), number));
+    if (!moved) failed_ = true;
+    if (!unfinished_.empty() && unfinished_.front() != oldestBefore && onOldest_) {
+        onOldest_(unfinished_.front());
+    }
+    changed_.notify_all();
+}
+
+}  // namespace zarn

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zarn {
+
+// Moves the segments of a split on a few threads of their own, while the job thread
+// claims segment after segment in order: it asks each segment's questions and creates
+// its file, then hands the segment's bytes over here. At most `window` segments past the
+// oldest unfinished one are handed over, so the job never runs far ahead of what is
+// done; the first failure stops the handing over, and finish() waits for what is in
+// flight before the job reports anything.
+class SegmentPool {
+public:
+    // One segment's move, run on a pool thread with that thread's own buffer. True when
+    // every byte got through.
+    using Move = std::function<bool(std::span<std::uint8_t> buffer)>;
+    // Told, under no lock of the caller's, the number of the oldest unfinished segment
+    // whenever it changes to one that has been handed over.
+    using OnOldest = std::function<void(std::uint32_t number)>;
+
+    // Starts up to `threads` threads, each with a buffer of bufferBytes from the platform.
+    // Fewer start where threads or memory cannot be had; none means the caller moves the
+    // segments itself (threadCount() == 0).
+    SegmentPool(Platform& platform, unsigned threads, std::size_t bufferBytes, OnOldest onOldest);
+    ~SegmentPool();
+    SegmentPool(const SegmentPool&) = delete;
+    SegmentPool& operator=(const SegmentPool&) = delete;
+
+    [[nodiscard]] unsigned threadCount() const { return static_cast<unsigned>(workers_.size()); }
+
+    // Waits until segment `number` may be handed over: it lies within the window of the
+    // oldest unfinished segment. False when a move has failed, after which nothing more
+    // is handed over.
+    [[nodiscard]] bool waitForRoom(std::uint32_t number);
+    // Hands segment `number` over; numbers come in order, one after the other.
+    void handOver(std::uint32_t number, Move move);
+    // Waits for every segment handed over. False when any of them failed.
+    [[nodiscard]] bool finish();
+
+private:
+    struct Task {
+        std::uint32_t number = 0;
+        Move move;
+    };
+    void runWorker(std::span<std::uint8_t> buffer);
+    void markDone(std::uint32_t number, bool moved);
+
+    OnOldest onOldest_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Task> queue_;
+    // Segments handed over and not finished, by number; the oldest is the smallest.
+    std::vector<std::uint32_t> unfinished_;
+    std::uint32_t lastHandedOver_ = 0;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::vector<ZeroedMemory> buffers_;
+    std::vector<std::future<void>> workers_;
+};
+
+// How many pool threads a split may use: one per processor, at most 8, and no more than
+// the memory allows within kTransferMemoryLimit in all, each thread with bufferBytes.
+[[nodiscard]] unsigned segmentPoolThreads(unsigned processors, std::size_t bufferBytes);
+
+}  // namespace zarn

@@ -1,0 +1,266 @@
+#include "engine/split_segments.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "engine/prompts.h"
+#include "engine/scrambler.h"
+#include "engine/segment_format.h"
+#include "engine/segment_pool.h"
+#include "engine/work_buffer.h"
+#include "engine/worker_steps.h"
+#include "persist/settings_record.h"
+#include "text/text_routines.h"
+
+namespace zarn {
+
+namespace {
+
+// The buffer of each pool thread. Measured on tmpfs and ext4 with 1 GiB splits: 256 KiB
+// to 1 MiB move at the same speed once clear of 4K aliasing, smaller ones pay more
+// system calls, larger ones only cost memory.
+constexpr std::size_t kPoolBufferBytes = std::size_t{1} << 20;
+
+// One segment's share of the source: where it lies and where it goes.
+struct SegmentMove {
+    File* source = nullptr;
+    std::uint64_t sourceAt = 0;
+    std::shared_ptr<File> segment;
+    std::string segmentPath;
+    std::uint64_t dataAt = 0;
+    std::uint64_t count = 0;
+    std::uint64_t scrambledEnd = 0;
+};
+
+// Moves part of a segment, the bytes from dataPosition on: those before scrambledEnd
+// through memory, scrambled there, the rest as the platform moves data best. Returns the
+// bytes moved.
+std::uint64_t movePart(Platform& platform, const SegmentMove& move, const KeyStream& key,
+                       std::uint64_t dataPosition, std::uint64_t count,
+                       std::span<std::uint8_t> buffer) {
+    std::uint64_t moved = 0;
+    File& source = *move.source;
+    File& segment = *move.segment;
+    if (dataPosition < move.scrambledEnd) {
+        const std::uint64_t inMemory = std::min(count, move.scrambledEnd - dataPosition);
+        while (moved < inMemory) {
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), inMemory - moved));
+            if (piece == 0) return moved;
+            const std::span<std::uint8_t> bytes = buffer.first(piece);
+            const std::uint64_t at = dataPosition + moved;
+            if (source.readAt(move.sourceAt + at, bytes) != piece) return moved;
+            scrambleInMemory(bytes, at, move.scrambledEnd, key);
+            if (segment.writeAt(move.dataAt + at, bytes) != piece) return moved;
+            moved += piece;
+        }
+    }
+    if (moved < count) {
+        const std::uint64_t at = dataPosition + moved;
+        moved += platform.moveDataAt(source, move.sourceAt + at, segment, move.dataAt + at,
+                                     count - moved, buffer);
+    }
+    return moved;
+}
+
+std::uint32_t segmentPhase(const TransferRun& run, std::uint32_t number) {
+    const JobRecord& job = run.context.job;
+    const std::uint32_t base =
+        run.segmentCount == 0
+            ? 0
+            : static_cast<std::uint32_t>(std::uint64_t{number - 1} * 100 / run.segmentCount);
+    const std::uint32_t percent = std::min<std::uint32_t>(base + job.percentPerSegment, 99);
+    return 100 + percent;
+}
+
+// The segment being moved, as the phase and the progress show it.
+void showMoving(TransferRun& run, std::uint32_t number) {
+    run.context.job.setPhase(segmentPhase(run, number));
+    run.context.job.progress.segment.store(number);
+}
+
+// Moves a segment on the job thread in WorkBuffer-sized chunks, with the progress after
+// each. A WorkBuffer of no usable size would move chunks of nothing forever; the segment
+// then moves as one chunk. Chunks smaller than the transfer buffer move several at a
+// time: they all show the same progress, and each still has to get through whole.
+bool moveInChunks(TransferRun& run, const SegmentMove& move, const KeyStream& key) {
+    JobRecord& job = run.context.job;
+    const std::span<std::uint8_t> buffer = transferBuffer(job);
+    job.chunkSize = job.workBufferSize;
+    const std::uint64_t chunk = job.workBufferSize == 0 ? move.count : job.workBufferSize;
+    const std::uint64_t step =
+        chunk >= kTransferBufferLimit ? chunk : chunk * (kTransferBufferLimit / chunk);
+    std::uint64_t done = 0;
+    while (done < move.count) {
+        job.setPhase(segmentPhase(run, job.currentSegment));
+        const std::uint64_t left = move.count - done;
+        if (left < job.chunkSize) job.chunkSize = static_cast<std::uint32_t>(left);
+        const std::uint64_t count = std::min(left, step);
+        if (movePart(run.context.platform, move, key, done, count, buffer) != count) return false;
+        job.progress.bytesMoved.fetch_add(count);
+        done += count;
+    }
+    return true;
+}
+
+// The failure the job reports once what is in flight has stopped: of the segments that
+// failed, the earliest, whichever thread found it first.
+class FirstFailure {
+public:
+    void note(std::uint32_t number, std::string line) {
+        const std::lock_guard lock(mutex_);
+        if (number >= number_) return;
+        number_ = number;
+        line_ = std::move(line);
+    }
+    [[nodiscard]] std::optional<std::string> line() {
+        const std::lock_guard lock(mutex_);
+        if (number_ == kNone) return std::nullopt;
+        return line_;
+    }
+
+private:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::mutex mutex_;
+    std::uint32_t number_ = kNone;
+    std::string line_;
+};
+
+// The line that names the side of a segment's move that failed, made on the thread that
+// saw the failure, where its system error is.
+std::string moveFailure(Platform& platform, const std::string& sourcePath, const SegmentMove& move,
+                        std::uint64_t sourceLength) {
+    return transferFailure(platform, {*move.source, sourcePath}, {*move.segment, move.segmentPath},
+                           sourceLength);
+}
+
+enum class Creation { Created, Stopped, Failed };
+
+// Creates the next segment file of a split, after the look at its path that tells
+// whether it would replace the source or another file, notes it unfinished and writes
+// its header. Stopped when the job was abandoned or refused; Failed with the line that
+// says why in failure.
+Creation createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile,
+                           std::string& failure) {
+    JobContext& context = run.context;
+    JobRecord& job = context.job;
+    const std::string path = segmentPath(run.segmentPathBase, job.currentSegment);
+    if (!mayCreate(context, path, run.sourceIdentity)) return Creation::Stopped;
+    run.segmentFilePath = path;
+    clearSystemError();
+    segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
+    if (!segmentFile) {
+        failure = failureLine(context.platform, path);
+        return Creation::Failed;
+    }
+    // Until its last byte is in, a failure or an interrupt takes the segment away again.
+    context.platform.noteUnfinishedFile(path);
+    if (context.settings.rebuildMethod == RebuildMethod::Program) {
+        const auto header = continuationHeader();
+        if (segmentFile->writeFrom(header) != header.size()) {
+            noteSystemError(segmentFile->lastError());
+            failure = failureLine(context.platform, path);
+            return Creation::Failed;
+        }
+    }
+    return Creation::Created;
+}
+
+}  // namespace
+
+unsigned splitThreadsFor(const JobContext& context, unsigned processors) {
+    // Strictly one medium, one segment at a time: the question for the next comes once
+    // the last is complete.
+    if (context.job.promptPerSegment) return 0;
+    if (context.options.splitThreads) return *context.options.splitThreads;
+    return segmentPoolThreads(processors, kPoolBufferBytes);
+}
+
+void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> first,
+                       std::uint64_t segmentBytes, std::uint32_t scrambledKB,
+                       std::shared_ptr<File>* keptFirst) {
+    JobContext& context = run.context;
+    JobRecord& job = context.job;
+    Platform& platform = context.platform;
+    const bool batchFile = context.settings.rebuildMethod == RebuildMethod::BatchFile;
+    const KeyStream key = keyStreamOf(job.encrypt ? job.keyText : std::string_view());
+    SegmentPool pool(context.platform,
+                     splitThreadsFor(context, std::thread::hardware_concurrency()),
+                     kPoolBufferBytes, [&run](std::uint32_t number) { showMoving(run, number); });
+
+    std::unique_ptr<File> pending = std::move(first);
+    std::uint64_t sourceAt = 0;
+    FirstFailure failure;
+    while (sourceAt < job.fileSize) {
+        const std::uint32_t number = job.currentSegment + 1;
+        if (pool.threadCount() > 0 && !pool.waitForRoom(number)) break;
+        job.currentSegment = number;
+        showStatus(run.display, "Zarning File " + unsignedDecimalText(number));
+        if (job.promptPerSegment && number != 1) askMediaReady(context, "");
+        if (isAbandoned(job)) break;
+        if (batchFile || number >= 2) {
+            std::string line;
+            const Creation created = createNextSegment(run, pending, line);
+            if (created == Creation::Failed) failure.note(number, std::move(line));
+            if (created != Creation::Created) break;
+        }
+        if (!pending) {
+            failure.note(number, failureLine(platform, run.segmentFilePath));
+            break;
+        }
+
+        SegmentMove move;
+        move.source = &source;
+        move.sourceAt = sourceAt;
+        move.segment = std::shared_ptr<File>(std::move(pending));
+        move.segmentPath = run.segmentFilePath;
+        move.dataAt = job.dataOffset;
+        move.count = std::min(segmentBytes, job.fileSize - sourceAt);
+        move.scrambledEnd = job.encrypt ? scrambledLength(scrambledKB, move.count) : 0;
+        if (number == 1 && keptFirst != nullptr) *keptFirst = move.segment;
+        sourceAt += move.count;
+        if (!batchFile) job.dataOffset = kLaterSegmentDataOffset;
+
+        if (pool.threadCount() == 0) {
+            showMoving(run, number);
+            clearSystemError();
+            if (!moveInChunks(run, move, key)) {
+                failure.note(number, moveFailure(platform, run.wholeFilePath, move, job.fileSize));
+                break;
+            }
+            platform.noteFinishedFile(move.segmentPath);
+            continue;
+        }
+        JobProgress& progress = job.progress;
+        const std::string& sourcePath = run.wholeFilePath;
+        const std::uint64_t sourceLength = job.fileSize;
+        pool.handOver(number, [&platform, &progress, &key, &failure, &sourcePath, sourceLength,
+                               number, move](std::span<std::uint8_t> buffer) {
+            clearSystemError();
+            if (movePart(platform, move, key, 0, move.count, buffer) != move.count) {
+                failure.note(number, moveFailure(platform, sourcePath, move, sourceLength));
+                return false;
+            }
+            // Every byte of this segment is in: from here on a failure leaves it be.
+            platform.noteFinishedFile(move.segmentPath);
+            progress.bytesMoved.fetch_add(move.count);
+            return true;
+        });
+    }
+    // What is in flight finishes first, so that a failure's notice is the job's last word
+    // and an abandoned job leaves the segments before it complete.
+    const bool moved = pool.finish();
+    std::optional<std::string> line = failure.line();
+    // A pool that failed has noted why; this only covers a failure nobody could name.
+    if (!line && !moved) {
+        clearSystemError();
+        line = failureLine(platform, run.segmentFilePath);
+    }
+    if (line) reportWriteError(context, *line);
+    // A source of no bytes moved none: segment 1 is still the one open.
+    if (keptFirst != nullptr && !*keptFirst && pending) *keptFirst = std::move(pending);
+}
+
+}  // namespace zarn

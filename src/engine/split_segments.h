@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/segment_copier.h"
+
+namespace zarn {
+
+// Cuts the source into the segments of a split. Segment after segment, in order, the job
+// thread announces it, asks its questions and creates its file (segment 1 of a Program
+// set comes in `first`, its header written), and a small pool of threads moves its bytes
+// with reads and writes at positions, several segments at once. A set that asks for a
+// medium per segment moves each segment on the job thread before it asks for the next.
+// The first scrambledKB - 1 bytes of every segment are scrambled on their way when the
+// job scrambles. Returns when every segment has moved or the job was abandoned; a segment
+// that does not get through ends the process with the write-error notice, once the
+// segments in flight have stopped. keptFirst receives segment 1 still open when asked.
+void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> first,
+                       std::uint64_t segmentBytes, std::uint32_t scrambledKB,
+                       std::shared_ptr<File>* keptFirst);
+
+// How many pool threads a split with this many processors uses: EngineOptions can set
+// it, a job with a medium per segment uses none.
+[[nodiscard]] unsigned splitThreadsFor(const JobContext& context, unsigned processors);
+
+}  // namespace zarn

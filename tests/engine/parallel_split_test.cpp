@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/segment_format.h"
+#include "engine_harness.h"
+
+namespace zarn {
+namespace {
+
+using testing::EngineTest;
+using testing::fileBytes;
+using testing::slice;
+using testing::writeBytes;
+
+constexpr std::uint32_t kKB = 1024;
+
+class ParallelSplitTest : public EngineTest {
+protected:
+    // The paths of segments first to last, sorted as the notes of the threads may not be.
+    std::vector<std::string> segmentsUpTo(std::uint32_t last) const {
+        std::vector<std::string> paths;
+        for (std::uint32_t number = 1; number <= last; ++number)
+            paths.push_back(segmentOf("data", number));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    // The paths noted from the first'th on, sorted.
+    static std::vector<std::string> sorted(std::vector<std::string> paths, std::size_t first = 0) {
+        paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(first));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+};
+
+// While earlier segments are still moving on other threads, each later segment's
+// question comes in segment order, and before a byte of that segment is written.
+TEST_F(ParallelSplitTest, OverwriteQuestionsComeInSegmentOrderBeforeTheirSegmentIsWritten) {
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::create_directory(outputFolder());
+        notices.clear();
+        const std::size_t unfinishedBefore = platform.unfinishedFiles().size();
+        const std::size_t finishedBefore = platform.finishedFiles().size();
+        const std::vector<std::uint8_t> old{9, 9, 9};
+        for (const std::uint32_t number : {2u, 3u, 5u, 7u})
+            writeBytes(segmentOf("data", number), old);
+        std::vector<std::string> asked;
+        std::vector<bool> untouched;
+        notices.setOnShow([&](const testing::ShownNotice& shown) {
+            asked.push_back(shown.line4);
+            untouched.push_back(fileBytes(shown.line4) == old);
+        });
+        options.splitThreads = threads;
+        const std::string source = makeSource("data.bin", 8 * 4 * kKB + 100);
+        armSplit(source, 4);
+        run();
+        ASSERT_EQ(job.phase.load(), 200u);
+        EXPECT_EQ(asked, (std::vector<std::string>{segmentOf("data", 2), segmentOf("data", 3),
+                                                   segmentOf("data", 5), segmentOf("data", 7)}));
+        EXPECT_EQ(untouched, std::vector<bool>(4, true));
+        const auto data = fileBytes(source);
+        for (std::uint32_t number = 2; number <= 9; ++number) {
+            EXPECT_EQ(slice(fileBytes(segmentOf("data", number)), 8),
+                      slice(data, (number - 1) * 4 * kKB, number == 9 ? 100 : 4 * kKB))
+                << number;
+        }
+        EXPECT_EQ(platform.openFiles(), 0);
+        // Every segment was unfinished while it moved and finished once its bytes were in.
+        EXPECT_EQ(sorted(platform.unfinishedFiles(), unfinishedBefore), segmentsUpTo(9));
+        EXPECT_EQ(sorted(platform.finishedFiles(), finishedBefore), segmentsUpTo(9));
+    }
+}
+
+// A Cancel at a later segment's question ends the job there: the segments before it,
+// some of them still moving when it was asked, are complete, and none after it is made.
+TEST_F(ParallelSplitTest, CancelWhileEarlierSegmentsMoveLeavesThemComplete) {
+    std::filesystem::create_directory(outputFolder());
+    writeBytes(segmentOf("data", 6), {1});
+    notices.queueAnswer(NoticeAnswer::Cancel);
+    options.splitThreads = 4;
+    const std::string source = makeSource("data.bin", 10 * 64 * kKB);
+    armSplit(source, 64);
+    run();
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    const auto data = fileBytes(source);
+    for (std::uint32_t number = 2; number <= 5; ++number) {
+        EXPECT_EQ(slice(fileBytes(segmentOf("data", number)), 8),
+                  slice(data, (number - 1) * 64 * kKB, 64 * kKB))
+            << number;
+    }
+    EXPECT_EQ(fileBytes(segmentOf("data", 6)), (std::vector<std::uint8_t>{1}));
+    EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 7)));
+    EXPECT_EQ(job.progress.bytesMoved.load(), 5u * 64 * kKB);
+    EXPECT_EQ(platform.openFiles(), 0);
+    // The file the answer kept was never the job's to remove.
+    EXPECT_EQ(sorted(platform.unfinishedFiles()), segmentsUpTo(5));
+    EXPECT_EQ(sorted(platform.finishedFiles()), segmentsUpTo(5));
+}
+
+}  // namespace
+}  // namespace zarn
