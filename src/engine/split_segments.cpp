@@ -259,6 +259,9 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
         line = failureLine(platform, run.segmentFilePath);
     }
     if (line) reportWriteError(context, *line);
+    // The oldest unfinished segment is the one shown; a later one can finish before it,
+    // so once all are in the last one is shown.
+    if (!isAbandoned(job)) job.progress.segment.store(job.currentSegment);
     // A source of no bytes moved none: segment 1 is still the one open.
     if (keptFirst != nullptr && !*keptFirst && pending) *keptFirst = std::move(pending);
 }
