@@ -15,6 +15,7 @@ public:
     Win32Window(HWND window, const DialogTable& table) : window_(window), table_(table) {}
 
     [[nodiscard]] HWND handle() const { return window_; }
+    [[nodiscard]] const DialogTable& table() const { return table_; }
     void setTooltipWindow(HWND tooltips) { tooltips_ = tooltips; }
     [[nodiscard]] HWND tooltipWindow() const { return tooltips_; }
 

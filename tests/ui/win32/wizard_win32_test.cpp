@@ -224,6 +224,8 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
         check(itemText(page, kSizeField) == "1399", "the Floppy size is not shown");
         check(itemText(page, kCountField) == "2", "the count was not planned");
         screenshot(sheet, "wizard-method-page");
+        check(clippedTexts(page, wizardPageTable(kMethodPage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kMethodPage)));
         pressSheetButton(sheet, PSBTN_NEXT);
 
         page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
@@ -234,6 +236,8 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
               "the output field is off for a selected folder");
         SetDlgItemTextA(page, kOutputField, out.c_str());
         screenshot(sheet, "wizard-destination-page");
+        check(clippedTexts(page, wizardPageTable(kDestinationPage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kDestinationPage)));
         pressSheetButton(sheet, PSBTN_NEXT);
 
         page = waitForPage(sheet, options_page::kUseZarnChoice);
@@ -245,6 +249,8 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
               "Use Zarn is not selected");
         check(caption(sheet) == "Options", "the sheet's caption is " + caption(sheet));
         screenshot(sheet, "wizard-options-page");
+        check(clippedTexts(page, wizardPageTable(kOptionsPage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kOptionsPage)));
         pressSheetButton(sheet, PSBTN_FINISH);
 
         check(waitFor([&] { return !IsWindow(sheet); }), "Finish did not close the wizard");
@@ -319,6 +325,8 @@ TEST_F(Win32WizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
         // A wizard-style sheet shows the title of its page in the caption bar.
         check(caption(sheet) == "Select File", "the sheet's caption is " + caption(sheet));
         screenshot(sheet, "wizard-file-page");
+        check(clippedTexts(page, wizardPageTable(kFilePage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kFilePage)));
         PostMessageA(page, WM_COMMAND, MAKEWPARAM(file_page::kCloseWizardButton, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(page, file_page::kCloseWizardButton)));
         check(waitFor([&] { return !IsWindow(sheet); }), "Close Wizard did not close it");
