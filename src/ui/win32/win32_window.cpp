@@ -29,6 +29,13 @@ void Win32Window::setItemText(int id, std::string_view text) {
         copy.assign(text);
     }
     SetDlgItemTextA(window_, id, copy.c_str());
+    // A new text puts the caret at the start; in the field the user is typing into it
+    // belongs at the end of what was typed.
+    HWND edit = item(id);
+    if (edit != nullptr && GetFocus() == edit && kindOf(id) == ControlKind::Edit) {
+        const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
+        SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    }
     if (control != nullptr) fitText(window_, *control);
 }
 
@@ -188,6 +195,11 @@ void Win32Window::show() {
 
 void Win32Window::destroy() {
     DestroyWindow(window_);
+}
+
+bool Win32Window::hasFocus(int id) const {
+    HWND control = item(id);
+    return control != nullptr && GetFocus() == control;
 }
 
 void Win32Window::focusItem(int id) {
