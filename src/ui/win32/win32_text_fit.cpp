@@ -72,7 +72,8 @@ int rightBound(HWND dialog, HWND control, const RECT& box) {
     int bound = client.right;
     for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
          other = GetWindow(other, GW_HWNDNEXT)) {
-        if (other == control || !IsWindowVisible(other)) continue;
+        // The dialog may not be shown yet: the controls' own style says what will show.
+        if (other == control || (GetWindowLongA(other, GWL_STYLE) & WS_VISIBLE) == 0) continue;
         const RECT r = rectInParent(dialog, other);
         const bool sameRow = r.top < box.bottom && r.bottom > box.top;
         if (!sameRow) continue;
@@ -92,7 +93,8 @@ int leftBound(HWND dialog, HWND control, const RECT& box) {
     int bound = 0;
     for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
          other = GetWindow(other, GW_HWNDNEXT)) {
-        if (other == control || !IsWindowVisible(other)) continue;
+        // The dialog may not be shown yet: the controls' own style says what will show.
+        if (other == control || (GetWindowLongA(other, GWL_STYLE) & WS_VISIBLE) == 0) continue;
         const RECT r = rectInParent(dialog, other);
         const bool sameRow = r.top < box.bottom && r.bottom > box.top;
         if (!sameRow) continue;
@@ -107,6 +109,25 @@ int leftBound(HWND dialog, HWND control, const RECT& box) {
     return bound;
 }
 
+// Widens a top-level dialog about its centre; the controls that reached its right edge
+// reach the new one, so lines centred together stay so.
+void widenDialog(HWND dialog, int pixels) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT r = rectInParent(dialog, child);
+        if (r.right != client.right) continue;
+        SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left + pixels, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    SetWindowPos(dialog, nullptr, frame.left - pixels / 2, frame.top,
+                 frame.right - frame.left + pixels, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 TextRoom textRoom(HWND control, ControlKind kind) {
@@ -116,7 +137,8 @@ TextRoom textRoom(HWND control, ControlKind kind) {
     room.available = client.right;
     std::string text = windowText(control);
     // Blanks at the end take no room on the screen.
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     if (text.empty()) return room;
     HDC dc = GetDC(control);
     HGDIOBJ old =
@@ -173,6 +195,21 @@ void fitItem(HWND dialog, HWND item, const Control& control) {
     if (!anchoredLeft && newRight - left < wanted) {
         left = std::max(leftBound(dialog, item, box), newRight - wanted);
     }
+    RECT dialogClient{};
+    GetClientRect(dialog, &dialogClient);
+    const int shortfall = wanted - (newRight - left);
+    const bool popup = (GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD) == 0;
+    if (shortfall > 0 && popup && right == dialogClient.right &&
+        shortfall <= dialogClient.right / 4) {
+        // A line that even the whole width between its neighbour and the edge cannot
+        // hold: a dialog of its own grows by what is missing, rather than lose letters.
+        widenDialog(dialog, shortfall);
+        newRight += shortfall;
+    } else if (control.kind == ControlKind::Edit && shortfall > 0) {
+        // A line that scrolls sideways shows its start either way; it moves only to show
+        // all of it.
+        return;
+    }
     if (newRight - left <= box.right - box.left) return;
     SetWindowPos(item, nullptr, left, box.top, newRight - left, box.bottom - box.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -185,6 +222,15 @@ void fitText(HWND dialog, const Control& control) {
     if (control.id != kNoId) fitItem(dialog, GetDlgItem(dialog, control.id), control);
 }
 
+namespace {
+
+bool overlaps(const Control& a, const Control& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+}  // namespace
+
 // Controls without an id share one, so they are found by their place: the dialog manager
 // makes the children in table order.
 void fitTexts(HWND dialog, const DialogTable& table) {
@@ -196,10 +242,25 @@ void fitTexts(HWND dialog, const DialogTable& table) {
     const bool inOrder = children.size() == table.controls.size();
     for (std::size_t i = 0; i < table.controls.size(); ++i) {
         const Control& control = table.controls[i];
-        if (inOrder) {
-            fitItem(dialog, children[i], control);
-        } else {
+        if (!inOrder) {
             fitText(dialog, control);
+            continue;
+        }
+        fitItem(dialog, children[i], control);
+        // Lines of text whose boxes overlap (the notice's lines stand 8 units apart in
+        // boxes 12 high) are drawn later over earlier, as they read: an earlier box would
+        // otherwise paint over the top of the next line, depending on which is painted
+        // last. Labels take no Tab stop, so the
+        // order of the controls the keyboard reaches stays the table's.
+        for (std::size_t j = 0; j < i; ++j) {
+            if (showsLabel(control) && showsLabel(table.controls[j]) &&
+                overlaps(control, table.controls[j])) {
+                HWND earlier = children[j];
+                SetWindowLongA(earlier, GWL_STYLE,
+                               GetWindowLongA(earlier, GWL_STYLE) | WS_CLIPSIBLINGS);
+                SetWindowPos(children[i], HWND_TOP, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
         }
     }
 }

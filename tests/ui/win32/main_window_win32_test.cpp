@@ -105,6 +105,18 @@ private:
     std::atomic<bool>* hold_ = new std::atomic<bool>(false);
 };
 
+// Characters typed into an edit field from the end of its text, as after a click there;
+// '\b' is BackSpace.
+void typeAtEnd(HWND window, int id, const std::string& characters) {
+    HWND edit = GetDlgItem(window, id);
+    SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
+    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    for (const char c : characters) {
+        SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+    }
+}
+
 // Gives the control the focus, as a click or Tab does, through the dialog manager.
 void focusControl(HWND window, int id) {
     SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, id)), TRUE);
@@ -282,6 +294,22 @@ TEST_F(Win32MainWindowTest, TabMovesTheFocusInTableOrder) {
     });
 }
 
+// Typing into Number and Size gives the numbers typed. A count above the most is shown
+// held down while the user types, with the caret still at the end of it.
+TEST_F(Win32MainWindowTest, TypedNumbersStayAsTyped) {
+    run([&](HWND main) {
+        prepareSplit(main);
+        typeAtEnd(main, kCountField, "\b12");
+        check(itemText(main, kCountField) == "12", "Number shows " + itemText(main, kCountField));
+        check(job.segmentCount == 12, "the count typed was not planned");
+        typeAtEnd(main, kSizeField, "\b\b\b\b500");
+        check(itemText(main, kSizeField) == "500", "Size shows " + itemText(main, kSizeField));
+        typeAtEnd(main, kCountField, "\b\b99999\b");
+        check(itemText(main, kCountField) == "1000", "Number shows " + itemText(main, kCountField));
+        check(job.segmentCount == 1000, "the count typed was not planned");
+    });
+}
+
 // After a notice the focus is where it was; for a segment of another version that put the
 // question up again on every return of the focus, and no new path could be typed.
 TEST_F(Win32MainWindowTest, VersionQuestionIsAskedOnceAndGivesTheFocusBack) {
@@ -291,14 +319,20 @@ TEST_F(Win32MainWindowTest, VersionQuestionIsAskedOnceAndGivesTheFocusBack) {
         HWND field = GetDlgItem(main, kFileField);
         focusControl(main, kFileField);
         check(waitFor([&] { return focusOf(main) == field; }), "the file field took no focus");
-        SetDlgItemTextA(main, kFileField, other.c_str());
+        // The text is set from a thread of its own: the question runs inside the change
+        // the setting sends, and the setter waits for it.
+        std::thread typing([&] { SetDlgItemTextA(main, kFileField, other.c_str()); });
         HWND question =
             waitForNotice(kNoticeLine3, "Do you wish to attempt to UnZarn them anyway?");
         check(question != nullptr, "no version question");
-        if (question == nullptr) return;
+        if (question == nullptr) {
+            typing.detach();
+            return;
+        }
         screenshot(question, "notice-version-question");
         checkFits(question, noticeDialogTable());
         answer(question, kNoticeCancel);
+        typing.join();
         check(waitFor([&] { return focusOf(main) == field; }),
               "the focus did not come back to the file field");
         std::this_thread::sleep_for(1500ms);
