@@ -17,7 +17,7 @@ void Win32Platform::registerFileAssociation(const std::string& programFolder) {
 }
 
 // A folder opens in the file manager with its path as the command-line argument, quoted
-// so that a path ending in a backslash ("C:\\Data\\") does not escape its closing quote;
+// so that a path ending in a backslash ("C:\Data\") does not escape its closing quote;
 // the shell's own way quotes it naively.
 void Win32Platform::openDocument(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
