@@ -325,7 +325,9 @@ TEST_P(WizardEndingTest, EndsAsItShould) {
         EXPECT_EQ(dialogs.count(), 0u);
         EXPECT_EQ(platform.threadsStarted(), 0u);
     }
-    if (c.ending == Ending::Cancel) EXPECT_EQ(job.outputFolder, out);
+    if (c.ending == Ending::Cancel) {
+        EXPECT_EQ(job.outputFolder, out);
+    }
     if (c.ending == Ending::Finish) {
         // The job runs in the main window at once.
         EXPECT_EQ(window.timerPeriod(kJobTimer), 500u);
