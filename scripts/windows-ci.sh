@@ -63,6 +63,9 @@ ctest --preset windows -j "$jobs" --repeat until-pass:2
 step "window tests at 144 DPI"
 prefix144="$build/wine-prefix-144"
 if [ ! -f "$prefix144/system.reg" ]; then
+    # The run's own server stays up until it is told to go, and it must have written the
+    # registry out before the prefix is copied.
+    wineserver -k || true
     wineserver -w
     rm -rf "$prefix144"
     cp -a "$WINEPREFIX" "$prefix144"
