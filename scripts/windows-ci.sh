@@ -58,6 +58,26 @@ step "Windows test programs under Wine"
 # at once with no output); a real failure fails twice in a row.
 ctest --preset windows -j "$jobs" --repeat until-pass:2
 
+# The window tests once more at 150 % (LogPixels 144), in a prefix of their own, with
+# their screenshots in screenshots-144/: every text must still fit its box.
+step "window tests at 144 DPI"
+prefix144="$build/wine-prefix-144"
+if [ ! -f "$prefix144/system.reg" ]; then
+    # The run's own server stays up until it is told to go, and it must have written the
+    # registry out before the prefix is copied.
+    wineserver -k || true
+    wineserver -w
+    rm -rf "$prefix144"
+    cp -a "$WINEPREFIX" "$prefix144"
+fi
+WINEPREFIX="$prefix144" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+    /d 144 /f >/dev/null 2>&1
+WINEPREFIX="$prefix144" wineserver -w
+mkdir -p "$build/screenshots-144"
+ZARN_SCREENSHOT_DIR="$build/screenshots-144" WINEPREFIX="$prefix144" \
+    timeout 300 wine "$build/tests/ui/ui_win32_tests.exe" >"$build/ui-win32-144.log" 2>&1 ||
+    { tail -40 "$build/ui-win32-144.log" >&2; fail "the window tests at 144 DPI"; }
+
 # ---------------------------------------------------------------------------------------
 # Zarn.exe against the Linux program.
 

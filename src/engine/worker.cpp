@@ -14,20 +14,18 @@ void runJob(JobContext& context, JobDisplay* display) {
     job.currentSegment = 0;
     job.progress.reset();
 
-    // With a medium per segment the folder may lie on a medium not yet inserted, so it
-    // is not looked at here.
-    // A file of that name is no folder either, whichever way the option named it.
-    if (!job.promptPerSegment) {
-        clearSystemError();
-        if (!context.platform.createFolder(job.outputFolder)) {
-            const int code = lastSystemError();
-            const std::optional<std::uint32_t> attributes =
-                context.platform.attributesOf(job.outputFolder);
-            if (!attributes || (*attributes & kAttributeDirectory) == 0) {
-                noteSystemError(attributes ? 0 : code);
-                reportDirectoryError(
-                    context, failureLine(context.platform, job.outputFolder, kNotAFolderText));
-            }
+    // The folder is made in every case. With a medium per segment it may lie on a medium
+    // not yet inserted, so only the failure to make it is let pass then. A file of that
+    // name is no folder either, whichever way the option named it.
+    clearSystemError();
+    if (!context.platform.createFolder(job.outputFolder) && !job.promptPerSegment) {
+        const int code = lastSystemError();
+        const std::optional<std::uint32_t> attributes =
+            context.platform.attributesOf(job.outputFolder);
+        if (!attributes || (*attributes & kAttributeDirectory) == 0) {
+            noteSystemError(attributes ? 0 : code);
+            reportDirectoryError(context,
+                                 failureLine(context.platform, job.outputFolder, kNotAFolderText));
         }
     }
     if (job.splitMode) {

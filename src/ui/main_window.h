@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -50,8 +51,9 @@ inline constexpr std::string_view kTooFewSegmentsText = "Must be at least two se
 inline constexpr std::string_view kIdleCaption = "Zarn 1.5";
 
 // The logic of the main window, written once for every renderer: it receives the window's
-// events and acts through the ports. It keeps no state of its own beyond the running
-// worker; everything else lives in the job record, the settings and the controls.
+// events and acts through the ports. It keeps little state of its own (the running
+// worker, the input its display shows); everything else lives in the job record, the
+// settings and the controls.
 class MainWindow final : public WindowEvents, public InputDisplay, public JobDisplay {
 public:
     explicit MainWindow(MainWindowPorts ports);
@@ -74,6 +76,9 @@ public:
     // The enabling rules: which controls the loaded input and the choices leave on.
     // Also the InputDisplay's last step of a join.
     void applyEnablingRules() override;
+    // The wizard has closed, having worked on the records, and the rules follow what the
+    // window holds.
+    void wizardClosed();
 
     // Whether a started worker is still running its routine.
     [[nodiscard]] bool workerRunning() const;
@@ -113,6 +118,9 @@ private:
     void readOut();
     void saveSettingsNow();
     void showNotice(std::string_view line2);
+    // The inspection of the input with this window, noting the input the window then holds.
+    void loadInput();
+    [[nodiscard]] bool holdsInput() const;
 
     Window& window_;
     // The notices of everything the window does, owned by it. Before context_, which
@@ -129,6 +137,10 @@ private:
     std::shared_ptr<std::atomic<bool>> lastWorkerEnded_;
     // Set while the output field's handler resolves the output folder.
     bool resolvingOutput_ = false;
+    // The path of the input the window's display shows as loaded, if any.
+    std::optional<std::string> heldInput_;
+    // The file field's text whose load raised a notice.
+    std::optional<std::string> noticedPath_;
 };
 
 }  // namespace zarn::ui

@@ -53,7 +53,7 @@ void MainWindow::onCommand(int id) {
     JobRecord& job = context_.job;
     switch (id) {
         case kStartButton:
-            if (isIdle(job) && job.inputReady) startCommand();
+            if (isIdle(job) && holdsInput()) startCommand();
             break;
         case kCancelButton:
             cancelCommand();
@@ -142,14 +142,49 @@ void MainWindow::chooseInputFile() {
     if (!path) return;
     job.inputPath = clipped(std::move(*path));
     job.inputReady = false;
-    inspectInput(context_, this);
+    loadInput();
 }
 
+// A notice raised by loading a path takes the focus, and its end gives the focus back to
+// the field, whose handler would load the same path again and raise the same notice
+// without end: the user could never type another path. A path whose load raised a notice
+// is therefore not loaded again while the field still shows it; the rules still run.
 void MainWindow::fileFieldCommand() {
     JobRecord& job = context_.job;
-    job.inputReady = false;
-    job.inputPath = clipped(window_.itemText(kFileField));
-    inspectInput(context_, this);
+    std::string text = clipped(window_.itemText(kFileField));
+    if (noticedPath_ != text) {
+        noticedPath_.reset();
+        job.inputReady = false;
+        job.inputPath = text;
+        context_.notice.answer = NoticeAnswer::NoAnswer;
+        loadInput();
+        if (context_.notice.answer != NoticeAnswer::NoAnswer) noticedPath_ = std::move(text);
+    }
+    applyEnablingRules();
+}
+
+void MainWindow::loadInput() {
+    zarn::inspectInput(context_, this);
+    const JobRecord& job = context_.job;
+    if (job.inputReady) {
+        heldInput_ = job.inputPath;
+    } else {
+        heldInput_.reset();
+    }
+}
+
+bool MainWindow::holdsInput() const {
+    const JobRecord& job = context_.job;
+    return job.inputReady && heldInput_ == job.inputPath;
+}
+
+// The wizard's pages load inputs into the records that the window's own fields do not
+// show. Such an input is not the window's to start: the rules then show nothing loaded,
+// and the next load attempt of the window's own field brings its input back.
+void MainWindow::wizardClosed() {
+    JobRecord& job = context_.job;
+    noticedPath_.reset();
+    if (job.currentPhase() == JobPhase::Idle && !holdsInput()) job.inputReady = false;
     applyEnablingRules();
 }
 
@@ -209,7 +244,7 @@ void MainWindow::onFilesDropped(std::span<const std::string> paths) {
     if (path.find('.') != std::string::npos) {
         job.inputReady = false;
         job.inputPath = path;
-        inspectInput(context_, this);
+        loadInput();
     } else if (job.inputReady) {
         job.outputFolder = path;
         window_.setItemText(kOutputField, path);

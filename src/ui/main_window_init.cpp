@@ -77,7 +77,7 @@ void MainWindow::initialise() {
     // An option is no path: a batch input that did not load is not tried a second time.
     if (arguments_ && takeFirstArgument(arguments_, job.inputPath)) {
         if (job.inputPath.size() > kMaxFieldText) job.inputPath.resize(kMaxFieldText);
-        inspectInput(context_, this);
+        loadInput();
     }
 
     if (context_.settings.wizardAtStart != 0) {

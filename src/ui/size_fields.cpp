@@ -11,26 +11,38 @@ void takePlan(JobRecord& job, const SizePlan& plan) {
     job.segmentCount = plan.segmentCount;
 }
 
+// The request as the plan took it goes back into the field it was typed into, but what
+// the user types must stay as typed. A request raised to its least while the field has
+// the focus (an empty field, a first digit) is the user on the way to a larger number:
+// writing it would put digits in front of the next one typed, so the field keeps its
+// text, as it would once the user stops there (the request it leaves then equals the
+// value the job holds). A request held down to its most is shown at once, since further
+// digits could only make it larger.
+void showTakenRequest(Window& window, int id, std::uint32_t typed, std::uint32_t taken) {
+    if (taken > typed && window.hasFocus(id)) return;
+    showFieldNumber(window, id, taken);
+}
+
 }  // namespace
 
 void planFromSizeField(JobRecord& job, Window& window) {
     const FieldHandlersOff off(job);
-    const SizePlan plan =
-        planFromSize(job.fileSize, fieldNumber(window, kSizeField), job.segmentSizeKB);
+    const std::uint32_t typed = fieldNumber(window, kSizeField);
+    const SizePlan plan = planFromSize(job.fileSize, typed, job.segmentSizeKB);
     takePlan(job, plan);
     // The field keeps the request (raised to its least); the evened-out size stays
     // unseen.
-    if (plan.takenRequest) setFieldNumber(window, kSizeField, *plan.takenRequest);
-    setFieldNumber(window, kCountField, job.segmentCount);
+    if (plan.takenRequest) showTakenRequest(window, kSizeField, typed, *plan.takenRequest);
+    showFieldNumber(window, kCountField, job.segmentCount);
 }
 
 void planFromCountField(JobRecord& job, Window& window) {
     const FieldHandlersOff off(job);
-    const SizePlan plan =
-        zarn::planFromCount(job.fileSize, fieldNumber(window, kCountField), job.segmentCount);
+    const std::uint32_t typed = fieldNumber(window, kCountField);
+    const SizePlan plan = zarn::planFromCount(job.fileSize, typed, job.segmentCount);
     takePlan(job, plan);
-    if (plan.takenRequest) setFieldNumber(window, kCountField, *plan.takenRequest);
-    setFieldNumber(window, kSizeField, job.segmentSizeKB);
+    if (plan.takenRequest) showTakenRequest(window, kCountField, typed, *plan.takenRequest);
+    showFieldNumber(window, kSizeField, job.segmentSizeKB);
 }
 
 void planFromChosenCount(JobRecord& job, Window& window, std::uint32_t count) {

@@ -25,6 +25,11 @@ void setFieldNumber(Window& window, int id, std::uint32_t value) {
     window.setItemText(id, std::to_string(value));
 }
 
+void showFieldNumber(Window& window, int id, std::uint32_t value) {
+    const std::string text = std::to_string(value);
+    if (window.itemText(id) != text) window.setItemText(id, text);
+}
+
 void setGroupedNumber(Window& window, int id, std::uint64_t value) {
     window.setItemText(id, groupedNumberText(value));
 }

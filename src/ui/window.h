@@ -38,12 +38,21 @@ public:
     virtual void hide() = 0;
     virtual void show() = 0;
     virtual void destroy() = 0;
+    // Whether the control holds the keyboard focus, so that the user may be typing into
+    // it; a renderer that cannot tell says no.
+    [[nodiscard]] virtual bool hasFocus(int id) const {
+        (void)id;
+        return false;
+    }
 };
 
 // An edit field read as an unsigned decimal number: digits only, optionally surrounded
 // by blanks; anything else, an empty field or a value past 32 bits reads as 0.
 [[nodiscard]] std::uint32_t fieldNumber(const Window& window, int id);
 void setFieldNumber(Window& window, int id, std::uint32_t value);
+// The same, but a field that already shows the number is left alone: a write puts the
+// caret elsewhere even when the text stays the same.
+void showFieldNumber(Window& window, int id, std::uint32_t value);
 // Writes the value as groupedNumberText shows it.
 void setGroupedNumber(Window& window, int id, std::uint64_t value);
 

@@ -21,7 +21,7 @@ void runWizard(WizardPorts& ports, MainWindow& window) {
     const std::array<WizardPage*, kWizardPageCount> pages{&file, &method, &destination, &options};
     ports.sheets.runSheet(kWizardCaption, pages);
 
-    window.applyEnablingRules();
+    window.wizardClosed();
     if (job.currentPhase() == JobPhase::Armed) window.startJob();
 }
 

@@ -35,11 +35,14 @@ void WizardOptionsPage::onSetActive() {
     if (job.splitMode) {
         page_->enableItem(op::kUseZarnChoice, true);
         page_->enableItem(op::kBatchFileChoice, true);
-        // Each field follows its box, as the method choice last said.
+        // The two fields stay as the page was made (off) or as their boxes and the
+        // method choice last set them: a box ticked from the records does not switch its
+        // field on by itself. The batch file keeps every option off.
         if (page_->isItemChecked(op::kBatchFileChoice)) {
             batchFileCommand();
         } else {
-            useZarnCommand();
+            page_->enableItem(op::kEncryptBox, true);
+            page_->enableItem(op::kDescriptionBox, true);
         }
         return;
     }

@@ -442,19 +442,23 @@ TEST_F(SplitTest, DoesNothingUnlessArmed) {
     EXPECT_FALSE(std::filesystem::exists(outputFolder()));
 }
 
-TEST_F(SplitTest, ExistingOutputFolderPassesAndPromptPerSegmentSkipsTheCheck) {
+TEST_F(SplitTest, ExistingOutputFolderPasses) {
     std::filesystem::create_directory(outputFolder());
     armSplit(makeSource("data.bin", 3 * kKB), 1);
     run();
     EXPECT_EQ(job.phase.load(), 200u);
+}
 
-    // With a medium per segment the folder may lie on a medium not yet inserted.
-    const unsigned before = platform.calls(Operation::CreateFolder);
+// With a medium per segment the folder is made as always; only a failure to make it
+// passes, since it may lie on a medium not yet inserted.
+TEST_F(SplitTest, NewFolderWithAMediumPerSegmentIsMade) {
     job.promptPerSegment = true;
     armSplit(makeSource("data.bin", 3 * kKB), 1);
+    ASSERT_FALSE(std::filesystem::exists(outputFolder()));
     run();
     EXPECT_EQ(job.phase.load(), 200u);
-    EXPECT_EQ(platform.calls(Operation::CreateFolder), before);
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_TRUE(std::filesystem::exists(outputFolder() + "/data0001.zrn"));
 }
 
 TEST_F(SplitTest, MissingFolderWithAMediumPerSegmentShowsAtTheFirstChunk) {

@@ -485,5 +485,53 @@ TEST_F(MainWindowTest, ProgressBarFollowsThePhase) {
     EXPECT_EQ(notices2(), (std::vector<std::string>{"Overwrite it?"}));
 }
 
+// What the user types into the size and count fields stays as typed, digit by digit, with
+// BackSpace and Delete; a request raised to its least (an empty field, a first digit) is
+// planned but not written over what the user is typing.
+struct TypingCase {
+    const char* name;
+    int field;
+    unsigned backSpaces;
+    int deleteAt;  // -1: no Delete
+    const char* typed;
+    const char* shown;
+    const char* shownAfterLeaving;
+};
+
+class MainWindowTypingTest : public MainWindowTest,
+                             public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(MainWindowTypingTest, TypedNumberStaysAsTyped) {
+    const TypingCase& c = GetParam();
+    open();
+    load(makeFile("movie.avi", 9210000));
+    const std::string before = window.itemText(c.field);
+    for (unsigned i = 0; i < c.backSpaces; ++i)
+        ASSERT_TRUE(window.deleteLastCharacter(c.field));
+    if (c.deleteAt >= 0) {
+        ASSERT_TRUE(window.deleteCharacterAt(c.field, static_cast<std::size_t>(c.deleteAt)));
+    }
+    ASSERT_TRUE(window.typeText(c.field, c.typed));
+    EXPECT_EQ(window.itemText(c.field), c.shown) << "was " << before;
+    const std::uint32_t planned = c.field == kCountField ? job.segmentCount : 0;
+    if (c.field == kCountField && std::string(c.shown) != "") {
+        EXPECT_EQ(planned, std::stoul(c.shown));
+    }
+    ASSERT_TRUE(window.focus(kStartButton));
+    EXPECT_EQ(window.itemText(c.field), c.shownAfterLeaving);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowTypingTest,
+    ::testing::Values(
+        // The count shows 11 for this file at EMail: BackSpace twice empties it.
+        TypingCase{"countRetyped", kCountField, 2, -1, "12", "12", "12"},
+        TypingCase{"countEmptied", kCountField, 2, -1, "", "", ""},
+        TypingCase{"countAboveTheMost", kCountField, 2, -1, "10001", "10000", "10000"},
+        TypingCase{"sizeRetyped", kSizeField, 3, -1, "500", "500", "500"},
+        TypingCase{"sizeOneDigitAtATime", kSizeField, 3, -1, "1", "1", "1"},
+        TypingCase{"sizeDeleteInTheMiddle", kSizeField, 0, 1, "", "89", "89"}),
+    [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zarn::ui::testing

@@ -162,5 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplanCase{"divideByNumber", method_page::kDivideChoice, "5", "391", "5", 5}),
     [](const ::testing::TestParamInfo<ReplanCase>& info) { return std::string(info.param.name); });
 
+// The page shares the main window's handlers: a count typed digit by digit after
+// BackSpace is the count typed, not one with the raised count in front of it.
+TEST_F(WizardMethodTest, DivideByNumberTakesTheCountAsTyped) {
+    onMethodPage(kSourceSize, [&](HeadlessSheet& sheet) {
+        HeadlessWindow& page = sheet.current();
+        ASSERT_TRUE(page.click(method_page::kDivideChoice));
+        ASSERT_EQ(page.itemText(kCountField), "10");
+        ASSERT_TRUE(page.deleteLastCharacter(kCountField));
+        ASSERT_TRUE(page.deleteLastCharacter(kCountField));
+        ASSERT_TRUE(page.typeText(kCountField, "12"));
+        EXPECT_EQ(page.itemText(kCountField), "12");
+        EXPECT_EQ(job.segmentCount, 12u);
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::testing

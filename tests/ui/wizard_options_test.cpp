@@ -46,13 +46,24 @@ TEST_F(WizardOptionsTest, SplitShowsWhatTheRecordsHold) {
             EXPECT_TRUE(page.isItemChecked(op::kDescriptionBox));
             EXPECT_EQ(page.itemText(op::kKeyField), "secret");
             EXPECT_EQ(page.itemText(op::kDescriptionField), "Summer 2004");
-            EXPECT_TRUE(page.isEnabled(op::kKeyField));
-            EXPECT_TRUE(page.isEnabled(op::kDescriptionField));
+            // The fields are made off, ticked boxes or not, and stay off on the page's
+            // first showing; "Use Zarn" switches each on as its box says.
+            EXPECT_FALSE(page.isEnabled(op::kKeyField));
+            EXPECT_FALSE(page.isEnabled(op::kDescriptionField));
             for (const int id :
                  {op::kUseZarnChoice, op::kBatchFileChoice, op::kEncryptBox, op::kDescriptionBox}) {
                 EXPECT_TRUE(page.isEnabled(id)) << id;
             }
             EXPECT_EQ(sheet.buttons(), kWizardBack | kWizardFinish);
+            ASSERT_TRUE(page.click(op::kUseZarnChoice));
+            EXPECT_TRUE(page.isEnabled(op::kKeyField));
+            EXPECT_TRUE(page.isEnabled(op::kDescriptionField));
+            // Leaving and coming back keeps what the page showed.
+            ASSERT_TRUE(page.click(op::kDescriptionBox));
+            ASSERT_TRUE(sheet.pressBack());
+            ASSERT_TRUE(sheet.pressNext());
+            EXPECT_FALSE(sheet.current().isEnabled(op::kDescriptionField));
+            EXPECT_TRUE(sheet.current().isEnabled(op::kKeyField));
         });
 }
 

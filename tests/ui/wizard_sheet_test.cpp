@@ -311,13 +311,22 @@ TEST_P(WizardEndingTest, EndsAsItShould) {
         EXPECT_EQ(job.segmentCount, 3u);
         EXPECT_EQ(job.segmentSizeKB, 98u);
     }
+    if (c.ending != Ending::Finish) {
+        // The main window's own fields still show what it had, nothing loaded, and its
+        // rules follow them: the file the wizard loaded is not the window's to start.
+        EXPECT_EQ(window.itemText(kFileField), "None Selected");
+        EXPECT_EQ(window.itemText(kSizeText), "XXX");
+        EXPECT_FALSE(window.isEnabled(kStartButton));
+        EXPECT_FALSE(window.isEnabled(kSizeField));
+        EXPECT_FALSE(window.isEnabled(kUseChecksumBox));
+        // Enter, which gives command 1 whether or not the button is on, starts nothing.
+        ASSERT_TRUE(window.pressEnter());
+        EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+        EXPECT_EQ(dialogs.count(), 0u);
+        EXPECT_EQ(platform.threadsStarted(), 0u);
+    }
     if (c.ending == Ending::Cancel) {
         EXPECT_EQ(job.outputFolder, out);
-        // The main window follows the rules for the file the wizard loaded, though its own
-        // fields still show what it had.
-        EXPECT_EQ(window.itemText(kFileField), "None Selected");
-        EXPECT_TRUE(window.isEnabled(kStartButton));
-        EXPECT_TRUE(window.isEnabled(kSizeField));
     }
     if (c.ending == Ending::Finish) {
         // The job runs in the main window at once.

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "text/command_line_quoting.h"
+
 namespace zarn::win32 {
 
 namespace {
@@ -14,7 +16,8 @@ constexpr std::size_t kPathBufferSize = 600;
 
 std::vector<RegistryText> fileAssociationValues(const std::string& programFolder) {
     const std::string program = programFolder + kProgramFileName;
-    const std::string command = "\"" + program + "\" \"%1\"";
+    // The shell puts the segment's path in place of %1.
+    const std::string command = quotedCommandLineArgument(program) + " \"%1\"";
     // Icon 2 counted from 0: the program file's third icon, the one drawn for segments.
     const std::string icon = program + ",2";
     return {

@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_registry.h"
+#include "text/command_line_quoting.h"
 
 namespace zarn::win32 {
 
@@ -15,7 +16,16 @@ void Win32Platform::registerFileAssociation(const std::string& programFolder) {
     }
 }
 
+// A folder opens in the file manager with its path as the command-line argument, quoted
+// so that a path ending in a backslash ("C:\Data\") does not escape its closing quote;
+// the shell's own way quotes it naively.
 void Win32Platform::openDocument(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        const std::string argument = quotedCommandLineArgument(path);
+        ShellExecuteA(nullptr, "open", "explorer.exe", argument.c_str(), nullptr, SW_SHOWNORMAL);
+        return;
+    }
     ShellExecuteA(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

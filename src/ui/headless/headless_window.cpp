@@ -130,6 +130,11 @@ void HeadlessWindow::moveFocus(int id) {
     if (newSends) sendCommand(id);
 }
 
+bool HeadlessWindow::hasFocus(int id) const {
+    const std::lock_guard lock(mutex_);
+    return id != kNoId && focused_ == id;
+}
+
 bool HeadlessWindow::userCanReach(int id) const {
     const std::lock_guard lock(mutex_);
     const ControlState* state = find(id);
@@ -352,6 +357,13 @@ bool HeadlessWindow::deleteLastCharacter(int id) {
     std::string text = itemText(id);
     if (text.empty()) return focus(id);
     text.pop_back();
+    return replaceText(id, text);
+}
+
+bool HeadlessWindow::deleteCharacterAt(int id, std::size_t index) {
+    std::string text = itemText(id);
+    if (index >= text.size()) return focus(id);
+    text.erase(index, 1);
     return replaceText(id, text);
 }
 

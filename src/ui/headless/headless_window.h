@@ -61,6 +61,7 @@ public:
     void hide() override;
     void show() override;
     void destroy() override;
+    [[nodiscard]] bool hasFocus(int id) const override;
     // ---- DialogWindow
     void focusItem(int id) override;
     void endDialog() override;
@@ -81,6 +82,8 @@ public:
     bool typeText(int id, std::string_view characters);
     // Clicks into the field and deletes its last character.
     bool deleteLastCharacter(int id);
+    // Clicks into the field before the character at index and presses Delete.
+    bool deleteCharacterAt(int id, std::size_t index);
     // Clicks a button or check box (a check box flips first).
     bool click(int id);
     // Opens a drop-down list, picks the entry and closes the list.

@@ -31,6 +31,8 @@ bool DialogBase::dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& a
             return onSystemCommand(static_cast<int>(wParam));
         case WM_NOTIFY:
             return onNotify(*reinterpret_cast<const NMHDR*>(lParam), answer);
+        case WM_CLOSE:
+            return onClose();
         case WM_DESTROY:
             // Messages sent while the window goes down find no object any more.
             SetWindowLongPtrA(window_, DWLP_USER, 0);
@@ -73,7 +75,7 @@ LRESULT CALLBACK DialogBase::classProcedure(HWND window, UINT message, WPARAM wP
     DialogBase* target = attached(window);
     LRESULT answer = 0;
     if (target != nullptr && target->dispatch(message, wParam, lParam, answer)) return answer;
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefDlgProcA(window, message, wParam, lParam);
 }
 
 std::vector<std::string> takeDroppedPaths(HDROP drop) {

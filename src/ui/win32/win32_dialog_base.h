@@ -26,7 +26,9 @@ public:
     static INT_PTR CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The window procedure of a window class whose windows the dialog manager makes
     // from a template (the class gives the dialog's extra bytes); the object is attached
-    // once the window exists.
+    // once the window exists. What the object leaves goes to the default dialog
+    // processing, which gives the window the dialog keyboard (Tab moves the focus) and
+    // keeps the focus across deactivation.
     static LRESULT CALLBACK classProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Binds this object to a window made without a creation parameter.
@@ -51,6 +53,9 @@ protected:
         (void)answer;
         return false;
     }
+    // A close from the frame; true when handled. A dialog's default turns it into the
+    // Cancel command.
+    virtual bool onClose() { return false; }
     // The window is being destroyed; the object no longer receives messages.
     virtual void onDestroy() {}
 

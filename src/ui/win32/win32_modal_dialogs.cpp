@@ -4,6 +4,7 @@
 
 #include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
+#include "ui/win32/win32_text_fit.h"
 #include "ui/win32/win32_window.h"
 
 namespace zarn::ui::win32 {
@@ -17,6 +18,7 @@ public:
 
 private:
     void onInit() override {
+        fitTexts(handle(), table_);
         window_ = std::make_unique<Win32Window>(handle(), table_);
         handler_.onInit(*window_);
     }

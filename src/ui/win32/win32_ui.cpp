@@ -5,6 +5,7 @@
 #include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
 #include "ui/win32/win32_main_host.h"
+#include "ui/win32/win32_text_fit.h"
 #include "ui/win32/win32_window.h"
 
 namespace zarn::ui::win32 {
@@ -12,9 +13,8 @@ namespace zarn::ui::win32 {
 namespace {
 
 // The main window's messages, handed to its logic. The template names the class "Zarn",
-// so the dialog manager creates the window with it and no dialog procedure. Messages it
-// does not take go to the default window procedure, so a close from the frame destroys
-// the window without the Cancel command.
+// so the dialog manager creates the window with it and no dialog procedure. A close from
+// the frame destroys the window without the Cancel command.
 class MainWindowMessages final : public DialogBase {
 public:
     explicit MainWindowMessages(WindowEvents& events) : events_(events) {}
@@ -27,6 +27,10 @@ private:
     }
     bool onHorizontalScroll() override { return events_.onHorizontalScroll(); }
     bool onSystemCommand(int command) override { return events_.onSystemCommand(command); }
+    bool onClose() override {
+        DestroyWindow(handle());
+        return true;
+    }
     void onDestroy() override { events_.onDestroy(); }
 
     WindowEvents& events_;
@@ -71,6 +75,7 @@ bool Win32Ui::runMainWindow(JobContext context, const Folders& folders, Argument
     const DialogTemplate dialogTemplate(table);
     HWND handle = CreateDialogIndirectParamA(instance_, dialogTemplate.get(), nullptr, nullptr, 0);
     if (handle == nullptr) return false;
+    fitTexts(handle, table);
 
     Win32Window window(handle, table);
     Platform& platform = context.platform;

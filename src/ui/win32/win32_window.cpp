@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ui/win32/win32_text_fit.h"
+
 namespace zarn::ui::win32 {
 
 HWND Win32Window::item(int id) const {
@@ -27,6 +29,14 @@ void Win32Window::setItemText(int id, std::string_view text) {
         copy.assign(text);
     }
     SetDlgItemTextA(window_, id, copy.c_str());
+    // A new text puts the caret at the start; in the field the user is typing into it
+    // belongs at the end of what was typed.
+    HWND edit = item(id);
+    if (edit != nullptr && GetFocus() == edit && kindOf(id) == ControlKind::Edit) {
+        const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
+        SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    }
+    if (control != nullptr) fitText(window_, *control);
 }
 
 std::string Win32Window::itemText(int id) const {
@@ -38,8 +48,18 @@ std::string Win32Window::itemText(int id) const {
     return std::string(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
 }
 
+// A disabled control cannot keep the focus, and a window whose focus is nowhere hears no
+// keys: Escape would do nothing. As the dialog manager does for Tab, the focus moves on
+// to the next control that can take it, or to the window itself.
 void Win32Window::enableItem(int id, bool enabled) {
-    if (HWND control = item(id)) EnableWindow(control, enabled ? TRUE : FALSE);
+    HWND control = item(id);
+    if (control == nullptr) return;
+    HWND focus = GetFocus();
+    const bool losesFocus =
+        !enabled && focus != nullptr && (focus == control || IsChild(control, focus));
+    if (losesFocus) SendMessageA(window_, WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(control, enabled ? TRUE : FALSE);
+    if (losesFocus && GetFocus() == nullptr) SetFocus(window_);
 }
 
 void Win32Window::showItem(int id, bool visible) {
@@ -175,6 +195,11 @@ void Win32Window::show() {
 
 void Win32Window::destroy() {
     DestroyWindow(window_);
+}
+
+bool Win32Window::hasFocus(int id) const {
+    HWND control = item(id);
+    return control != nullptr && GetFocus() == control;
 }
 
 void Win32Window::focusItem(int id) {

@@ -15,6 +15,7 @@ public:
     Win32Window(HWND window, const DialogTable& table) : window_(window), table_(table) {}
 
     [[nodiscard]] HWND handle() const { return window_; }
+    [[nodiscard]] const DialogTable& table() const { return table_; }
     void setTooltipWindow(HWND tooltips) { tooltips_ = tooltips; }
     [[nodiscard]] HWND tooltipWindow() const { return tooltips_; }
 
@@ -38,6 +39,7 @@ public:
     void hide() override;
     void show() override;
     void destroy() override;
+    [[nodiscard]] bool hasFocus(int id) const override;
     void focusItem(int id) override;
     void endDialog() override;
 

@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 #include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
+#include "ui/win32/win32_text_fit.h"
 #include "ui/win32/win32_window.h"
 #include "ui/win32/wizard_entry.h"
 
@@ -71,6 +72,9 @@ struct SheetRun final : WizardSheet {
             run->setFont(made);
             SendDlgItemMessageA(run->handle(), id, WM_SETFONT, reinterpret_cast<WPARAM>(made),
                                 TRUE);
+            if (const Control* control = run->window()->table().find(id)) {
+                fitText(run->handle(), *control);
+            }
         }
     }
 };
@@ -91,6 +95,7 @@ void PageRun::onInit() {
     const DialogTable& table = logic_.table();
     sheet_.sheet = GetParent(handle());
     if ((table.style & kDialogAcceptsFiles) != 0) DragAcceptFiles(handle(), TRUE);
+    fitTexts(handle(), table);
     window_ = std::make_unique<Win32Window>(handle(), table);
     window_->setTooltipWindow(makeTooltipWindow(sheet_.instance, handle()));
     logic_.onCreate(*window_, sheet_);

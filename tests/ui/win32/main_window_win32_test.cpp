@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -83,6 +84,44 @@ void pressKey(HWND control, WPARAM key) {
     PostMessageA(control, WM_KEYUP, key, 0xC0000001);
 }
 
+// Once held, data moves wait for good: a job stays running for as long as a test needs.
+// The flag outlives the platform, so a worker left behind by a window that has gone
+// touches nothing of its test again.
+class HoldingPlatform final : public FailingPlatform {
+public:
+    void holdData() { hold_->store(true); }
+
+    std::uint64_t moveData(File& from, File& to, std::uint64_t count,
+                           std::span<std::uint8_t> scratch) override {
+        const std::atomic<bool>* hold = hold_;
+        if (hold->load()) {
+            while (true)
+                std::this_thread::sleep_for(1s);
+        }
+        return FailingPlatform::moveData(from, to, count, scratch);
+    }
+
+private:
+    std::atomic<bool>* hold_ = new std::atomic<bool>(false);
+};
+
+// Characters typed into an edit field from the end of its text, as after a click there;
+// '\b' is BackSpace.
+void typeAtEnd(HWND window, int id, const std::string& characters) {
+    HWND edit = GetDlgItem(window, id);
+    SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
+    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    for (const char c : characters) {
+        SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+    }
+}
+
+// Gives the control the focus, as a click or Tab does, through the dialog manager.
+void focusControl(HWND window, int id) {
+    SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, id)), TRUE);
+}
+
 // ---------------------------------------------------------------- the fixture
 
 class Win32MainWindowTest : public ::testing::Test {
@@ -128,6 +167,11 @@ protected:
         if (!condition && failure.empty()) failure = what;
     }
 
+    void checkFits(HWND dialog, const DialogTable& table) {
+        const std::string clipped = clippedTexts(dialog, table);
+        check(clipped.empty(), "clipped texts: " + clipped);
+    }
+
     // Loads the source, picks "Floppy" (1399 KB: two segments) and sets the output folder.
     void prepareSplit(HWND main) {
         SetDlgItemTextA(main, kFileField, source.c_str());
@@ -145,13 +189,14 @@ protected:
         if (notice == nullptr) return;
         check(GetWindow(notice, GW_OWNER) == main, "the notice is not owned by the main window");
         if (!screenshotName.empty()) screenshot(notice, screenshotName);
+        checkFits(notice, noticeDialogTable());
         answer(notice, kNoticeContinue);
         check(waitFor([&] { return caption(main) == "Zarn 1.5"; }), "the caption was not restored");
         check(IsWindowVisible(GetDlgItem(main, kHelpButton)) != FALSE, "Help is not back");
     }
 
     TempFolder temp;
-    FailingPlatform platform;
+    HoldingPlatform platform;
     NoticeState notice;
     JobRecord job;
     SettingsRecord settings;
@@ -171,6 +216,7 @@ TEST_F(Win32MainWindowTest, SplitsFromTheWindow) {
         check(itemText(main, kSizeText) == "2, 100, 000", "the size text is wrong");
         check(itemText(main, kNameField) == "film.mkv", "the name field is wrong");
         screenshot(main, "main-window-split-loaded");
+        checkFits(main, mainDialogTable());
         press(main, kStartButton);
         finishJob(main, "notice-finished");
         // Escape leaves through Cancel, which saves the settings.
@@ -224,11 +270,99 @@ TEST_F(Win32MainWindowTest, NoticeFromTheWorkerThreadIsAnsweredAndTheJobGoesOn) 
               "the question runs on the window's thread");
         check(IsWindowEnabled(main) == FALSE, "the main window is not disabled by the question");
         screenshot(question, "notice-overwrite-question");
+        checkFits(question, noticeDialogTable());
         answer(question, kNoticeContinue);
         finishJob(main, "");
     });
     EXPECT_EQ(std::filesystem::file_size(temp.file("out\\film0002.zrn")) > 3, true);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+TEST_F(Win32MainWindowTest, TabMovesTheFocusInTableOrder) {
+    run([&](HWND main) {
+        prepareSplit(main);
+        HWND field = GetDlgItem(main, kFileField);
+        focusControl(main, kFileField);
+        check(waitFor([&] { return focusOf(main) == field; }), "the file field took no focus");
+        HWND next = GetNextDlgTabItem(main, field, FALSE);
+        check(next != nullptr && next != field, "the table has no next tab stop");
+        pressKey(field, VK_TAB);
+        check(waitFor([&] { return focusOf(main) == next; }), "Tab did not move the focus");
+        pressKey(next, VK_TAB);
+        check(waitFor([&] { return focusOf(main) == GetNextDlgTabItem(main, next, FALSE); }),
+              "a second Tab did not move the focus on");
+    });
+}
+
+// Typing into Number and Size gives the numbers typed. A count above the most is shown
+// held down while the user types, with the caret still at the end of it.
+TEST_F(Win32MainWindowTest, TypedNumbersStayAsTyped) {
+    run([&](HWND main) {
+        prepareSplit(main);
+        typeAtEnd(main, kCountField, "\b12");
+        check(itemText(main, kCountField) == "12", "Number shows " + itemText(main, kCountField));
+        check(job.segmentCount == 12, "the count typed was not planned");
+        typeAtEnd(main, kSizeField, "\b\b\b\b500");
+        check(itemText(main, kSizeField) == "500", "Size shows " + itemText(main, kSizeField));
+        typeAtEnd(main, kCountField, "\b\b99999\b");
+        check(itemText(main, kCountField) == "1000", "Number shows " + itemText(main, kCountField));
+        check(job.segmentCount == 1000, "the count typed was not planned");
+    });
+}
+
+// After a notice the focus is where it was; for a segment of another version that put the
+// question up again on every return of the focus, and no new path could be typed.
+TEST_F(Win32MainWindowTest, VersionQuestionIsAskedOnceAndGivesTheFocusBack) {
+    const std::string other = temp.file("old0001.zrn");
+    zarn::testing::writeBytes(other, zarn::testing::patternBytes(2000, 7));
+    run([&](HWND main) {
+        HWND field = GetDlgItem(main, kFileField);
+        focusControl(main, kFileField);
+        check(waitFor([&] { return focusOf(main) == field; }), "the file field took no focus");
+        // The text is set from a thread of its own: the question runs inside the change
+        // the setting sends, and the setter waits for it.
+        std::thread typing([&] { SetDlgItemTextA(main, kFileField, other.c_str()); });
+        HWND question =
+            waitForNotice(kNoticeLine3, "Do you wish to attempt to UnZarn them anyway?");
+        check(question != nullptr, "no version question");
+        if (question == nullptr) {
+            typing.detach();
+            return;
+        }
+        screenshot(question, "notice-version-question");
+        checkFits(question, noticeDialogTable());
+        answer(question, kNoticeCancel);
+        typing.join();
+        check(waitFor([&] { return focusOf(main) == field; }),
+              "the focus did not come back to the file field");
+        std::this_thread::sleep_for(1500ms);
+        check(findNotice() == nullptr, "the question came up again");
+        SetDlgItemTextA(main, kFileField, source.c_str());
+        check(waitFor([&] { return itemText(main, kStartButton) == "Go Zarn!"; }),
+              "a new path could not be loaded");
+    });
+}
+
+// A click gives the start button the focus, and the job switches it off: the focus must
+// move on, or Escape, which ends the program at any time, would reach nothing.
+TEST_F(Win32MainWindowTest, EscapeDuringAJobStartedByClickEndsTheProgram) {
+    run([&](HWND main) {
+        prepareSplit(main);
+        focusControl(main, kStartButton);
+        platform.holdData();
+        press(main, kStartButton);
+        check(waitFor([&] { return job.currentPhase() == JobPhase::Running; }),
+              "the job did not start");
+        check(waitFor([&] { return IsWindowEnabled(GetDlgItem(main, kStartButton)) == FALSE; }),
+              "the start button stayed on");
+        HWND focus = focusOf(main);
+        check(focus != nullptr && IsWindowEnabled(focus) != FALSE &&
+                  (focus == main || IsChild(main, focus) != FALSE),
+              "the focus is on no control that can take keys");
+        pressKey(focus != nullptr ? focus : main, VK_ESCAPE);
+        check(waitFor([&] { return !IsWindow(main); }), "Escape did not end the program");
+    });
+    EXPECT_TRUE(std::filesystem::exists(folders.dataFolder + "dZarn.dat"));
 }
 
 // A dialog of this process with the given caption.
@@ -257,6 +391,7 @@ TEST_F(Win32MainWindowTest, AboutIsModalAndNamesTheSystem) {
         check(itemText(about, kAboutSystemText).starts_with("Running on Microsoft Windows"),
               "no system name: " + itemText(about, kAboutSystemText));
         screenshot(about, "about-dialog");
+        checkFits(about, aboutDialogTable());
         press(about, kAboutOk);
         check(waitFor([&] { return !IsWindow(about); }), "the about dialog did not close");
     });

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
+
+#include "ui/win32/win32_text_fit.h"
 
 namespace zarn::ui::win32 {
 
@@ -68,6 +71,54 @@ void screenshot(HWND window, const std::string& name) {
             return settled;
         },
         20s);
+}
+
+std::string clippedTexts(HWND dialog, const DialogTable& table) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    if (children.size() != table.controls.size()) return "the dialog does not match its table";
+    RECT whole{};
+    GetClientRect(dialog, &whole);
+    std::string clipped;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Control& control = table.controls[i];
+        const bool label =
+            control.kind == ControlKind::StaticText || control.kind == ControlKind::AutoCheckBox ||
+            control.kind == ControlKind::AutoRadioButton ||
+            (control.kind == ControlKind::Edit && (control.style & kStyleReadOnly) != 0 &&
+             (control.style & kStyleNoBorder) != 0);
+        if (!label || !IsWindowVisible(children[i])) continue;
+        RECT client{};
+        GetClientRect(children[i], &client);
+        HDC dc = GetDC(children[i]);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(children[i], WM_GETFONT, 0, 0)));
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(children[i], dc);
+        // Texts of several lines wrap.
+        if (control.kind == ControlKind::StaticText && client.bottom >= 2 * metrics.tmHeight) {
+            continue;
+        }
+        const TextRoom room = textRoom(children[i], control.kind);
+        if (room.needed <= room.available || room.needed > whole.right) continue;
+        char text[1024] = {};
+        GetWindowTextA(children[i], text, sizeof(text));
+        clipped += std::string(text) + " (needs " + std::to_string(room.needed) + ", has " +
+                   std::to_string(room.available) + ")\n";
+    }
+    return clipped;
+}
+
+HWND focusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
 }
 
 }  // namespace zarn::ui::win32

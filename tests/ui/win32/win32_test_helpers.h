@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "ui/control_table.h"
 #include "ui/win32/win32_headers.h"
 
 namespace zarn::ui::win32 {
@@ -18,5 +19,11 @@ bool waitFor(const std::function<bool()>& condition,
 // A picture of the window as it is on the screen, taken with ImageMagick on the X
 // display that Wine draws on, into $ZARN_SCREENSHOT_DIR; nothing when that is not set.
 void screenshot(HWND window, const std::string& name);
+// The one-line texts of a dialog made from the table that do not fit their boxes at the
+// font in use, as "text (needs N, has M)" lines; empty when every text fits. A line
+// wider than the whole dialog scrolls by design and is not counted.
+[[nodiscard]] std::string clippedTexts(HWND dialog, const DialogTable& table);
+// The control that has the keyboard focus on the window's thread, or null.
+[[nodiscard]] HWND focusOf(HWND window);
 
 }  // namespace zarn::ui::win32

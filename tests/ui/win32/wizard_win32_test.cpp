@@ -88,6 +88,17 @@ void click(HWND page, int id) {
     SendMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0);
 }
 
+// Characters typed into an edit field from the end of its text; '\b' is BackSpace.
+void typeAtEnd(HWND page, int id, const std::string& characters) {
+    HWND edit = GetDlgItem(page, id);
+    SendMessageA(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
+    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    for (const char c : characters) {
+        SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+    }
+}
+
 // A file dragged from the shell and dropped on the window.
 void dropFile(HWND window, const std::string& path) {
     HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
@@ -218,12 +229,19 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
         check(page != nullptr, "no method page");
         if (page == nullptr) return;
         check(itemText(page, kSizeField) == "900", "the method page did not start with 900");
+        // "Divide by number" takes the count as typed.
+        click(page, method_page::kDivideChoice);
+        typeAtEnd(page, kCountField, "\b\b\b12");
+        check(itemText(page, kCountField) == "12",
+              "the typed count shows as " + itemText(page, kCountField));
         click(page, 1103);
         check(IsDlgButtonChecked(page, 1103) == BST_CHECKED, "Floppy is not selected");
         check(IsDlgButtonChecked(page, 1102) == BST_UNCHECKED, "EMail is still selected");
         check(itemText(page, kSizeField) == "1399", "the Floppy size is not shown");
         check(itemText(page, kCountField) == "2", "the count was not planned");
         screenshot(sheet, "wizard-method-page");
+        check(clippedTexts(page, wizardPageTable(kMethodPage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kMethodPage)));
         pressSheetButton(sheet, PSBTN_NEXT);
 
         page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
@@ -234,6 +252,8 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
               "the output field is off for a selected folder");
         SetDlgItemTextA(page, kOutputField, out.c_str());
         screenshot(sheet, "wizard-destination-page");
+        check(clippedTexts(page, wizardPageTable(kDestinationPage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kDestinationPage)));
         pressSheetButton(sheet, PSBTN_NEXT);
 
         page = waitForPage(sheet, options_page::kUseZarnChoice);
@@ -245,6 +265,8 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
               "Use Zarn is not selected");
         check(caption(sheet) == "Options", "the sheet's caption is " + caption(sheet));
         screenshot(sheet, "wizard-options-page");
+        check(clippedTexts(page, wizardPageTable(kOptionsPage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kOptionsPage)));
         pressSheetButton(sheet, PSBTN_FINISH);
 
         check(waitFor([&] { return !IsWindow(sheet); }), "Finish did not close the wizard");
@@ -319,6 +341,8 @@ TEST_F(Win32WizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
         // A wizard-style sheet shows the title of its page in the caption bar.
         check(caption(sheet) == "Select File", "the sheet's caption is " + caption(sheet));
         screenshot(sheet, "wizard-file-page");
+        check(clippedTexts(page, wizardPageTable(kFilePage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kFilePage)));
         PostMessageA(page, WM_COMMAND, MAKEWPARAM(file_page::kCloseWizardButton, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(page, file_page::kCloseWizardButton)));
         check(waitFor([&] { return !IsWindow(sheet); }), "Close Wizard did not close it");

@@ -1,0 +1,268 @@
+#include "ui/win32/win32_text_fit.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zarn::ui::win32 {
+
+namespace {
+
+// Room between a check mark and its text, and the pixels themes leave around a text.
+constexpr int kTextGap = 6;
+
+bool showsLabel(const Control& control) {
+    switch (control.kind) {
+        case ControlKind::StaticText:
+        case ControlKind::AutoCheckBox:
+        case ControlKind::AutoRadioButton:
+            return !control.caption.empty() || control.id != kNoId;
+        case ControlKind::Edit:
+            // A read-only edit without a border reads as a line of text.
+            return (control.style & kStyleReadOnly) != 0 && (control.style & kStyleNoBorder) != 0 &&
+                   (control.style & kStyleMultiLine) == 0;
+        default:
+            return false;
+    }
+}
+
+std::string windowText(HWND control) {
+    const int length = GetWindowTextLengthA(control);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(control, text.data(), length + 1)));
+    return text;
+}
+
+// The height of the text wrapped to the width, in the control's font.
+int wrappedHeight(HWND control, const std::string& text, int width) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    RECT box{0, 0, width, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return box.bottom;
+}
+
+int lineHeight(HWND control) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight;
+}
+
+RECT rectInParent(HWND dialog, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// How far the box may reach to the right: the dialog's edge, the inner edge of a group
+// box around it, or the left edge of the next control on its row.
+int rightBound(HWND dialog, HWND control, const RECT& box) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    int bound = client.right;
+    for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+         other = GetWindow(other, GW_HWNDNEXT)) {
+        // The dialog may not be shown yet: the controls' own style says what will show.
+        if (other == control || (GetWindowLongA(other, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+        const RECT r = rectInParent(dialog, other);
+        const bool sameRow = r.top < box.bottom && r.bottom > box.top;
+        if (!sameRow) continue;
+        const bool around = r.left <= box.left && r.right >= box.right && r.top <= box.top &&
+                            r.bottom >= box.bottom;
+        if (around) {
+            bound = std::min(bound, static_cast<int>(r.right) - kTextGap);
+        } else if (r.left >= box.right) {
+            bound = std::min(bound, static_cast<int>(r.left));
+        }
+    }
+    return bound;
+}
+
+// The same to the left, for texts that are centred or right-aligned.
+int leftBound(HWND dialog, HWND control, const RECT& box) {
+    int bound = 0;
+    for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
+         other = GetWindow(other, GW_HWNDNEXT)) {
+        // The dialog may not be shown yet: the controls' own style says what will show.
+        if (other == control || (GetWindowLongA(other, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+        const RECT r = rectInParent(dialog, other);
+        const bool sameRow = r.top < box.bottom && r.bottom > box.top;
+        if (!sameRow) continue;
+        const bool around = r.left <= box.left && r.right >= box.right && r.top <= box.top &&
+                            r.bottom >= box.bottom;
+        if (around) {
+            bound = std::max(bound, static_cast<int>(r.left) + kTextGap);
+        } else if (r.right <= box.left) {
+            bound = std::max(bound, static_cast<int>(r.right));
+        }
+    }
+    return bound;
+}
+
+// Widens a top-level dialog about its centre; the controls that reached its right edge
+// reach the new one, so lines centred together stay so.
+void widenDialog(HWND dialog, int pixels) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT r = rectInParent(dialog, child);
+        if (r.right != client.right) continue;
+        SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left + pixels, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    SetWindowPos(dialog, nullptr, frame.left - pixels / 2, frame.top,
+                 frame.right - frame.left + pixels, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+TextRoom textRoom(HWND control, ControlKind kind) {
+    TextRoom room;
+    RECT client{};
+    GetClientRect(control, &client);
+    room.available = client.right;
+    std::string text = windowText(control);
+    // Blanks at the end take no room on the screen.
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.empty()) return room;
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    room.needed = size.cx;
+    if (kind == ControlKind::AutoCheckBox || kind == ControlKind::AutoRadioButton) {
+        room.needed += GetSystemMetrics(SM_CXMENUCHECK) + kTextGap;
+    } else if (kind == ControlKind::Edit) {
+        const LRESULT margins = SendMessageA(control, EM_GETMARGINS, 0, 0);
+        room.needed += LOWORD(margins) + HIWORD(margins) + 2;
+    }
+    return room;
+}
+
+namespace {
+
+void fitItem(HWND dialog, HWND item, const Control& control) {
+    if (item == nullptr || !showsLabel(control)) return;
+    const std::string text = windowText(item);
+    if (text.empty()) return;
+
+    RECT client{};
+    GetClientRect(item, &client);
+    const bool severalLines =
+        control.kind == ControlKind::StaticText && client.bottom >= 2 * lineHeight(item);
+    const TextRoom room = textRoom(item, control.kind);
+    if (severalLines) {
+        // Wrapped text that fits its lines needs nothing more.
+        if (wrappedHeight(item, text, client.right) <= client.bottom) return;
+    } else if (room.needed <= room.available) {
+        return;
+    }
+
+    RECT box = rectInParent(dialog, item);
+    const int frame = (box.right - box.left) - client.right;
+    int wanted = severalLines ? 0 : room.needed + frame;
+    const int right = rightBound(dialog, item, box);
+    const bool anchoredLeft = (control.style & (kStyleCentred | kStyleRightAligned)) == 0;
+    if (severalLines) {
+        // The narrowest width up to the bound at which the wrapped text fits its lines.
+        int width = client.right;
+        while (box.left + width + frame < right &&
+               wrappedHeight(item, text, width) > client.bottom) {
+            ++width;
+        }
+        wanted = width + frame;
+    }
+    int left = box.left;
+    int newRight = std::min(right, static_cast<int>(box.left) + wanted);
+    if (!anchoredLeft && newRight - left < wanted) {
+        left = std::max(leftBound(dialog, item, box), newRight - wanted);
+    }
+    RECT dialogClient{};
+    GetClientRect(dialog, &dialogClient);
+    const int shortfall = wanted - (newRight - left);
+    const bool popup = (GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD) == 0;
+    if (shortfall > 0 && popup && right == dialogClient.right &&
+        shortfall <= dialogClient.right / 4) {
+        // A line that even the whole width between its neighbour and the edge cannot
+        // hold: a dialog of its own grows by what is missing, rather than lose letters.
+        widenDialog(dialog, shortfall);
+        newRight += shortfall;
+    } else if (control.kind == ControlKind::Edit && shortfall > 0) {
+        // A line that scrolls sideways shows its start either way; it moves only to show
+        // all of it.
+        return;
+    }
+    if (newRight - left <= box.right - box.left) return;
+    SetWindowPos(item, nullptr, left, box.top, newRight - left, box.bottom - box.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(dialog, nullptr, TRUE);
+}
+
+}  // namespace
+
+void fitText(HWND dialog, const Control& control) {
+    if (control.id != kNoId) fitItem(dialog, GetDlgItem(dialog, control.id), control);
+}
+
+namespace {
+
+bool overlaps(const Control& a, const Control& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+}  // namespace
+
+// Controls without an id share one, so they are found by their place: the dialog manager
+// makes the children in table order.
+void fitTexts(HWND dialog, const DialogTable& table) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    const bool inOrder = children.size() == table.controls.size();
+    for (std::size_t i = 0; i < table.controls.size(); ++i) {
+        const Control& control = table.controls[i];
+        if (!inOrder) {
+            fitText(dialog, control);
+            continue;
+        }
+        fitItem(dialog, children[i], control);
+        // Lines of text whose boxes overlap (the notice's lines stand 8 units apart in
+        // boxes 12 high) are drawn later over earlier, as they read: an earlier box would
+        // otherwise paint over the top of the next line, depending on which is painted
+        // last. Labels take no Tab stop, so the
+        // order of the controls the keyboard reaches stays the table's.
+        for (std::size_t j = 0; j < i; ++j) {
+            if (showsLabel(control) && showsLabel(table.controls[j]) &&
+                overlaps(control, table.controls[j])) {
+                HWND earlier = children[j];
+                SetWindowLongA(earlier, GWL_STYLE,
+                               GetWindowLongA(earlier, GWL_STYLE) | WS_CLIPSIBLINGS);
+                SetWindowPos(children[i], HWND_TOP, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
+        }
+    }
+}
+
+}  // namespace zarn::ui::win32
