@@ -10,6 +10,7 @@
 #include "engine/scrambler.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
+#include "engine/set_recovery.h"
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
@@ -173,6 +174,15 @@ void runSplit(JobContext& context, JobDisplay* display) {
         }
     }
 
+    // The volumes protect the segments as they were finally written, each hashed once it
+    // is complete; with a medium per segment those are no longer here to be read.
+    std::unique_ptr<SetRecoveryWriter> recoveryWriter;
+    if (!job.promptPerSegment) {
+        recoveryWriter = std::make_unique<SetRecoveryWriter>(
+            context, display, headerLength + std::min(job.fileSize, segmentBytes));
+        if (isAbandoned(job)) return;
+    }
+
     job.percentPerSegment = 100 / (job.segmentCount + 1);
     // Segment 1 stays open until the record that follows the data can go into it.
     std::unique_ptr<File> firstSegment;
@@ -191,6 +201,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
             firstSegment = std::move(segment);
         } else {
             segment.reset();
+            if (recoveryWriter) recoveryWriter->segmentComplete(job.currentSegment);
         }
         if (!batchFile) job.dataOffset = kLaterSegmentDataOffset;
     }
@@ -209,6 +220,8 @@ void runSplit(JobContext& context, JobDisplay* display) {
         }
         firstSegment.reset();
     }
+
+    if (recoveryWriter) recoveryWriter->finish();
 
     releaseWorkBuffer(job);
     job.setPhase(JobPhase::Done);
