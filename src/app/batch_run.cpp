@@ -85,6 +85,8 @@ ExitReason exitReasonForResult(std::uint32_t result) {
             return ExitReason::Finished;
         case ResultCode::ChecksumFailed:
             return ExitReason::ChecksumFailed;
+        case ResultCode::RepairFailed:
+            return ExitReason::RepairFailed;
         case ResultCode::MemoryError:
             return ExitReason::MemoryError;
         case ResultCode::Abandoned:

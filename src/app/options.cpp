@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/input_inspection.h"
@@ -28,6 +29,10 @@ void applyOption(JobContext& context, const std::string& argument) {
         job.quiet = true;
     } else if (startsWith(text, "/s=")) {
         job.segmentSizeKB = segmentSizeFromOption(text.substr(3));
+    } else if (startsWith(text, "/r=")) {
+        context.settings.recoveryVolumes = recoveryVolumesFromOption(text.substr(3));
+    } else if (startsWith(text, "/v=")) {
+        job.verifyPath = std::string(text.substr(3));
     }
 }
 
@@ -38,6 +43,11 @@ std::uint32_t segmentSizeFromOption(std::string_view value) {
     if (size > kMaxOptionSegmentKB) return kMaxOptionSegmentKB;
     if (size == 0) return 1;
     return size;
+}
+
+std::uint32_t recoveryVolumesFromOption(std::string_view value) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(parseDecimal(value), kMaxRecoveryVolumes));
 }
 
 void readOptions(JobContext& context, const ArgumentSource& arguments) {

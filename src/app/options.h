@@ -11,12 +11,15 @@ namespace zarn {
 // Largest segment size an option may ask for, in KB.
 inline constexpr std::uint32_t kMaxOptionSegmentKB = 100000;
 
-// Applies the command-line options /i=, /o=, /q and /s= in the order they appear, from
+// Applies the command-line options /i=, /o=, /q, /s=, /r= and /v= in the order they appear, from
 // argument 1 on, up to the first argument that is missing, empty or unreadable. An /i=
 // is inspected as soon as it is met, so its place among the others matters.
 void readOptions(JobContext& context, const ArgumentSource& arguments);
 
 // The segment size an /s= value asks for, bounded to 1 ... 100000 KB.
 [[nodiscard]] std::uint32_t segmentSizeFromOption(std::string_view value);
+
+// The recovery volumes an /r= value asks for, bounded to 0 ... kMaxRecoveryVolumes.
+[[nodiscard]] std::uint32_t recoveryVolumesFromOption(std::string_view value);
 
 }  // namespace zarn

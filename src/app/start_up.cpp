@@ -2,6 +2,7 @@
 
 #include "app/batch_run.h"
 #include "app/options.h"
+#include "engine/set_recovery.h"
 #include "persist/settings_file.h"
 
 namespace zarn {
@@ -47,7 +48,17 @@ StartUpOutcome startUp(Program& program) {
     JobContext context = program.jobContext();
     readOptions(context, program.arguments);
 
+    if (!program.job.verifyPath.empty()) {
+        const bool intact = verifySet(context, context.notices, program.job.verifyPath);
+        return {AfterStartUp::EndProcess,
+                intact ? ExitReason::Finished : ExitReason::ChecksumFailed};
+    }
     if (program.job.inputReady) return {AfterStartUp::EndProcess, runBatch(program)};
+    // A set whose segment 1 could not be rebuilt from its recovery files has said why.
+    if (program.job.currentResult() == ResultCode::RepairFailed ||
+        program.job.currentResult() == ResultCode::Abandoned) {
+        return {AfterStartUp::EndProcess, exitReasonForResult(program.job.result.load())};
+    }
 
     // Without a ready input /q has done nothing.
     program.job.quiet = false;

@@ -26,6 +26,12 @@ the file it came from.
              the default is 512. A join takes the size from its set.
   /q         quiet: no progress line and no closing message. Questions are
              still asked, and errors and refusals still printed.
+  /r=N       a split also writes N PAR 2.0 recovery volumes beside the set,
+             0 to 99 (the default is the setting, normally 0). With N volumes
+             any N lost or damaged segments can be rebuilt, by zarn's join or
+             by any PAR2 tool.
+  /v=PATH    only check the set of the segment PATH against its recovery
+             files, and report every segment that is missing or damaged.
   --help     print this text and exit
   --version  print the version and exit
 
@@ -52,11 +58,14 @@ Exit status:
    0  finished
    1  joined, but the rebuilt file is not the one that was split: its
       checksum (CRC) differs, or the segments hold another number of bytes
-      than the set says ("The segments hold N bytes; the set says M.")
+      than the set says ("The segments hold N bytes; the set says M."); or,
+      with /v=, a segment is missing or damaged
    2  no input could be used: missing, empty, not readable, or a set whose
       first segment is missing or damaged
    3  the output folder cannot be created, or a file has its name
    5  not enough memory
+   6  segments are missing or damaged and the recovery volumes are too few
+      to rebuild them
   74  a segment or file could not be read or written; the line below the
       message says which and why
   75  another copy of zarn with its window is running (batch jobs run side
@@ -71,7 +80,13 @@ Examples:
   zarn /o=/tmp/parts /i=film.mkv /s=102400 /q
       splits film.mkv into /tmp/parts/film/film0001.zrn, film0002.zrn, ...
   zarn /i=/tmp/parts/film/film0003.zrn /o=/home/me/restored /q
-      joins that set into /home/me/restored/film.mkv
+      joins that set into /home/me/restored/film.mkv; lost or damaged
+      segments are first rebuilt from recovery volumes beside the set
+  zarn /o=/tmp/parts /i=film.mkv /r=1 /q
+      splits as above and writes film.par2 and film.vol00+01.par2 beside
+      the segments
+  zarn /v=/tmp/parts/film/film0001.zrn
+      reports the state of every segment of that set (exit status 0 or 1)
 )";
 
 constexpr const char* kUsageText =

@@ -7,6 +7,7 @@
 #include "engine/integrity_record.h"
 #include "engine/output_resolution.h"
 #include "engine/segment_format.h"
+#include "engine/set_recovery.h"
 #include "planning/segment_count.h"
 #include "text/legacy_text.h"
 #include "text/text_routines.h"
@@ -90,6 +91,18 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     JobRecord& job = context.job;
     const std::string base = segmentBasePathOf(job.inputPath);
     std::unique_ptr<File> file = openInput(context.platform, segmentPath(base, 1));
+    // Segment 1 holds the header the join starts from: with recovery files beside the set
+    // it is rebuilt here, before anything else can be read.
+    if (file == nullptr &&
+        hasRecoveryFiles(recoveryPlaceOf(base, context.platform.pathSeparator()))) {
+        const SetRepairStep step =
+            repairSetBeforeJoin(context, noticesOf(context, display), nullptr, base);
+        // A repair that could not be done has said why, and its result stays for a batch
+        // run to end with.
+        if (step == SetRepairStep::Stopped) return;
+        job.recoveryChecked = step == SetRepairStep::Repaired;
+        file = openInput(context.platform, segmentPath(base, 1));
+    }
     if (file == nullptr) {
         showPlain(context, display, kFirstFileMissing);
         return;
@@ -165,6 +178,7 @@ void inspectInput(JobContext& context, InputDisplay* display) {
     job.setPhase(JobPhase::Loading);
     job.checksum = 0;
     job.integrityRecord.reset();
+    job.recoveryChecked = false;
     if (display != nullptr) display->showLoading();
 
     if (job.inputPath.size() < 4) {

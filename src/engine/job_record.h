@@ -24,6 +24,8 @@ enum class JobPhase : std::uint32_t {
 enum class ResultCode : std::uint32_t {
     Finished = 0,
     ChecksumFailed = 1,
+    // A set with recovery files that could not be repaired from them.
+    RepairFailed = 6,
     MemoryError = 5,
     Abandoned = 99,
 };
@@ -55,6 +57,8 @@ struct JobRecord {
     std::string segmentBasePath;
     std::string description;
     std::string keyText;
+    // A segment named by /v=: its set is only checked against its recovery files.
+    std::string verifyPath;
 
     std::uint32_t segmentCount = 0;
     std::uint32_t segmentSizeKB = 0;
@@ -70,6 +74,8 @@ struct JobRecord {
     bool encrypt = false;
     bool quiet = false;
     bool promptPerSegment = false;
+    // The set was checked against its recovery files (and repaired) while it was inspected.
+    bool recoveryChecked = false;
 
     std::atomic<std::uint32_t> phase{0};
     std::atomic<std::uint32_t> result{0};

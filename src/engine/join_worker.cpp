@@ -9,6 +9,7 @@
 #include "engine/prompts.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
+#include "engine/set_recovery.h"
 #include "engine/trailing_file_hash.h"
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
@@ -73,6 +74,13 @@ void runJoin(JobContext& context, JobDisplay* display) {
 
     if (replacesSegment(context, rebuiltPath)) {
         refuseJob(context, kOverSegmentText);
+        return;
+    }
+    // With recovery files beside the set, a missing or damaged segment is rebuilt before
+    // the join needs it.
+    if (!job.recoveryChecked &&
+        repairSetBeforeJoin(context, context.notices, display, job.segmentBasePath) ==
+            SetRepairStep::Stopped) {
         return;
     }
     askOverwrite(context, rebuiltPath);

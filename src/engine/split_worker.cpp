@@ -10,6 +10,7 @@
 #include "engine/scrambler.h"
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
+#include "engine/set_recovery.h"
 #include "engine/split_segments.h"
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
@@ -169,8 +170,19 @@ void runSplit(JobContext& context, JobDisplay* display) {
         }
     }
 
+    // The volumes protect the segments as they were finally written, each hashed once it
+    // is complete; with a medium per segment those are no longer here to be read.
+    std::unique_ptr<SetRecoveryWriter> recoveryWriter;
+    if (!job.promptPerSegment) {
+        recoveryWriter = std::make_unique<SetRecoveryWriter>(
+            context, display, headerLength + std::min(job.fileSize, segmentBytes));
+        if (isAbandoned(job)) return;
+    }
+
     job.percentPerSegment = 100 / (job.segmentCount + 1);
     // Segment 1 stays open until the record that follows the data can go into it.
+    // The segments move on several threads and complete out of order: the volumes take
+    // them all once they are in (finish), rather than one by one.
     std::shared_ptr<File> firstSegment;
     splitIntoSegments(run, *source, std::move(segment), segmentBytes, bufferSizeKB,
                       backgroundHash ? &firstSegment : nullptr);
@@ -188,6 +200,8 @@ void runSplit(JobContext& context, JobDisplay* display) {
         }
         firstSegment.reset();
     }
+
+    if (recoveryWriter) recoveryWriter->finish();
 
     releaseWorkBuffer(job);
     job.setPhase(JobPhase::Done);

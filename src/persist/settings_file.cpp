@@ -9,7 +9,10 @@ namespace zarn {
 namespace {
 
 constexpr std::string_view kSettingsMagic = "ZARN1500";
-constexpr std::size_t kFieldCount = 7;
+// The seven words of the original record, then the recovery volumes in the first of the
+// spare bytes: a copy that knows only seven leaves them alone when it reads, and writes
+// them back as zeros, which is no volumes.
+constexpr std::size_t kFieldCount = 8;
 
 std::uint32_t wordAt(std::span<const std::uint8_t> block, std::size_t offset) {
     return static_cast<std::uint32_t>(block[offset]) |
@@ -32,7 +35,8 @@ std::array<std::uint32_t, kFieldCount> wordsOf(const SettingsRecord& settings) {
             settings.useChecksum,
             settings.useDescription,
             settings.stayOnTop,
-            static_cast<std::uint32_t>(settings.memoryMode)};
+            static_cast<std::uint32_t>(settings.memoryMode),
+            settings.recoveryVolumes};
 }
 
 SettingsRecord settingsOfWords(const std::array<std::uint32_t, kFieldCount>& words) {
@@ -44,6 +48,7 @@ SettingsRecord settingsOfWords(const std::array<std::uint32_t, kFieldCount>& wor
     settings.useDescription = words[4];
     settings.stayOnTop = words[5];
     settings.memoryMode = static_cast<MemoryMode>(words[6]);
+    settings.recoveryVolumes = words[7];
     return settings;
 }
 
@@ -59,6 +64,9 @@ void validateSettings(SettingsRecord& settings) {
         settings.destinationKind = defaults.destinationKind;
     }
     if (settings.memoryMode > MemoryMode::Half) settings.memoryMode = defaults.memoryMode;
+    if (settings.recoveryVolumes > kMaxRecoveryVolumes) {
+        settings.recoveryVolumes = defaults.recoveryVolumes;
+    }
     if (settings.rebuildMethod > RebuildMethod::BatchFile) {
         settings.rebuildMethod = defaults.rebuildMethod;
     }

@@ -12,7 +12,8 @@
 namespace zarn {
 
 inline constexpr const char* kSettingsFileName = "dZarn.dat";
-// An 8-byte magic, then a 50-byte block: the seven fields and 22 reserved zero bytes.
+// An 8-byte magic, then a 50-byte block: the seven fields, the recovery volumes and 18
+// reserved zero bytes.
 inline constexpr std::size_t kSettingsMagicSize = 8;
 inline constexpr std::size_t kSettingsBlockSize = 50;
 inline constexpr std::size_t kSettingsFileSize = kSettingsMagicSize + kSettingsBlockSize;

@@ -56,6 +56,8 @@ int commonExitCode(ExitReason reason, int transferError, int alreadyRunning) {
             return 0;
         case ExitReason::ChecksumFailed:
             return 1;
+        case ExitReason::RepairFailed:
+            return 6;
         case ExitReason::DirectoryError:
             return 3;
         case ExitReason::MemoryError:

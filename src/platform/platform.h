@@ -41,6 +41,7 @@ enum class InstanceScope { EveryStart, WindowOnly };
 enum class ExitReason {
     Finished,
     ChecksumFailed,
+    RepairFailed,
     DirectoryError,
     MemoryError,
     Abandoned,

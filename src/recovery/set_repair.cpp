@@ -89,6 +89,23 @@ const char* fileStateText(FileState state) {
     return "";
 }
 
+std::vector<std::string> recoveryFilesIn(const std::string& folder, char separator,
+                                         const std::string& base) {
+    std::vector<std::string> paths;
+    for (const FolderEntry& entry : listFolder(folder)) {
+        if (isRecoveryFileOf(entry.name, base)) paths.push_back(folder + separator + entry.name);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+bool recoveryFilesExist(const std::string& folder, const std::string& base) {
+    const std::vector<FolderEntry> entries = listFolder(folder);
+    return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+        return isRecoveryFileOf(entry.name, base);
+    });
+}
+
 bool SetCheck::allIntact() const {
     return setFound && std::all_of(files.begin(), files.end(), [](const FileCheck& file) {
                return file.state == FileState::Intact;

@@ -106,4 +106,10 @@ private:
 
 [[nodiscard]] const char* fileStateText(FileState state);
 
+// The recovery files of base in the folder, as paths.
+[[nodiscard]] std::vector<std::string> recoveryFilesIn(const std::string& folder, char separator,
+                                                       const std::string& base);
+// Whether the folder holds any recovery file of base.
+[[nodiscard]] bool recoveryFilesExist(const std::string& folder, const std::string& base);
+
 }  // namespace zarn::recovery

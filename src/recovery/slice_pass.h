@@ -24,10 +24,14 @@ struct PassSource {
     std::size_t firstColumn = 0;
     // Whether the pass hashes the bytes (input files) or only accumulates them (recovery data).
     bool hashed = true;
+    // The whole file from offset 0, however long it is when the pass reads it; length is
+    // then only the estimate for the progress.
+    bool wholeFile = false;
 };
 
 // What a pass learned of one hashed source.
 struct SourceHashes {
+    std::uint64_t length = 0;  // the bytes the pass read, or meant to
     Md5Digest md5{};
     Md5Digest md5First16k{};
     std::vector<SliceChecksum> slices;
@@ -63,6 +67,26 @@ struct PassResult {
 
 [[nodiscard]] PassResult runSlicePass(Platform& platform, const SlicePass& pass,
                                       PassProgress& progress);
+
+class PassRunner;
+
+// The same pass on sources that become readable one by one while it runs, as a split
+// writes them: each is read as soon as sourceReady names it, by threads of its own.
+class BackgroundSlicePass {
+public:
+    BackgroundSlicePass(Platform& platform, SlicePass pass, PassProgress& progress);
+    ~BackgroundSlicePass();
+    BackgroundSlicePass(const BackgroundSlicePass&) = delete;
+    BackgroundSlicePass& operator=(const BackgroundSlicePass&) = delete;
+
+    void sourceReady(std::size_t index);
+    // Takes every source not yet named as ready too, and waits for the last.
+    [[nodiscard]] PassResult finish();
+
+private:
+    std::unique_ptr<PassRunner> runner_;
+    bool outOfMemory_ = false;
+};
 
 // The threads a pass of that many sources uses when it is not told.
 [[nodiscard]] std::size_t defaultPassThreads(std::size_t sources);

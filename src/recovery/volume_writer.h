@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,31 @@ enum class VolumeResult {
 
 [[nodiscard]] VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request,
                                               PassProgress& progress);
+
+// The same recovery files for files that are written one after another, as a split writes
+// its segments: each is hashed as soon as it is complete, on threads of their own, while
+// the next is written. expectedLength is the length of one file, for the progress.
+class VolumeBuilder {
+public:
+    VolumeBuilder(Platform& platform, VolumeRequest request, PassProgress& progress,
+                  std::uint64_t expectedLength);
+    ~VolumeBuilder();
+    VolumeBuilder(const VolumeBuilder&) = delete;
+    VolumeBuilder& operator=(const VolumeBuilder&) = delete;
+
+    // The file of that index in request.names is complete and will not change.
+    void fileComplete(std::size_t index);
+    // Waits for the hashes (taking every file not named yet as complete) and writes the
+    // recovery files.
+    [[nodiscard]] VolumeResult finish();
+
+private:
+    Platform& platform_;
+    VolumeRequest request_;
+    PassProgress& progress_;
+    std::unique_ptr<BackgroundSlicePass> background_;
+    bool summing_ = false;
+};
 
 // The paths writeRecoveryFiles writes, so a caller can ask before replacing any.
 [[nodiscard]] std::vector<std::string> recoveryFilePaths(const VolumeRequest& request);

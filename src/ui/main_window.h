@@ -112,6 +112,7 @@ private:
     void wizardCommand();
     void destinationCommand();
     void checkChecksumCommand();
+    void verifyCommand();
     void toggleOnTop();
     void jobTick();
     void endJob();

@@ -1,11 +1,13 @@
 #include <array>
 
 #include "engine/checksum.h"
+#include "engine/set_recovery.h"
 #include "persist/settings_file.h"
 #include "text/text_routines.h"
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
 #include "ui/output_field.h"
+#include "ui/recovery_field.h"
 #include "ui/size_fields.h"
 
 namespace zarn::ui {
@@ -108,6 +110,9 @@ void MainWindow::onCommand(int id) {
             break;
         case kDestinationList:
             if (isIdle(job)) destinationCommand();
+            break;
+        case kVerifyButton:
+            verifyCommand();
             break;
         case kCheckChecksumButton:
             // The checksum uses the job's work buffer, so never while a job holds it.
@@ -258,6 +263,13 @@ bool MainWindow::onSystemCommand(int command) {
     return true;
 }
 
+// Reads the whole set on the window's thread, like the CRC check: the report is the answer.
+void MainWindow::verifyCommand() {
+    const JobRecord& job = context_.job;
+    if (!belowArmed(job) || !job.inputReady || job.splitMode) return;
+    (void)verifySet(context_, notices_, clipped(window_.itemText(kFileField)));
+}
+
 void MainWindow::toggleOnTop() {
     SettingsRecord& settings = context_.settings;
     settings.stayOnTop = settings.stayOnTop != 0 ? 0 : 1;
@@ -279,6 +291,7 @@ void MainWindow::readOut() {
     storeSelection(window_, kDestinationList, settings.destinationKind);
     settings.useChecksum = window_.isItemChecked(kUseChecksumBox) ? 1 : 0;
     storeSelection(window_, kMemoryList, settings.memoryMode);
+    settings.recoveryVolumes = recoveryVolumesIn(window_, kRecoveryField);
 }
 
 void MainWindow::saveSettingsNow() {
@@ -294,6 +307,7 @@ void MainWindow::saveSettingsNow() {
     storeSelection(window_, kDestinationList, settings.destinationKind);
     settings.useChecksum = window_.isItemChecked(kUseChecksumBox) ? 1 : 0;
     storeSelection(window_, kMemoryList, settings.memoryMode);
+    settings.recoveryVolumes = recoveryVolumesIn(window_, kRecoveryField);
     saveSettings(context_.platform, folders_.dataFolder, settings);
 }
 

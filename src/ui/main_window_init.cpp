@@ -62,6 +62,8 @@ void MainWindow::initialise() {
     fillLists();
     window_.setRange(kCountSpinner, kCountSpinnerLow, kSpinnerHigh);
     window_.setRange(kSizeSpinner, kSizeSpinnerLow, kSpinnerHigh);
+    window_.setRange(kRecoverySpinner, 0, kMaxRecoveryVolumes);
+    setFieldNumber(window_, kRecoveryField, settings.recoveryVolumes);
     window_.checkItem(kUseChecksumBox, settings.useChecksum != 0);
     window_.checkItem(kUseDescriptionBox, settings.useDescription != 0);
     window_.setItemText(kChecksumField, "0");

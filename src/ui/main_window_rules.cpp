@@ -19,6 +19,9 @@ void MainWindow::applyEnablingRules() {
         window_.enableItem(id, split);
     }
     window_.enableItem(kStartButton, loaded);
+    window_.enableItem(kRecoveryField, split);
+    window_.enableItem(kRecoverySpinner, split);
+    window_.enableItem(kVerifyButton, loaded && !job.splitMode);
     const bool outputChoosable =
         loaded && settings.destinationKind != DestinationKind::SameAsSource;
     window_.enableItem(kOutputChooseButton, outputChoosable);

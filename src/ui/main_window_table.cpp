@@ -15,7 +15,7 @@ constexpr std::uint32_t kSpinnerStyle =
 
 // Template order is Tab order. Off-by-default controls are switched on by the enabling
 // rules once an input is loaded.
-constexpr std::array<Control, 41> kControls{{
+constexpr std::array<Control, 45> kControls{{
     {kFileField, K::Edit, "", 8, 11, 237, 13, kEditStyle},
     {kInputChooseButton, K::PushButton, "Choose...", 208, 25, 35, 12, kStyleTabStop},
     {kUseDescriptionBox, K::AutoCheckBox, "Use", 10, 53, 26, 10, kStyleTabStop, false},
@@ -30,6 +30,9 @@ constexpr std::array<Control, 41> kControls{{
     {kCountSlider, K::Trackbar, "", 8, 136, 237, 20,
      kStyleNoTicks | kStyleBothSides | kStyleTabStop, false},
     {kRebuildMethodList, K::DropDownList, "", 62, 157, 60, 58, kStyleTabStop, false},
+    {kNoId, K::StaticText, "Recovery volumes", 138, 159, 60, 10},
+    {kRecoveryField, K::Edit, "", 200, 157, 30, 14, kNumberStyle, false},
+    {kRecoverySpinner, K::UpDown, "", 230, 157, 11, 14, kSpinnerStyle},
     {kDestinationList, K::DropDownList, "", 77, 186, 75, 70, kStyleTabStop, false},
     {kOutputField, K::Edit, "", 7, 202, 197, 13, kEditStyle, false},
     {kOutputChooseButton, K::PushButton, "Choose...", 209, 201, 35, 14, kStyleTabStop, false},
@@ -42,6 +45,7 @@ constexpr std::array<Control, 41> kControls{{
     {kHelpButton, K::PushButton, "Help", 201, 258, 45, 14, kStyleTabStop},
     {kAboutButton, K::PushButton, "About", 27, 275, 45, 14, kStyleTabStop},
     {kWizardButton, K::PushButton, "Wizard", 77, 275, 45, 14, kStyleTabStop},
+    {kVerifyButton, K::PushButton, "Verify", 124, 275, 27, 14, kStyleTabStop, false},
     {kCancelButton, K::PushButton, "Cancel", 153, 275, 45, 14, kStyleTabStop},
     {kStartButton, K::DefaultPushButton, "Decide!", 201, 275, 45, 14, kStyleTabStop, false},
     {kNoId, K::GroupBox, "CRC", 3, 220, 160, 33},
@@ -80,7 +84,7 @@ constexpr std::array<std::string_view, 4> kDestinations{"Folder", "Floppy", "Nam
                                                         "Same as Source"};
 constexpr std::array<std::string_view, 3> kMemoryModes{"Maximum", "Physical", "Half"};
 
-constexpr std::array<Tooltip, 21> kTooltips{{
+constexpr std::array<Tooltip, 23> kTooltips{{
     {kCancelButton, "Abandon Job and Quit"},
     {kInputChooseButton, "Select File to Zarn or UnZarn"},
     {kFileField, "File for Zarning or UnZarning"},
@@ -104,6 +108,9 @@ constexpr std::array<Tooltip, 21> kTooltips{{
     {kCheckChecksumButton, "Checks the CRC of the current file when in Zarn mode"},
     {kCountSlider, "Quick set slide"},
     {kMemoryList, "How much memory Zarn will try to use"},
+    {kRecoveryField,
+     "PAR 2.0 recovery volumes written beside the set: each rebuilds one lost or damaged segment"},
+    {kVerifyButton, "Checks every segment of the loaded set against its recovery volumes"},
 }};
 
 constexpr std::array<DirectionTooltip, 4> kDirectionTooltips{{

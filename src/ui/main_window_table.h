@@ -35,6 +35,10 @@ inline constexpr int kCountSpinner = 1022;
 inline constexpr int kSizeSpinner = 1023;
 inline constexpr int kCountSlider = 1024;
 inline constexpr int kMemoryList = 1025;
+// The recovery volumes a split writes, the same ids on the wizard's options page.
+inline constexpr int kRecoveryField = 1026;
+inline constexpr int kRecoverySpinner = 1027;
+inline constexpr int kVerifyButton = 1028;
 
 // The system-menu item that flips the topmost state.
 inline constexpr int kOnTopToggleCommand = 5000;

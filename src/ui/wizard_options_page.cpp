@@ -1,5 +1,9 @@
 #include "ui/wizard_pages.h"
 
+#include <string>
+
+#include "ui/recovery_field.h"
+
 namespace zarn::ui {
 
 namespace op = options_page;
@@ -20,6 +24,8 @@ void WizardOptionsPage::created() {
     const SettingsRecord& settings = this->settings();
     selectRadio(op::kUseZarnChoice);
     page_->checkItem(op::kUseChecksumBox, settings.useChecksum != 0);
+    page_->setRange(op::kRecoverySpinner, 0, kMaxRecoveryVolumes);
+    page_->setItemText(op::kRecoveryField, std::to_string(settings.recoveryVolumes));
     page_->checkItem(op::kDescriptionBox, settings.useDescription != 0);
     page_->checkItem(op::kEncryptBox, job.encrypt);
     page_->setItemText(op::kKeyField, job.keyText);
@@ -32,6 +38,9 @@ void WizardOptionsPage::onSetActive() {
     const JobRecord& job = this->job();
     const SettingsRecord& settings = this->settings();
     sheet_->setWizardButtons(kWizardBack | kWizardFinish);
+    // Recovery volumes are written by a split; a join uses whatever lies beside its set.
+    page_->enableItem(op::kRecoveryField, job.splitMode);
+    page_->enableItem(op::kRecoverySpinner, job.splitMode);
     if (job.splitMode) {
         page_->enableItem(op::kUseZarnChoice, true);
         page_->enableItem(op::kBatchFileChoice, true);
@@ -114,6 +123,7 @@ void WizardOptionsPage::onWizardFinish() {
     job.keyText = clipped(page_->itemText(op::kKeyField), op::kMaxKeyText);
     job.description = clipped(page_->itemText(op::kDescriptionField), op::kMaxDescription);
     settings.useChecksum = page_->isItemChecked(op::kUseChecksumBox) ? 1 : 0;
+    if (job.splitMode) settings.recoveryVolumes = recoveryVolumesIn(*page_, op::kRecoveryField);
     if (!program && job.splitMode) job.encrypt = false;
     job.setPhase(JobPhase::Armed);
 }

@@ -97,12 +97,17 @@ constexpr std::array<Control, 9> kDestinationControls{{
     {destination_page::kChooseButton, K::PushButton, "Choose", 215, 130, 50, 14, kStyleTabStop},
 }};
 
-constexpr std::array<Control, 10> kOptionsControls{{
+constexpr std::array<Control, 13> kOptionsControls{{
     {kNoId, K::StaticText, "How do you want to UnZarn the file?", 6, 7, 187, 10},
     {options_page::kUseZarnChoice, K::AutoRadioButton, "Use Zarn", 5, 20, 47, 10, kFirstRadio},
     {options_page::kBatchFileChoice, K::AutoRadioButton,
      "Create BAT File so I do not need to use the Zarn program", 5, 33, 198, 10, kRadio},
     {options_page::kUseChecksumBox, K::AutoCheckBox, "Use CRC", 3, 45, 45, 10, kAfterRadios},
+    {kNoId, K::StaticText, "Recovery volumes", 60, 46, 60, 10},
+    {options_page::kRecoveryField, K::Edit, "", 122, 44, 26, 13,
+     kStyleDigitsOnly | kStyleBorder | kStyleTabStop},
+    {options_page::kRecoverySpinner, K::UpDown, "", 148, 44, 11, 13,
+     kStyleAttachRight | kStyleArrowKeys | kStyleWritesBuddy | kStyleNoThousands},
     {options_page::kEncryptBox, K::AutoCheckBox, "Encrypt", 3, 57, 40, 10, kStyleTabStop},
     {kNoId, K::StaticText, "Encryption String. Don't forget it!", 43, 68, 102, 8},
     {options_page::kKeyField, K::Edit, "", 5, 81, 260, 14, kTextFieldStyle},

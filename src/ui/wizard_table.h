@@ -66,6 +66,8 @@ inline constexpr int kEncryptBox = 1021;
 inline constexpr int kKeyField = 1023;
 inline constexpr int kDescriptionBox = 1022;
 inline constexpr int kDescriptionField = 3002;
+inline constexpr int kRecoveryField = 1026;
+inline constexpr int kRecoverySpinner = 1027;
 // What Finish takes of the two fields, at most.
 inline constexpr std::size_t kMaxKeyText = 299;
 inline constexpr std::size_t kMaxDescription = 249;

@@ -232,6 +232,7 @@ TEST(BatchRun, NoProgressWithoutATerminal) {
 TEST(BatchRun, ResultsBecomeExitReasons) {
     EXPECT_EQ(exitReasonForResult(0), ExitReason::Finished);
     EXPECT_EQ(exitReasonForResult(1), ExitReason::ChecksumFailed);
+    EXPECT_EQ(exitReasonForResult(6), ExitReason::RepairFailed);
     EXPECT_EQ(exitReasonForResult(5), ExitReason::MemoryError);
     EXPECT_EQ(exitReasonForResult(99), ExitReason::Abandoned);
 }

@@ -189,6 +189,15 @@ TEST_F(ReadOptionsTest, ALaterInputIsNotEvenOpened) {
     EXPECT_EQ(job.inputPath, t("a.avi"));
 }
 
+TEST(RecoveryVolumesFromOption, IsBoundedToTheAllowedRange) {
+    struct Case {
+        const char* value;
+        std::uint32_t volumes;
+    } const cases[] = {{"0", 0}, {"1", 1}, {"99", 99}, {"100", 99}, {"", 0}, {"4294967295", 99}};
+    for (const auto& c : cases)
+        EXPECT_EQ(recoveryVolumesFromOption(c.value), c.volumes) << c.value;
+}
+
 TEST(SegmentSizeFromOption, IsBoundedToTheAllowedRange) {
     struct Case {
         const char* value;

@@ -132,3 +132,42 @@ TEST(StartUp, TheSettingsApplyToABatchJob) {
 
 }  // namespace
 }  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// The command line's road of a set with a recovery volume: /r= writes it, /v= reports
+// the set, a join rebuilds the lost segment.
+TEST(StartUp, RecoveryVolumesFromSplitToVerifyToRepair) {
+    const auto source = testing::patternBytes(5000, 6);
+    {
+        ProgramFixture f({"/o=$T/out", "/i=$T/data.bin", "/s=2", "/r=1", "/q"});
+        testing::writeBytes(f.file("data.bin"), source);
+        std::filesystem::create_directories(f.temp.path() / "out");
+        ASSERT_EQ(startUp(f.program).reason, ExitReason::Finished);
+        const auto folder = f.temp.path() / "out" / "data";
+        EXPECT_TRUE(std::filesystem::exists(folder / "data.par2"));
+        EXPECT_TRUE(std::filesystem::exists(folder / "data.vol00+01.par2"));
+
+        ProgramFixture verify({"/v=" + f.file("out/data/data0002.zrn")});
+        EXPECT_EQ(startUp(verify.program).reason, ExitReason::Finished);
+
+        std::filesystem::remove(folder / "data0001.zrn");
+        ProgramFixture damaged({"/v=" + f.file("out/data/data0003.zrn")});
+        EXPECT_EQ(startUp(damaged.program).reason, ExitReason::ChecksumFailed);
+
+        ProgramFixture join(
+            {"/i=" + f.file("out/data/data0003.zrn"), "/o=" + f.file("back"), "/q"});
+        EXPECT_EQ(startUp(join.program).reason, ExitReason::Finished);
+        EXPECT_EQ(testing::readBytes(f.file("back/data.bin")), source);
+
+        std::filesystem::remove(folder / "data0001.zrn");
+        std::filesystem::remove(folder / "data0002.zrn");
+        ProgramFixture tooFew(
+            {"/i=" + f.file("out/data/data0003.zrn"), "/o=" + f.file("again"), "/q"});
+        EXPECT_EQ(startUp(tooFew.program).reason, ExitReason::RepairFailed);
+    }
+}
+
+}  // namespace
+}  // namespace zarn

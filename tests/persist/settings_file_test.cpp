@@ -29,7 +29,7 @@ bool sameSettings(const SettingsRecord& a, const SettingsRecord& b) {
     return a.wizardAtStart == b.wizardAtStart && a.rebuildMethod == b.rebuildMethod &&
            a.destinationKind == b.destinationKind && a.useChecksum == b.useChecksum &&
            a.useDescription == b.useDescription && a.stayOnTop == b.stayOnTop &&
-           a.memoryMode == b.memoryMode;
+           a.memoryMode == b.memoryMode && a.recoveryVolumes == b.recoveryVolumes;
 }
 
 class SettingsFileTest : public ::testing::Test {
@@ -88,6 +88,30 @@ TEST_F(SettingsFileTest, TheFileHasFiftyEightBytesWithZeroReserve) {
         for (std::size_t i = 36; i < 58; ++i)
             EXPECT_EQ(bytes[i], 0) << "byte " << i;
     }
+}
+
+// The recovery volumes live in the first spare word after the seven: the file keeps its
+// 58 bytes, a file from an older copy (zeros there) means none, and a value out of range
+// is none as well.
+TEST_F(SettingsFileTest, TheRecoveryVolumesTakeTheFirstSpareWord) {
+    SettingsRecord settings = defaultSettings();
+    settings.recoveryVolumes = 3;
+    saveSettings(platform, folder(), settings);
+    auto bytes = testing::readBytes(file());
+    ASSERT_EQ(bytes.size(), 58u);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 36, bytes.begin() + 40),
+              (std::vector<std::uint8_t>{3, 0, 0, 0}));
+    EXPECT_EQ(load().recoveryVolumes, 3u);
+    for (const auto& [stored, loaded] :
+         {std::pair{0u, 0u}, std::pair{kMaxRecoveryVolumes, kMaxRecoveryVolumes},
+          std::pair{kMaxRecoveryVolumes + 1, 0u}, std::pair{0xFFFFFFFFu, 0u}}) {
+        for (int i = 0; i < 4; ++i)
+            bytes[36 + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+        testing::writeBytes(file(), bytes);
+        EXPECT_EQ(load().recoveryVolumes, loaded) << stored;
+    }
+    testing::writeBytes(file(), fileWith({0, 0, 2, 1, 0, 1, 2}));
+    EXPECT_EQ(load().recoveryVolumes, 0u);
 }
 
 TEST_F(SettingsFileTest, SavingGoesThroughAWholeFileReplacement) {

@@ -29,6 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
     Reasons, Win32ExitCodes,
     ::testing::Values(ExitCase{"Finished", ExitReason::Finished, 0},
                       ExitCase{"ChecksumFailed", ExitReason::ChecksumFailed, 1},
+                      ExitCase{"RepairFailed", ExitReason::RepairFailed, 6},
                       ExitCase{"DirectoryError", ExitReason::DirectoryError, 3},
                       ExitCase{"MemoryError", ExitReason::MemoryError, 5},
                       ExitCase{"Abandoned", ExitReason::Abandoned, 99},

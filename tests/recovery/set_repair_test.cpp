@@ -186,3 +186,44 @@ TEST_F(SetRepairTest, RefusesWhatTheFormatCannotHold) {
 
 }  // namespace
 }  // namespace zarn::recovery
+
+namespace zarn::recovery {
+namespace {
+
+using VolumeBuilderTest = RecoveryFixture;
+
+// Files hashed one by one as they are completed, in any order, give the very files the
+// one-pass writer gives.
+TEST_F(VolumeBuilderTest, GivesTheFilesOfTheOnePassWriter) {
+    for (const std::uint32_t volumes : {1u, 3u}) {
+        SCOPED_TRACE(volumes);
+        makeFiles({9000, 9000, 9000, 9000, 4321});
+        ASSERT_EQ(writeVolumes(9000, volumes), VolumeResult::Written);
+        VolumeRequest request;
+        request.folder = folder();
+        request.separator = platform->pathSeparator();
+        request.names = names;
+        request.sliceSize = 9000;
+        request.volumes = volumes;
+        request.base = "set";
+        request.creator = "Zarn 1.5 test";
+        std::vector<std::vector<std::uint8_t>> expected;
+        for (const std::string& path : recoveryFilePaths(request)) {
+            expected.push_back(testing::readBytes(path));
+            std::filesystem::remove(path);
+        }
+        PassProgress progress;
+        VolumeBuilder builder(*platform, request, progress, 9000);
+        builder.fileComplete(3);
+        builder.fileComplete(1);
+        builder.fileComplete(4);
+        EXPECT_EQ(builder.finish(), VolumeResult::Written);
+        std::size_t i = 0;
+        for (const std::string& path : recoveryFilePaths(request)) {
+            EXPECT_EQ(testing::readBytes(path), expected[i++]) << path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zarn::recovery

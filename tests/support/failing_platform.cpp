@@ -31,6 +31,8 @@ const char* reasonName(ExitReason reason) {
             return "Finished";
         case ExitReason::ChecksumFailed:
             return "ChecksumFailed";
+        case ExitReason::RepairFailed:
+            return "RepairFailed";
         case ExitReason::DirectoryError:
             return "DirectoryError";
         case ExitReason::MemoryError:

@@ -242,3 +242,35 @@ TEST_F(MainWindowJobTest, RebuildListNotificationsDuringAJobLeaveTheControlsOff)
 
 }  // namespace
 }  // namespace zarn::ui::testing
+
+namespace zarn::ui::testing {
+namespace {
+
+// The field beside the rebuild method sets the volumes a split writes, and Verify reports
+// the loaded set against them.
+TEST_F(MainWindowJobTest, RecoveryVolumesAreWrittenAndVerified) {
+    settings.recoveryVolumes = 2;
+    loadSource();
+    EXPECT_EQ(window.itemText(kRecoveryField), "2");
+    EXPECT_TRUE(window.isEnabled(kRecoveryField));
+    EXPECT_FALSE(window.isEnabled(kVerifyButton));
+    ASSERT_TRUE(window.replaceText(kRecoveryField, "1"));
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    EXPECT_EQ(settings.recoveryVolumes, 1u);
+    EXPECT_EQ(segmentsOnDisk(),
+              (std::vector<std::string>{"film.par2", "film.vol00+01.par2", "film0001.zrn",
+                                        "film0002.zrn", "film0003.zrn", "film0004.zrn"}));
+
+    std::filesystem::remove(temp.path() / "out" / "film0003.zrn");
+    load(temp.file("out/film0002.zrn"));
+    EXPECT_FALSE(window.isEnabled(kRecoveryField));
+    ASSERT_TRUE(window.isEnabled(kVerifyButton));
+    ASSERT_TRUE(window.click(kVerifyButton));
+    const std::string report = dialogs.last().text(kNoticeTextView);
+    EXPECT_NE(report.find("film0003.zrn: missing"), std::string::npos) << report;
+    EXPECT_EQ(dialogs.last().owner, &window);
+}
+
+}  // namespace
+}  // namespace zarn::ui::testing

@@ -156,7 +156,9 @@ TEST_F(MainWindowTest, TableHoldsTheTemplate) {
     EXPECT_EQ(table.width, 250);
     EXPECT_EQ(table.height, 292);
     EXPECT_NE(table.style & kDialogAcceptsFiles, 0u);
-    EXPECT_EQ(table.controls.size(), 41u);
+    // 41 of the original template, and the recovery volumes field, its spinner, its label
+    // and the Verify button.
+    EXPECT_EQ(table.controls.size(), 45u);
     // Template order is Tab order: the file field first, the start button after Cancel.
     EXPECT_EQ(table.controls.front().id, kFileField);
     const Control* start = table.find(kStartButton);

@@ -67,6 +67,23 @@ TEST_F(WizardOptionsTest, SplitShowsWhatTheRecordsHold) {
         });
 }
 
+// The recovery volumes beside Use CRC start from the setting, and Finish stores what the
+// field says (bounded) for the split it starts.
+TEST_F(WizardOptionsTest, RecoveryVolumesGoFromThePageToTheSplit) {
+    settings.recoveryVolumes = 3;
+    onOptionsPage([] {},
+                  [&](HeadlessSheet& sheet) {
+                      HeadlessWindow& page = sheet.current();
+                      EXPECT_EQ(page.itemText(op::kRecoveryField), "3");
+                      EXPECT_TRUE(page.isEnabled(op::kRecoveryField));
+                      ASSERT_TRUE(page.replaceText(op::kRecoveryField, "1"));
+                      ASSERT_TRUE(sheet.pressFinish());
+                      EXPECT_EQ(settings.recoveryVolumes, 1u);
+                  });
+    const std::vector<std::string> files = filesIn(temp.file("out"));
+    EXPECT_EQ(std::count(files.begin(), files.end(), "holi.vol00+01.par2"), 1);
+}
+
 TEST_F(WizardOptionsTest, FieldsStayOffUntilTheirBoxesAreTicked) {
     settings.useDescription = 0;
     onOptionsPage([] {},
@@ -201,6 +218,8 @@ TEST_F(WizardTest, JoinShowsTheStoredDescriptionAndFinishKeepsIt) {
             EXPECT_FALSE(page.isEnabled(id)) << id;
         }
         EXPECT_TRUE(page.isEnabled(op::kEncryptBox));
+        // A join writes no volumes: it uses whatever lies beside its set.
+        EXPECT_FALSE(page.isEnabled(op::kRecoveryField));
         ASSERT_TRUE(sheet.pressFinish());
         EXPECT_EQ(job.description, description.substr(0, 249));
     });

@@ -47,10 +47,10 @@ TEST(PosixMemory, ImpossibleSizesGiveNullInsteadOfThrowing) {
 TEST(PosixProcess, ExitCodesFitTheShell) {
     auto platform = makeSystemPlatform();
     const std::pair<ExitReason, int> cases[] = {
-        {ExitReason::Finished, 0},        {ExitReason::ChecksumFailed, 1},
-        {ExitReason::DirectoryError, 3},  {ExitReason::MemoryError, 5},
-        {ExitReason::Abandoned, 99},      {ExitReason::TransferError, 74},
-        {ExitReason::AlreadyRunning, 75},
+        {ExitReason::Finished, 0},       {ExitReason::ChecksumFailed, 1},
+        {ExitReason::RepairFailed, 6},   {ExitReason::DirectoryError, 3},
+        {ExitReason::MemoryError, 5},    {ExitReason::Abandoned, 99},
+        {ExitReason::TransferError, 74}, {ExitReason::AlreadyRunning, 75},
     };
     for (const auto& [reason, code] : cases)
         EXPECT_EQ(platform->exitCode(reason), code);

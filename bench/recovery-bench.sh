@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Times zarn's PAR 2.0 recovery volumes side by side with Debian's par2 on one set: a file
+# of random data split into 100 segments, with 0, 1 and 10 recovery volumes. Prints the
+# median wall time and the peak memory of each case and the ratios the targets name:
+#   - a split with one volume at most 1.3 times a split without;
+#   - rebuilding one lost segment and joining, against a join of the intact set (one more
+#     read of the set at most), and par2's repair of the same loss.
+#
+# Environment:
+#   ZARN_BIN            zarn to measure (default: a Release build made in build-bench/)
+#   ZARN_BENCH_DIR      folder for the data (default: a new temporary folder); it needs
+#                       room for about four copies of the test file
+#   ZARN_BENCH_ROUNDS   timed runs of each case (default 5)
+#   ZARN_BENCH_SIZE_MB  size of the test file in MiB (default 1024)
+#
+# Method: each case runs once untimed first (warm-up: the input is then in the page
+# cache, as it is after it was written). The timed runs alternate the cases of a
+# comparison, in reverse order every other round; before each run the previous output is
+# deleted and `sync` has returned.
+set -euo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+rounds="${ZARN_BENCH_ROUNDS:-5}"
+size_mb="${ZARN_BENCH_SIZE_MB:-1024}"
+segments=100
+target_split_ratio="1.30"
+
+fail() {
+    echo "recovery-bench: $*" >&2
+    exit 1
+}
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || fail "ZARN_BENCH_ROUNDS must be a positive number"
+[[ "$size_mb" =~ ^[1-9][0-9]*$ ]] || fail "ZARN_BENCH_SIZE_MB must be a positive number"
+
+# shellcheck source=/dev/null
+source "$repo/scripts/packages.sh"
+ensure_packages time par2
+
+if [ -n "${ZARN_BIN:-}" ]; then
+    zarn_bin="$ZARN_BIN"
+else
+    build="$repo/build-bench"
+    mkdir -p "$build"
+    echo "Building zarn (Release) in $build ..."
+    { cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_BUILD_TESTS=OFF &&
+        cmake --build "$build" --target zarn; } >"$build/bench-build.log" 2>&1 ||
+        fail "building zarn failed; see $build/bench-build.log"
+    zarn_bin="$build/src/app/zarn"
+fi
+[ -x "$zarn_bin" ] || fail "no zarn program at $zarn_bin"
+
+work="$(mktemp -d "${ZARN_BENCH_DIR:-${TMPDIR:-/tmp}}/zarn-recovery-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+need_kib=$((4 * size_mb * 1024 + 512 * 1024))
+free_kib="$(df -Pk "$work" | awk 'NR == 2 { print $4 }')"
+if ((free_kib < need_kib)); then
+    echo "recovery-bench: $((free_kib / 1024)) MiB free, $((need_kib / 1024)) MiB needed;" \
+        "set ZARN_BENCH_DIR to a folder with more room. Nothing was measured."
+    exit 0
+fi
+
+# zarn's settings and lock live in the work folder, never in the user's own.
+for folder in home config data runtime; do mkdir -p "$work/$folder"; done
+chmod 700 "$work/runtime"
+zarn=(env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+    XDG_RUNTIME_DIR="$work/runtime" "$zarn_bin")
+
+source_file="$work/film.bin"
+echo "Writing $size_mb MiB of random data ..."
+head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$source_file"
+# The segment size in KB that gives $segments segments.
+size_kb=$(((size_mb * 1024 + segments - 1) / segments))
+set_folder="$work/out/film"
+
+# One timed run: wall seconds and peak KiB into the named arrays.
+declare -A wall peak
+run_case() {
+    local name=$1
+    shift
+    local stats="$work/stats"
+    sync
+    /usr/bin/time -f '%e %M' -o "$stats" "$@" >/dev/null 2>&1 || fail "$name failed: $*"
+    read -r seconds kib <"$stats"
+    wall[$name]+="$seconds "
+    peak[$name]=$(((${peak[$name]:-0} > kib) ? ${peak[$name]:-0} : kib))
+}
+median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+split_with() { # volumes
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    "${zarn[@]}" /o="$work/out" /i="$source_file" /s="$size_kb" /r="$1" /q
+}
+par2_create() { # count slice
+    rm -f "$set_folder"/*.par2
+    (cd "$set_folder" && par2 create -q -q -s"$2" -c"$1" -n"$1" -u film.par2 film*.zrn)
+}
+
+time_pair() { # label-a command-a label-b command-b (as function names with arguments)
+    local a=$1 b=$3
+    local -a ca cb
+    read -r -a ca <<<"$2"
+    read -r -a cb <<<"$4"
+    "${ca[@]}" >/dev/null 2>&1 || fail "$a failed"
+    "${cb[@]}" >/dev/null 2>&1 || fail "$b failed"
+    for ((round = 1; round <= rounds; round++)); do
+        if ((round % 2)); then
+            run_case "$a" "${ca[@]}"
+            run_case "$b" "${cb[@]}"
+        else
+            run_case "$b" "${cb[@]}"
+            run_case "$a" "${ca[@]}"
+        fi
+    done
+}
+
+# Wrappers so that /usr/bin/time runs them as programs.
+helper="$work/case.sh"
+declare -f split_with par2_create >"$helper"
+{
+    echo "work='$work'; source_file='$source_file'; size_kb=$size_kb; set_folder='$set_folder'"
+    printf 'zarn=('
+    printf '%q ' "${zarn[@]}"
+    printf ')\n"$@"\n'
+} >>"$helper"
+c() { echo "bash $helper $*"; }
+
+echo "Splits: $segments segments of $size_kb KB, $rounds rounds each"
+time_pair split0 "$(c split_with 0)" split1 "$(c split_with 1)"
+time_pair split0b "$(c split_with 0)" split10 "$(c split_with 10)"
+
+split_with 0 >/dev/null
+slice=$(stat -c %s "$set_folder/film0001.zrn")
+slice=$(((slice + 3) / 4 * 4))
+time_pair par2c1 "$(c par2_create 1 "$slice")" par2c10 "$(c par2_create 10 "$slice")"
+
+# Repair: each timed run starts from the set with one segment lost.
+split_with 1 >/dev/null
+cp "$set_folder/film0050.zrn" "$work/kept0050"
+cat >"$work/join-lost.sh" <<LOST
+rm -f "$set_folder/film0050.zrn"
+rm -rf "$work/back"
+${zarn[*]} /i="$set_folder/film0002.zrn" /o="$work/back" /q
+LOST
+cat >"$work/join-intact.sh" <<INTACT
+cp "$work/kept0050" "$set_folder/film0050.zrn"
+rm -rf "$work/back"
+${zarn[*]} /i="$set_folder/film0002.zrn" /o="$work/back" /q
+INTACT
+time_pair join "bash $work/join-intact.sh" repair "bash $work/join-lost.sh"
+cmp -s "$work/back/film.bin" "$source_file" || fail "the repaired join differs from the source"
+cat >"$work/par2-lost.sh" <<PLOST
+rm -f "$set_folder/film0050.zrn" "$set_folder"/*.zrn.[0-9]
+cd "$set_folder" && par2 repair -q -q film.par2
+PLOST
+for ((round = 1; round <= rounds; round++)); do run_case par2repair bash "$work/par2-lost.sh"; done
+
+report() { # name label
+    printf '  %-44s %8.2f s %9d KiB\n' "$2" "$(median "${wall[$1]}")" "${peak[$1]}"
+}
+ratio() { awk -v a="$(median "${wall[$1]}")" -v b="$(median "${wall[$2]}")" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo
+echo "== $size_mb MiB, $segments segments; medians of $rounds alternating runs"
+report split0 "zarn split, no volumes"
+report split1 "zarn split, 1 recovery volume"
+report split10 "zarn split, 10 recovery volumes"
+report par2c1 "par2 create -c1 (volumes only, same slices)"
+report par2c10 "par2 create -c10 (volumes only, same slices)"
+report join "zarn join, set intact"
+report repair "zarn join, one segment lost (rebuilt first)"
+report par2repair "par2 repair, one segment lost"
+echo
+r1=$(ratio split1 split0)
+echo "split with 1 volume / without: $r1 (target at most $target_split_ratio)"
+echo "split with 10 volumes / without: $(ratio split10 split0b)"
+echo "join with a lost segment / intact join: $(ratio repair join)"
+echo "zarn's repair and join / par2 repair alone: $(ratio repair par2repair)"
+awk -v r="$r1" -v t="$target_split_ratio" 'BEGIN { exit !(r <= t) }' ||
+    echo "recovery-bench: the split with one volume missed its target"

@@ -1,0 +1,305 @@
+#include "engine/set_recovery.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/prompts.h"
+#include "engine/segment_format.h"
+#include "engine/worker_steps.h"
+#include "recovery/set_repair.h"
+#include "recovery/volume_writer.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* kCreator = "Zarn 1.5, the file splitter and joiner (PAR 2.0 recovery files)";
+constexpr unsigned kProgressPollMilliseconds = 50;
+
+std::string plural(std::size_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The state of every segment that is not intact, and what can be done about it.
+std::string reportText(const recovery::SetCheck& check, const std::string& base) {
+    if (!check.setFound) {
+        return "The recovery files of " + base +
+               " could not be read: no intact description of the set was found.\n";
+    }
+    std::string text;
+    std::size_t bad = 0;
+    for (const recovery::FileCheck& file : check.files) {
+        switch (file.state) {
+            case recovery::FileState::Intact:
+                continue;
+            case recovery::FileState::Renamed:
+                text += file.name + ": renamed, found as " + file.foundAt + "\n";
+                continue;
+            case recovery::FileState::Damaged:
+                text += file.name + ": damaged (" + plural(file.badSlices, "slice", "slices") +
+                        " of " + std::to_string(file.slices) + ")\n";
+                break;
+            case recovery::FileState::Missing:
+                text += file.name + ": missing\n";
+                break;
+        }
+        ++bad;
+    }
+    for (const std::string& path : check.damagedRecoveryFiles) {
+        text += "Recovery file damaged or unreadable: " + path + "\n";
+    }
+    if (bad == 0 && text.empty()) {
+        return "All " + plural(check.files.size(), "segment", "segments") + " intact.\n";
+    }
+    text += plural(bad, "segment", "segments") +
+            " to rebuild: " + plural(check.missingSlices, "slice", "slices") + " needed, " +
+            plural(check.recoverySlices, "recovery slice", "recovery slices") + " found.\n";
+    if (!check.repairable()) {
+        text += "Not enough recovery data: " +
+                plural(check.missingSlices - check.recoverySlices, "more recovery slice",
+                       "more recovery slices") +
+                " needed.\n";
+    }
+    return text;
+}
+
+void showReport(JobContext& context, Notices& notices, const std::string& text) {
+    context.notice.reset();
+    context.notice.mode = NoticeMode::TextView;
+    context.notice.line1 = text;
+    notices.run(context.notice);
+}
+
+bool askReplace(JobContext& context, Notices& notices, const std::string& path,
+                const std::string& keptAs) {
+    context.notice.reset();
+    context.notice.mode = NoticeMode::Confirm;
+    context.notice.line1 = "Segment damaged: " + path;
+    context.notice.line2 = "Replace it with the rebuilt segment?";
+    context.notice.line3 = "The damaged file is kept as " + keptAs;
+    notices.run(context.notice);
+    return context.notice.answer == NoticeAnswer::Continue;
+}
+
+const char* repairFailureText(recovery::RepairResult result) {
+    switch (result) {
+        case recovery::RepairResult::Unsolvable:
+            return "The recovery data cannot rebuild this combination of segments.";
+        case recovery::RepairResult::ReadFailed:
+            return "A segment or recovery file could not be read.";
+        case recovery::RepairResult::WriteFailed:
+            return "A rebuilt segment could not be written.";
+        case recovery::RepairResult::StillDamaged:
+            return "A rebuilt segment does not match its checksum.";
+        case recovery::RepairResult::OutOfMemory:
+            return "Not enough memory for the recovery data.";
+        default:
+            return "The set could not be repaired.";
+    }
+}
+
+}  // namespace
+
+RecoveryLayout recoveryLayoutFor(std::uint64_t firstSegmentLength) {
+    RecoveryLayout layout;
+    const std::uint64_t length = std::max<std::uint64_t>(firstSegmentLength, 1);
+    layout.slicesPerSegment =
+        static_cast<std::uint32_t>((length + kLargestSlice - 1) / kLargestSlice);
+    const std::uint64_t slice = (length + layout.slicesPerSegment - 1) / layout.slicesPerSegment;
+    layout.sliceSize = (slice + 3) / 4 * 4;
+    return layout;
+}
+
+std::string recoveryBaseOf(const std::string& segmentPrefix) {
+    // A prefix such as "big." (from "big.bin") would give "big..par2".
+    std::string base = segmentPrefix;
+    while (!base.empty() && base.back() == '.')
+        base.pop_back();
+    return base.empty() ? segmentPrefix : base;
+}
+
+RecoveryPlace recoveryPlaceOf(const std::string& segmentBasePath, char separator) {
+    // Windows takes '/' between folders as well, and a typed path may hold either.
+    const std::size_t at =
+        separator == '\\' ? segmentBasePath.find_last_of("\\/") : segmentBasePath.rfind(separator);
+    if (at == std::string::npos) return {".", recoveryBaseOf(segmentBasePath)};
+    return {segmentBasePath.substr(0, at), recoveryBaseOf(segmentBasePath.substr(at + 1))};
+}
+
+bool hasRecoveryFiles(const RecoveryPlace& place) {
+    return recovery::recoveryFilesExist(place.folder, place.base);
+}
+
+struct SetRecoveryWriter::State {
+    recovery::PassProgress progress;
+    std::unique_ptr<recovery::VolumeBuilder> builder;
+    std::string indexPath;  // named in a report of a failed write
+};
+
+SetRecoveryWriter::SetRecoveryWriter(JobContext& context, JobDisplay* display,
+                                     std::uint64_t firstSegmentLength)
+    : context_(context), display_(display), state_(std::make_unique<State>()) {
+    JobRecord& job = context.job;
+    const char separator = context.platform.pathSeparator();
+    std::string folder = job.outputFolder;
+    while (folder.size() > 1 && folder.back() == separator)
+        folder.pop_back();
+    const std::string base = recoveryBaseOf(job.segmentPrefix);
+    // Recovery files of an earlier set of this name describe segments that are about to be
+    // replaced: a later join would take them for damage and "repair" the new set back into
+    // the old one. They go, after the same question as any file the split replaces.
+    const std::vector<std::string> earlier = recovery::recoveryFilesIn(folder, separator, base);
+    for (const std::string& path : earlier) {
+        askOverwrite(context, path);
+        if (isAbandoned(job)) return;
+    }
+    for (const std::string& path : earlier) {
+        if (!context.platform.removeFile(path)) {
+            reportWriteError(context, failureLine(context.platform, path));
+        }
+    }
+    const std::uint32_t volumes = std::min(context.settings.recoveryVolumes, kMaxRecoveryVolumes);
+    if (volumes == 0 || job.segmentCount == 0) return;
+    const RecoveryLayout layout = recoveryLayoutFor(firstSegmentLength);
+    recovery::VolumeRequest request;
+    request.folder = folder;
+    request.separator = separator;
+    for (std::uint32_t number = 1; number <= job.segmentCount; ++number) {
+        request.names.push_back(segmentFileName(job.segmentPrefix, number));
+    }
+    request.sliceSize = layout.sliceSize;
+    request.volumes = volumes;
+    request.slicesPerVolume = layout.slicesPerSegment;
+    request.base = base;
+    request.creator = kCreator;
+    for (const std::string& path : recovery::recoveryFilePaths(request)) {
+        askOverwrite(context, path);
+        if (isAbandoned(job)) return;
+    }
+    state_->indexPath = recovery::recoveryFilePaths(request).front();
+    state_->builder = std::make_unique<recovery::VolumeBuilder>(
+        context.platform, std::move(request), state_->progress, firstSegmentLength);
+}
+
+SetRecoveryWriter::~SetRecoveryWriter() {
+    // A split that stops early leaves no recovery files; the threads stop reading.
+    if (state_->builder) state_->progress.cancel = true;
+}
+
+void SetRecoveryWriter::segmentComplete(std::uint32_t number) {
+    if (state_->builder) state_->builder->fileComplete(number - 1);
+}
+
+void SetRecoveryWriter::finish() {
+    if (!state_->builder) return;
+    JobRecord& job = context_.job;
+    showStatus(display_, "Writing recovery volumes");
+    // The progress bar moves over the share that the segments left free.
+    const std::uint32_t start =
+        std::min<std::uint32_t>(99, job.segmentCount * job.percentPerSegment);
+    recovery::PassProgress& progress = state_->progress;
+    recovery::VolumeResult result = recovery::VolumeResult::Written;
+    std::atomic<bool> finished{false};
+    // The writer runs on a thread of its own only so that this one can show how far it got.
+    std::thread writer([&] {
+        result = state_->builder->finish();
+        finished = true;
+    });
+    while (!finished.load()) {
+        const std::uint64_t total = progress.bytesTotal.load();
+        if (total > 0) {
+            const std::uint64_t share =
+                (99 - start) * std::min(progress.bytesDone.load(), total) / total;
+            job.setPhase(static_cast<std::uint32_t>(JobPhase::Progress) + start +
+                         static_cast<std::uint32_t>(share));
+        }
+        context_.platform.sleepMilliseconds(kProgressPollMilliseconds);
+    }
+    writer.join();
+    state_->builder.reset();
+    switch (result) {
+        case recovery::VolumeResult::Written:
+            return;
+        case recovery::VolumeResult::TooManySlices:
+            // The set itself is whole; it only goes without volumes.
+            if (!job.quiet) {
+                showReport(context_, context_.notices,
+                           "No recovery volumes were written: the set has more slices than the "
+                           "PAR 2.0 format can hold (32768).\n");
+            }
+            return;
+        case recovery::VolumeResult::OutOfMemory:
+            reportMemoryError(context_);
+        default:
+            reportWriteError(context_, failureLine(context_.platform, state_->indexPath,
+                                                   "the recovery files could not be written"));
+    }
+}
+
+SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisplay* display,
+                                  const std::string& segmentBasePath) {
+    JobRecord& job = context.job;
+    const RecoveryPlace place = recoveryPlaceOf(segmentBasePath, context.platform.pathSeparator());
+    if (!hasRecoveryFiles(place)) return SetRepairStep::Intact;
+    showStatus(display, "Checking segments");
+    recovery::SetRepair repair(context.platform, place.folder, context.platform.pathSeparator(),
+                               place.base);
+    recovery::PassProgress progress;
+    const recovery::RepairResult result =
+        repair.repair(progress, [&](const std::string& path, const std::string& keptAs) {
+            return askReplace(context, notices, path, keptAs);
+        });
+    const recovery::SetCheck& check = repair.lastCheck();
+    switch (result) {
+        case recovery::RepairResult::NothingToDo:
+            return SetRepairStep::Intact;
+        case recovery::RepairResult::NoRecoverySet:
+            // Recovery files that tell nothing leave the join as it would be without them.
+            if (!job.quiet) showReport(context, notices, reportText(check, place.base));
+            return SetRepairStep::Intact;
+        case recovery::RepairResult::Repaired: {
+            if (!job.quiet) {
+                std::string text = reportText(check, place.base);
+                text += "Rebuilt from the recovery volumes:";
+                for (const recovery::FileCheck& file : check.files) {
+                    if (file.repaired) text += " " + file.name;
+                }
+                showReport(context, notices, text + "\n");
+            }
+            return SetRepairStep::Repaired;
+        }
+        case recovery::RepairResult::Declined:
+        case recovery::RepairResult::Cancelled:
+            job.setResult(ResultCode::Abandoned);
+            return SetRepairStep::Stopped;
+        case recovery::RepairResult::NotEnoughRecovery:
+            // Shown in quiet mode too: the job ends without a file, and this says why.
+            showReport(context, notices, reportText(check, place.base));
+            job.setResult(ResultCode::RepairFailed);
+            return SetRepairStep::Stopped;
+        default:
+            showReport(context, notices,
+                       reportText(check, place.base) + repairFailureText(result) + "\n");
+            job.setResult(ResultCode::RepairFailed);
+            return SetRepairStep::Stopped;
+    }
+}
+
+bool verifySet(JobContext& context, Notices& notices, const std::string& segmentPath) {
+    const std::string basePath = segmentBasePathOf(segmentPath);
+    const RecoveryPlace place = recoveryPlaceOf(basePath, context.platform.pathSeparator());
+    if (basePath.empty() || !hasRecoveryFiles(place)) {
+        showReport(context, notices,
+                   "No recovery files (" + place.base + ".par2, " + place.base +
+                       ".vol*.par2) beside " + segmentPath + "\n");
+        return false;
+    }
+    recovery::SetRepair repair(context.platform, place.folder, context.platform.pathSeparator(),
+                               place.base);
+    recovery::PassProgress progress;
+    const recovery::SetCheck check = repair.check(progress);
+    showReport(context, notices, reportText(check, place.base));
+    return check.allIntact();
+}
+
+}  // namespace zarn

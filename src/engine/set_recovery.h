@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/job_context.h"
+#include "engine/job_display.h"
+
+namespace zarn {
+
+// PAR 2.0 recovery files beside a segment set: "prefix.par2" and "prefix.volFF+CC.par2",
+// prefix being the set's segment prefix less any dots it ends in, so that a set's
+// recovery files are found from any of its segments.
+
+// No slice passes this; a larger segment is cut into several slices.
+inline constexpr std::uint64_t kLargestSlice = 1'000'000'000;
+
+struct RecoveryLayout {
+    std::uint64_t sliceSize = 0;
+    std::uint32_t slicesPerSegment = 1;
+};
+
+// One slice per segment, as long as segment 1 (a multiple of 4, so the later and shorter
+// segments are padded), unless that passes kLargestSlice.
+[[nodiscard]] RecoveryLayout recoveryLayoutFor(std::uint64_t firstSegmentLength);
+
+// Where the recovery files of the set whose segment paths begin with segmentBasePath lie.
+struct RecoveryPlace {
+    std::string folder;
+    std::string base;
+};
+// The name the recovery files of a set with that segment prefix begin with.
+[[nodiscard]] std::string recoveryBaseOf(const std::string& segmentPrefix);
+[[nodiscard]] RecoveryPlace recoveryPlaceOf(const std::string& segmentBasePath, char separator);
+[[nodiscard]] bool hasRecoveryFiles(const RecoveryPlace& place);
+
+// During a split: the recovery files of the segments being written, for the number of
+// volumes the settings ask. Each segment is hashed as soon as it is complete, while the
+// next one is written. A write that fails ends the process as a segment's would.
+class SetRecoveryWriter {
+public:
+    // Asks before replacing or removing existing recovery files of the set's name, which
+    // belong to an earlier set; a Cancel abandons the job.
+    SetRecoveryWriter(JobContext& context, JobDisplay* display, std::uint64_t firstSegmentLength);
+    ~SetRecoveryWriter();
+    SetRecoveryWriter(const SetRecoveryWriter&) = delete;
+    SetRecoveryWriter& operator=(const SetRecoveryWriter&) = delete;
+
+    // Segment `number` is written and closed for good.
+    void segmentComplete(std::uint32_t number);
+    // Takes the segments not named yet as complete, and writes the recovery files.
+    void finish();
+
+private:
+    struct State;
+    JobContext& context_;
+    JobDisplay* display_;
+    std::unique_ptr<State> state_;
+};
+
+enum class SetRepairStep {
+    Intact,    // nothing to do, or no recovery files
+    Repaired,  // every segment is whole again
+    Stopped,   // the job ended: abandoned, or the set could not be repaired
+};
+
+// Before a join: checks the set against its recovery files, says what is missing or
+// damaged through notices, and rebuilds it, asking before a damaged segment is replaced.
+// display (may be null) shows the status.
+[[nodiscard]] SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices,
+                                                JobDisplay* display,
+                                                const std::string& segmentBasePath);
+
+// Only reports the state of every segment through notices; true when all are intact.
+[[nodiscard]] bool verifySet(JobContext& context, Notices& notices, const std::string& segmentPath);
+
+}  // namespace zarn

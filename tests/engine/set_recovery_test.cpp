@@ -1,0 +1,217 @@
+#include "engine/set_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/input_inspection.h"
+#include "engine_harness.h"
+
+namespace zarn::testing {
+namespace {
+
+class SetRecoveryTest : public EngineTest {
+protected:
+    // Splits a source of three and a half segments of 4 KB with recovery volumes.
+    void splitWithVolumes(std::uint32_t volumes, const std::string& key = {}) {
+        source = makeSource("report.pdf", 4096 * 3 + 2000, 5);
+        settings.recoveryVolumes = volumes;
+        armSplit(source, 4);
+        job.encrypt = !key.empty();
+        job.keyText = key;
+        run();
+        ASSERT_EQ(job.phase.load(), 200u);
+        prefix = job.segmentPrefix;
+        for (std::uint32_t n = 1; n <= 4; ++n)
+            segments.push_back(fileBytes(segmentOf(prefix, n)));
+    }
+
+    void joinBack(const std::string& key = {}) {
+        armJoin(segmentOf(prefix, 1), folder.file("rebuilt"));
+        job.encrypt = !key.empty();
+        job.keyText = key;
+        run();
+    }
+
+    void corruptSegment(std::uint32_t number) {
+        std::vector<std::uint8_t> bytes = fileBytes(segmentOf(prefix, number));
+        bytes[bytes.size() / 2] ^= 0xFF;
+        writeBytes(segmentOf(prefix, number), bytes);
+    }
+
+    std::string source;
+    std::string prefix;
+    std::vector<std::vector<std::uint8_t>> segments;
+};
+
+TEST_F(SetRecoveryTest, TheSplitWritesTheRecoveryFilesBesideTheSet) {
+    splitWithVolumes(2);
+    EXPECT_TRUE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".par2")));
+    EXPECT_TRUE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".vol00+01.par2")));
+    EXPECT_TRUE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".vol01+01.par2")));
+    EXPECT_TRUE(verifySet(context, notices, segmentOf(prefix, 3)));
+    EXPECT_NE(notices.last().line1.find("All 4 segments intact"), std::string::npos);
+}
+
+// A new set under the same name takes the place of the old one's recovery files, so a
+// join never rebuilds the new set from the old set's volumes.
+TEST_F(SetRecoveryTest, ASplitReplacesTheRecoveryFilesOfAnEarlierSet) {
+    splitWithVolumes(2);
+    notices.clear();
+    settings.recoveryVolumes = 0;
+    writeBytes(source, patternBytes(4096 * 3 + 2000, 9));
+    armSplit(source, 4);
+    run();
+    ASSERT_EQ(job.phase.load(), 200u);
+    std::size_t asked = 0;
+    for (const ShownNotice& shown : notices.shown()) {
+        if (shown.line4.ends_with(".par2")) ++asked;
+    }
+    EXPECT_EQ(asked, 3u);
+    EXPECT_FALSE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".par2")));
+    EXPECT_FALSE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".vol01+01.par2")));
+    joinBack();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
+}
+
+TEST_F(SetRecoveryTest, NoVolumesByDefault) {
+    splitWithVolumes(0);
+    EXPECT_FALSE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".par2")));
+    EXPECT_FALSE(verifySet(context, notices, segmentOf(prefix, 1)));
+}
+
+// Plain and scrambled sets alike: the volumes protect the segments as written, so a
+// repair needs no key and gives back the very segment that was sent.
+TEST_F(SetRecoveryTest, TheJoinRebuildsLostAndDamagedSegments) {
+    const struct {
+        const char* what;
+        std::string key;
+        std::uint32_t volumes;
+        std::vector<std::uint32_t> deleted;
+        std::vector<std::uint32_t> corrupted;
+    } cases[] = {
+        {"one deleted", "", 1, {2}, {}},
+        {"one deleted, scrambled", "secret", 1, {4}, {}},
+        {"two deleted, two volumes", "", 2, {2, 3}, {}},
+        {"one corrupted, scrambled", "secret", 1, {}, {3}},
+        {"one deleted, one corrupted", "", 2, {4}, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::remove_all(folder.file("rebuilt"));
+        segments.clear();
+        notices.clear();
+        splitWithVolumes(c.volumes, c.key);
+        for (std::uint32_t n : c.deleted)
+            std::filesystem::remove(segmentOf(prefix, n));
+        for (std::uint32_t n : c.corrupted)
+            corruptSegment(n);
+        joinBack(c.key);
+        EXPECT_EQ(job.phase.load(), 200u);
+        EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+        EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
+        for (std::uint32_t n = 1; n <= 4; ++n) {
+            EXPECT_EQ(fileBytes(segmentOf(prefix, n)), segments[n - 1]) << n;
+        }
+        for (std::uint32_t n : c.corrupted) {
+            EXPECT_TRUE(std::filesystem::exists(segmentOf(prefix, n) + ".1"));
+        }
+        bool toldWhat = false;
+        for (const ShownNotice& shown : notices.shown()) {
+            if (shown.line1.find("Rebuilt from the recovery volumes") != std::string::npos) {
+                toldWhat = true;
+            }
+        }
+        EXPECT_TRUE(toldWhat);
+    }
+}
+
+TEST_F(SetRecoveryTest, ADamagedSegmentIsReplacedOnlyWhenTheUserSaysSo) {
+    splitWithVolumes(1);
+    corruptSegment(2);
+    const std::vector<std::uint8_t> damaged = fileBytes(segmentOf(prefix, 2));
+    notices.setDefaultAnswer(NoticeAnswer::Cancel);
+    joinBack();
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(fileBytes(segmentOf(prefix, 2)), damaged);
+    bool asked = false;
+    for (const ShownNotice& shown : notices.shown()) {
+        if (shown.mode == NoticeMode::Confirm &&
+            shown.line2 == "Replace it with the rebuilt segment?") {
+            asked = true;
+            EXPECT_EQ(shown.line3, "The damaged file is kept as " + segmentOf(prefix, 2) + ".1");
+        }
+    }
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(SetRecoveryTest, TooFewVolumesSayHowManyMoreAndEndWithTheirOwnResult) {
+    splitWithVolumes(1);
+    std::filesystem::remove(segmentOf(prefix, 2));
+    std::filesystem::remove(segmentOf(prefix, 4));
+    job.quiet = true;
+    joinBack();
+    EXPECT_EQ(job.currentResult(), ResultCode::RepairFailed);
+    EXPECT_NE(job.phase.load(), 200u);
+    const std::string report = notices.last().line1;
+    EXPECT_NE(report.find(segmentFileName(prefix, 2) + ": missing"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 more recovery slice needed"), std::string::npos) << report;
+    EXPECT_FALSE(std::filesystem::exists(pathIn(folder.file("rebuilt"), "report.pdf")));
+    EXPECT_FALSE(verifySet(context, notices, segmentOf(prefix, 1)));
+}
+
+TEST_F(SetRecoveryTest, ALostFirstSegmentIsRebuiltBeforeItsHeaderIsRead) {
+    splitWithVolumes(1);
+    std::filesystem::remove(segmentOf(prefix, 1));
+    job.inputPath = segmentOf(prefix, 3);
+    job.inputReady = false;
+    job.setPhase(JobPhase::Idle);
+    inspectInput(context, nullptr);
+    ASSERT_TRUE(job.inputReady);
+    EXPECT_TRUE(job.recoveryChecked);
+    EXPECT_EQ(fileBytes(segmentOf(prefix, 1)), segments[0]);
+    job.outputFolder = folder.file("rebuilt");
+    job.setPhase(JobPhase::Armed);
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
+}
+
+TEST_F(SetRecoveryTest, TheRecoveryFilesAreNamedAfterThePrefix) {
+    EXPECT_EQ(recoveryBaseOf("repo"), "repo");
+    EXPECT_EQ(recoveryBaseOf("big."), "big");
+    EXPECT_EQ(recoveryBaseOf("a..."), "a");
+    EXPECT_EQ(recoveryBaseOf("...."), "....");
+    const RecoveryPlace place = recoveryPlaceOf(pathIn("out", "big."), platform.pathSeparator());
+    EXPECT_EQ(place.folder, "out");
+    EXPECT_EQ(place.base, "big");
+    const RecoveryPlace mixed = recoveryPlaceOf("C:\\sets\\out/film", '\\');
+    EXPECT_EQ(mixed.folder, "C:\\sets\\out");
+    EXPECT_EQ(mixed.base, "film");
+}
+
+TEST_F(SetRecoveryTest, SlicesStayUnderOneGigabyte) {
+    const struct {
+        std::uint64_t firstLength;
+        std::uint64_t sliceSize;
+        std::uint32_t slices;
+    } cases[] = {
+        {652 + 4096, 4748, 1},
+        {1001, 1004, 1},
+        {kLargestSlice, kLargestSlice, 1},
+        {kLargestSlice + 1, 500000004, 2},
+        {4'700'000'000ull + 652, 940000132, 5},
+    };
+    for (const auto& c : cases) {
+        const RecoveryLayout layout = recoveryLayoutFor(c.firstLength);
+        EXPECT_EQ(layout.sliceSize, c.sliceSize) << c.firstLength;
+        EXPECT_EQ(layout.slicesPerSegment, c.slices) << c.firstLength;
+        EXPECT_LE(layout.sliceSize, kLargestSlice);
+        EXPECT_GE(layout.sliceSize * layout.slicesPerSegment, c.firstLength);
+    }
+}
+
+}  // namespace
+}  // namespace zarn::testing
