@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kSheetKey = "zarn-wizard-sheet";
 
-// The height a font spec gives in the tables' own font of 8 points, whose dialog units
+// The height a font entry gives in the tables' own font of 8 points, whose dialog units
 // the pages are laid out in: scaled with the font of this display.
 constexpr double kTableFontHeight = 13;
 
@@ -305,7 +305,7 @@ void SheetRun::setItemFont(Window& page, int id, const FontSpec& font) {
         PangoAttrList* attributes = pango_attr_list_new();
         const std::string face(font.face);
         pango_attr_list_insert(attributes, pango_attr_family_new((face + ",serif").c_str()));
-        // The height of a font spec is that of its character cell, a little above the
+        // The height of a font entry is that of its character cell, a little above the
         // size of its em.
         pango_attr_list_insert(
             attributes, pango_attr_size_new_absolute(static_cast<int>(pixels * 0.8 * PANGO_SCALE)));
