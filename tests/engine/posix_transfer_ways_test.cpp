@@ -5,15 +5,15 @@
 
 #include "engine/segment_format.h"
 #include "engine_harness.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/system_platform.h"
 
 namespace zarn {
 namespace {
 
-using posix::TransferWay;
 using testing::EngineTest;
 using testing::fileBytes;
 using testing::slice;
+using zarn::TransferWay;
 
 constexpr std::uint32_t kKB = 1024;
 
@@ -22,7 +22,7 @@ constexpr std::uint32_t kKB = 1024;
 // the same whichever way the bytes went.
 class TransferWays : public EngineTest, public ::testing::WithParamInterface<TransferWay> {
 protected:
-    TransferWays() : EngineTest(std::make_unique<posix::PosixPlatform>(GetParam())) {
+    TransferWays() : EngineTest(std::make_unique<SystemPlatform>(GetParam())) {
         // The kernel's copy needs the files' own descriptors.
         platform.keepSystemHandles();
     }

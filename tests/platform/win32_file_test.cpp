@@ -4,15 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/system_platform.h"
 #include "platform/win32/win32_file.h"
-#include "platform/win32/win32_platform.h"
 #include "support/temp_folder.h"
 #include "win32_test_support.h"
 
 namespace zarn::testing {
 namespace {
-
-using win32::Win32Platform;
 
 std::vector<std::uint8_t> readAll(File& file) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.length()));
@@ -31,7 +29,7 @@ void makeFile(Platform& platform, const std::string& path, const std::vector<std
 class Win32Files : public ::testing::Test {
 protected:
     TempFolder folder;
-    Win32Platform platform;
+    SystemPlatform platform;
 };
 
 struct AttributeCase {

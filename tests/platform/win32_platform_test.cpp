@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/win32_platform.h"
+#include "platform/system_platform.h"
+#include "platform/windows_entry.h"
 #include "win32_test_support.h"
 
 namespace zarn::testing {
 namespace {
-
-using win32::Win32Platform;
 
 struct ExitCase {
     const char* name;
@@ -21,7 +20,7 @@ struct ExitCase {
 class Win32ExitCodes : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(Win32ExitCodes, EachReasonHasTheWindowsValue) {
-    Win32Platform platform;
+    SystemPlatform platform;
     EXPECT_EQ(platform.exitCode(GetParam().reason), GetParam().code);
 }
 
@@ -39,30 +38,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Win32Process, EndProcessEndsWithTheCodeOfTheReason) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Win32Platform().endProcess(ExitReason::DirectoryError),
+    EXPECT_EXIT(SystemPlatform().endProcess(ExitReason::DirectoryError),
                 ::testing::ExitedWithCode(3), "");
-    EXPECT_EXIT(Win32Platform().endProcess(ExitReason::TransferError),
+    EXPECT_EXIT(SystemPlatform().endProcess(ExitReason::TransferError),
                 ::testing::ExitedWithCode(4194304), "");
 }
 
 TEST(Win32Process, OnlyOneHolderOfTheInstanceLock) {
-    auto first = std::make_unique<Win32Platform>();
+    auto first = std::make_unique<SystemPlatform>();
     ASSERT_TRUE(first->claimSingleInstance());
     EXPECT_TRUE(first->claimSingleInstance()) << "claiming again keeps what it holds";
     {
-        Win32Platform second;
+        SystemPlatform second;
         EXPECT_FALSE(second.claimSingleInstance());
     }
     HANDLE byName = OpenMutexA(SYNCHRONIZE, FALSE, "Zarn.exe");
     EXPECT_NE(byName, nullptr) << "the lock is the mutex named after the program";
     if (byName != nullptr) CloseHandle(byName);
     first.reset();
-    Win32Platform third;
+    SystemPlatform third;
     EXPECT_TRUE(third.claimSingleInstance()) << "free once its holder is gone";
 }
 
 TEST(Win32Process, StartedRoutineRunsOnAnotherThread) {
-    Win32Platform platform;
+    SystemPlatform platform;
     std::atomic<DWORD> ranOn{0};
     platform.startThread([&ranOn] { ranOn = GetCurrentThreadId(); });
     for (int waited = 0; ranOn == 0 && waited < 5000; waited += 10)
@@ -72,7 +71,7 @@ TEST(Win32Process, StartedRoutineRunsOnAnotherThread) {
 }
 
 TEST(Win32Memory, ZeroedBlocksAreZeroAlignedAndWritable) {
-    Win32Platform platform;
+    SystemPlatform platform;
     constexpr std::size_t kSize = 524'800 + 64;
     auto block = platform.allocateZeroed(kSize);
     ASSERT_NE(block, nullptr);
@@ -85,19 +84,19 @@ TEST(Win32Memory, ZeroedBlocksAreZeroAlignedAndWritable) {
 }
 
 TEST(Win32Memory, ImpossibleBlockIsRefusedNotThrown) {
-    Win32Platform platform;
+    SystemPlatform platform;
     EXPECT_EQ(platform.allocateZeroed(std::size_t{1} << 62), nullptr);
 }
 
 TEST(Win32Memory, PhysicalMemoryIsReported) {
-    Win32Platform platform;
+    SystemPlatform platform;
     const auto total = platform.totalPhysicalMemory();
     ASSERT_TRUE(total.has_value());
     EXPECT_GT(*total, std::uint64_t{64} << 20);
 }
 
 TEST(Win32Places, ProgramFileIsTheRunningProgram) {
-    Win32Platform platform;
+    SystemPlatform platform;
     const std::string path = platform.programFilePath();
     ASSERT_GT(path.size(), 4u);
     EXPECT_EQ(path.substr(path.size() - 4), ".exe");
@@ -106,7 +105,7 @@ TEST(Win32Places, ProgramFileIsTheRunningProgram) {
 }
 
 TEST(Win32Places, UserDataRootIsAnExistingFolderWithoutTrailingSeparator) {
-    Win32Platform platform;
+    SystemPlatform platform;
     const std::string root = platform.userDataRoot();
     ASSERT_FALSE(root.empty());
     EXPECT_NE(root.back(), '\\');
@@ -116,7 +115,7 @@ TEST(Win32Places, UserDataRootIsAnExistingFolderWithoutTrailingSeparator) {
 }
 
 TEST(Win32Places, FixedDrivesAreNotRemovable) {
-    Win32Platform platform;
+    SystemPlatform platform;
     char windows[MAX_PATH] = {};
     ASSERT_NE(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
     EXPECT_FALSE(platform.isOnRemovableMedia(std::string(windows) + "\\Zarn.exe"));
@@ -124,13 +123,13 @@ TEST(Win32Places, FixedDrivesAreNotRemovable) {
 }
 
 TEST(Win32Places, WindowsConventions) {
-    Win32Platform platform;
+    SystemPlatform platform;
     EXPECT_EQ(platform.pathSeparator(), '\\');
     EXPECT_EQ(platform.installedShareFolder(), "");
 }
 
 TEST(Win32Places, CommandLineIsTheProcessOwn) {
-    const std::string line = win32::processCommandLine();
+    const std::string line = windowsCommandLine();
     EXPECT_NE(line.find("platform_tests"), std::string::npos) << line;
 }
 

@@ -3,14 +3,12 @@
 #include <array>
 #include <string>
 
-#include "platform/win32/win32_platform.h"
+#include "platform/system_platform.h"
 #include "platform/win32/win32_registry.h"
 #include "win32_test_support.h"
 
 namespace zarn::testing {
 namespace {
-
-using win32::Win32Platform;
 
 // The three roots the program writes to, each turned to a fresh key of the test's own
 // for as long as the fixture lives, so that the tests see exactly what was written and
@@ -80,7 +78,7 @@ constexpr const char* kUserChoice =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.zrn";
 
 TEST_F(RedirectedRegistry, FileAssociationWritesTheEightValues) {
-    Win32Platform platform;
+    SystemPlatform platform;
     platform.registerFileAssociation(kFolder);
     EXPECT_EQ(text(classes_, "Applications\\Zarn.exe\\shell"), "UnZarn");
     EXPECT_EQ(text(machine_, "Software\\Applications\\Zarn.exe\\shell\\UnZarn\\Command"), kCommand);
@@ -93,7 +91,7 @@ TEST_F(RedirectedRegistry, FileAssociationWritesTheEightValues) {
 }
 
 TEST_F(RedirectedRegistry, MovedProgramRewritesEveryValue) {
-    Win32Platform platform;
+    SystemPlatform platform;
     platform.registerFileAssociation(kFolder);
     platform.registerFileAssociation("D:\\Elsewhere\\");
     const std::string command = "\"D:\\Elsewhere\\Zarn.exe\" \"%1\"";
@@ -110,7 +108,7 @@ TEST_F(RedirectedRegistry, ValueThatCannotBeWrittenDoesNotStopTheOthers) {
     ASSERT_EQ(RegDeleteKeyA(user_, "Gone"), ERROR_SUCCESS);
     ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, gone), ERROR_SUCCESS);
 
-    Win32Platform platform;
+    SystemPlatform platform;
     platform.registerFileAssociation(kFolder);
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_);
     RegCloseKey(gone);
@@ -138,11 +136,11 @@ TEST_F(RedirectedRegistry, DesktopFolderIsTheShellsRecordOfIt) {
     RegSetValueExA(key, "Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(desktop.c_str()),
                    static_cast<DWORD>(desktop.size() + 1));
     RegCloseKey(key);
-    EXPECT_EQ(Win32Platform().desktopFolder(), desktop);
+    EXPECT_EQ(SystemPlatform().desktopFolder(), desktop);
 }
 
 TEST_F(RedirectedRegistry, DesktopFolderIsEmptyWhenNotRecorded) {
-    EXPECT_EQ(Win32Platform().desktopFolder(), "");
+    EXPECT_EQ(SystemPlatform().desktopFolder(), "");
 }
 
 TEST_F(RedirectedRegistry, DesktopFolderTooLongOrNotTextIsEmpty) {
@@ -150,11 +148,11 @@ TEST_F(RedirectedRegistry, DesktopFolderTooLongOrNotTextIsEmpty) {
     const std::string tooLong = "C:\\" + std::string(700, 'd');
     RegSetValueExA(key, "Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(tooLong.c_str()),
                    static_cast<DWORD>(tooLong.size() + 1));
-    EXPECT_EQ(Win32Platform().desktopFolder(), "");
+    EXPECT_EQ(SystemPlatform().desktopFolder(), "");
     const DWORD number = 7;
     RegSetValueExA(key, "Desktop", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
                    sizeof(number));
-    EXPECT_EQ(Win32Platform().desktopFolder(), "");
+    EXPECT_EQ(SystemPlatform().desktopFolder(), "");
     RegCloseKey(key);
 }
 
@@ -164,7 +162,7 @@ TEST_F(RedirectedRegistry, DesktopFolderStoredWithoutItsZeroStillEnds) {
     RegSetValueExA(key, "Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(desktop.data()),
                    static_cast<DWORD>(desktop.size()));
     RegCloseKey(key);
-    EXPECT_EQ(Win32Platform().desktopFolder(), desktop);
+    EXPECT_EQ(SystemPlatform().desktopFolder(), desktop);
 }
 
 }  // namespace

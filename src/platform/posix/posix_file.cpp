@@ -10,8 +10,9 @@
 #include <limits>
 
 #include "platform/posix/file_time_conversion.h"
+#include "platform/system_file.h"
 
-namespace zarn::posix {
+namespace zarn {
 
 namespace {
 
@@ -19,18 +20,48 @@ namespace {
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 constexpr off_t kPageSize = 4096;
 
-UnixTime unixTime(const struct statx_timestamp& stamp) {
-    return UnixTime{stamp.tv_sec, stamp.tv_nsec};
+int descriptorOf(std::intptr_t handle) {
+    return static_cast<int>(handle);
 }
 
-UnixTime unixTime(const struct timespec& stamp) {
-    return UnixTime{stamp.tv_sec, static_cast<std::uint32_t>(stamp.tv_nsec)};
+bool fitsOffset(std::uint64_t offset, std::uint64_t count) {
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    return offset <= kLargest && count <= kLargest - offset;
+}
+
+// Repeats one system read or write until the whole span is done, the file ends or a
+// call fails, in pieces the kernel takes whole. step moves one piece of the span from
+// the pointer it is given, the count done so far telling where, and returns what the
+// system call returned; a failure is noted on the file.
+template <typename Byte, typename Step>
+std::size_t repeatUntilDone(File& file, std::span<Byte> bytes, Step step) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        const ssize_t moved = step(bytes.data() + done, piece, done);
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            file.noteError(errno);
+            break;
+        }
+        if (moved == 0) break;
+        done += static_cast<std::size_t>(moved);
+    }
+    return done;
+}
+
+posix::UnixTime unixTime(const struct statx_timestamp& stamp) {
+    return posix::UnixTime{stamp.tv_sec, stamp.tv_nsec};
+}
+
+posix::UnixTime unixTime(const struct timespec& stamp) {
+    return posix::UnixTime{stamp.tv_sec, static_cast<std::uint32_t>(stamp.tv_nsec)};
 }
 
 struct timespec timespecFor(FileTime time) {
     // A zero FileTime means "leave this time as it is", as it does for SetFileTime.
     if (time == 0) return {0, UTIME_OMIT};
-    const UnixTime unix = unixFromFileTime(time);
+    const posix::UnixTime unix = posix::unixFromFileTime(time);
     return {static_cast<time_t>(unix.seconds), static_cast<long>(unix.nanoseconds)};
 }
 
@@ -76,133 +107,100 @@ std::string lastNameOf(const std::string& path) {
 
 }  // namespace
 
-PosixFile::~PosixFile() {
+SystemFile::~SystemFile() {
     // The descriptor is gone whatever close reports; retrying on EINTR could close a
     // descriptor another thread has just been given.
-    ::close(descriptor_);
+    ::close(descriptorOf(handle_));
 }
 
-std::uint64_t PosixFile::length() {
+std::uint64_t SystemFile::length() {
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || status.st_size < 0) return 0;
+    if (::fstat(descriptorOf(handle_), &status) != 0 || status.st_size < 0) return 0;
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-bool PosixFile::seekTo(std::uint64_t offset) {
+bool SystemFile::seekTo(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
-    return ::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) != -1;
+    return ::lseek(descriptorOf(handle_), static_cast<off_t>(offset), SEEK_SET) != -1;
 }
 
-std::size_t PosixFile::readInto(std::span<std::uint8_t> buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const std::size_t piece = std::min(buffer.size() - done, kLargestTransfer);
-        const ssize_t got = ::read(descriptor_, buffer.data() + done, piece);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            noteError(errno);
-            break;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+std::size_t SystemFile::readInto(std::span<std::uint8_t> buffer) {
+    const int descriptor = descriptorOf(handle_);
+    return repeatUntilDone(*this, buffer,
+                           [descriptor](std::uint8_t* at, std::size_t piece, std::size_t) {
+                               return ::read(descriptor, at, piece);
+                           });
 }
 
-std::size_t PosixFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const std::uint64_t at = offset + done;
-        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-        const std::size_t piece = std::min(buffer.size() - done, kLargestTransfer);
-        const ssize_t got =
-            ::pread(descriptor_, buffer.data() + done, piece, static_cast<off_t>(at));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            noteError(errno);
-            break;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+std::size_t SystemFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    const int descriptor = descriptorOf(handle_);
+    return repeatUntilDone(
+        *this, buffer,
+        [descriptor, offset](std::uint8_t* at, std::size_t piece, std::size_t done) -> ssize_t {
+            if (!fitsOffset(offset + done, 0)) return 0;
+            return ::pread(descriptor, at, piece, static_cast<off_t>(offset + done));
+        });
 }
 
-std::size_t PosixFile::writeFrom(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
-        const ssize_t put = ::write(descriptor_, bytes.data() + done, piece);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            noteError(errno);
-            break;
-        }
-        if (put == 0) break;
-        done += static_cast<std::size_t>(put);
-    }
-    return done;
+std::size_t SystemFile::writeFrom(std::span<const std::uint8_t> bytes) {
+    const int descriptor = descriptorOf(handle_);
+    return repeatUntilDone(*this, bytes,
+                           [descriptor](const std::uint8_t* at, std::size_t piece, std::size_t) {
+                               return ::write(descriptor, at, piece);
+                           });
 }
 
-std::size_t PosixFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::uint64_t at = offset + done;
-        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
-        const ssize_t put =
-            ::pwrite(descriptor_, bytes.data() + done, piece, static_cast<off_t>(at));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            noteError(errno);
-            break;
-        }
-        if (put == 0) break;
-        done += static_cast<std::size_t>(put);
-    }
-    return done;
+std::size_t SystemFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    const int descriptor = descriptorOf(handle_);
+    return repeatUntilDone(*this, bytes,
+                           [descriptor, offset](const std::uint8_t* at, std::size_t piece,
+                                                std::size_t done) -> ssize_t {
+                               if (!fitsOffset(offset + done, 0)) return 0;
+                               return ::pwrite(descriptor, at, piece,
+                                               static_cast<off_t>(offset + done));
+                           });
 }
 
 // Not every file system keeps a creation time. Where there is none, the last-write
 // time stands in for it, so that a join on Windows gives the rebuilt file a real date
 // rather than 1601.
-FileTimes PosixFile::times() {
+FileTimes SystemFile::times() {
     struct statx extended {};
-    if (::statx(descriptor_, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
+    if (::statx(descriptorOf(handle_), "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
                 STATX_ATIME | STATX_MTIME | STATX_BTIME, &extended) == 0) {
         FileTimes times;
         if ((extended.stx_mask & STATX_ATIME) != 0) {
-            times.lastAccess = fileTimeFromUnix(unixTime(extended.stx_atime));
+            times.lastAccess = posix::fileTimeFromUnix(unixTime(extended.stx_atime));
         }
         if ((extended.stx_mask & STATX_MTIME) != 0) {
-            times.lastWrite = fileTimeFromUnix(unixTime(extended.stx_mtime));
+            times.lastWrite = posix::fileTimeFromUnix(unixTime(extended.stx_mtime));
         }
         times.creation = (extended.stx_mask & STATX_BTIME) != 0
-                             ? fileTimeFromUnix(unixTime(extended.stx_btime))
+                             ? posix::fileTimeFromUnix(unixTime(extended.stx_btime))
                              : times.lastWrite;
         return times;
     }
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) return {};
+    if (::fstat(descriptorOf(handle_), &status) != 0) return {};
     FileTimes times;
-    times.lastAccess = fileTimeFromUnix(unixTime(status.st_atim));
+    times.lastAccess = posix::fileTimeFromUnix(unixTime(status.st_atim));
     times.lastWrite = fileTimeFromUnix(unixTime(status.st_mtim));
     times.creation = times.lastWrite;
     return times;
 }
 
 // A creation time cannot be set on Linux; the other two are what a restored file needs.
-bool PosixFile::setTimes(const FileTimes& times) {
+bool SystemFile::setTimes(const FileTimes& times) {
     const struct timespec stamps[2] = {timespecFor(times.lastAccess), timespecFor(times.lastWrite)};
-    return ::futimens(descriptor_, stamps) == 0;
+    return ::futimens(descriptorOf(handle_), stamps) == 0;
 }
 
-std::unique_ptr<PosixFile> openExisting(const std::string& path, OpenKind kind) {
+std::unique_ptr<SystemFile> openExisting(const std::string& path, OpenKind kind) {
     const int access = kind == OpenKind::Update ? O_RDWR : O_RDONLY;
     // Not blocking while opening, so a FIFO without a writer cannot hang the caller.
     const int descriptor = openRetrying(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
-    auto file = std::make_unique<PosixFile>(descriptor);
+    auto file = std::make_unique<SystemFile>(descriptor);
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return failWith(errno);
 
@@ -226,24 +224,24 @@ int createFlags(CreateAccess access) {
 
 // A new read-only file is made so at once; the descriptor still writes, since it created
 // the file. O_EXCL with O_CREAT never follows a link at the name, dangling or not.
-std::unique_ptr<PosixFile> createExclusive(const std::string& path, CreateAccess access,
-                                           std::uint32_t attributes) {
+std::unique_ptr<SystemFile> createExclusive(const std::string& path, CreateAccess access,
+                                            std::uint32_t attributes) {
     const bool readOnly = (attributes & kAttributeReadOnly) != 0;
     const int descriptor =
         openRetrying(path.c_str(), createFlags(access) | O_CREAT | O_EXCL, readOnly ? 0444 : 0666);
     if (descriptor < 0) return nullptr;
-    return std::make_unique<PosixFile>(descriptor);
+    return std::make_unique<SystemFile>(descriptor);
 }
 
 }  // namespace
 
-std::unique_ptr<PosixFile> createNew(const std::string& path, CreateAccess access,
-                                     std::uint32_t attributes) {
+std::unique_ptr<SystemFile> createNew(const std::string& path, CreateAccess access,
+                                      std::uint32_t attributes) {
     return createExclusive(path, access, attributes);
 }
 
-std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess access,
-                                           std::uint32_t attributes) {
+std::unique_ptr<SystemFile> createReplacing(const std::string& path, CreateAccess access,
+                                            std::uint32_t attributes) {
     // The name itself, not what a link there points to: a set from elsewhere must not
     // get its bytes written through a link that someone left in the output folder.
     struct stat before {};
@@ -260,7 +258,7 @@ std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess
             // Still not while another opener holds the file, as for any replacement.
             const int held = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             if (held < 0) return nullptr;
-            const PosixFile holder(held);
+            const SystemFile holder(held);
             if (!lockFor(held, LOCK_EX)) return nullptr;
         }
         if (::unlink(path.c_str()) != 0) return failWith(errno);
@@ -269,7 +267,7 @@ std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess
 
     const int descriptor = openRetrying(path.c_str(), createFlags(access));
     if (descriptor < 0) return nullptr;
-    auto file = std::make_unique<PosixFile>(descriptor);
+    auto file = std::make_unique<SystemFile>(descriptor);
 
     // Locked before truncating, so a file another opener holds keeps its contents.
     if (!lockFor(descriptor, LOCK_EX)) return nullptr;
@@ -288,7 +286,7 @@ std::unique_ptr<PosixFile> createReplacing(const std::string& path, CreateAccess
     return file;
 }
 
-std::optional<std::uint32_t> attributesOfPath(const std::string& path) {
+std::optional<std::uint32_t> posix::attributesOfPath(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return std::nullopt;
     std::uint32_t attributes = 0;
@@ -369,15 +367,10 @@ KernelCopied copyInKernel(int from, off_t* fromAt, int to, off_t* toAt, std::uin
     return result;
 }
 
-bool fitsOffset(std::uint64_t offset, std::uint64_t count) {
-    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-    return offset <= kLargest && count <= kLargest - offset;
-}
-
 }  // namespace
 
-std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
-                          std::span<std::uint8_t> scratch, TransferWay allowed) {
+std::uint64_t posix::moveBetween(File& from, File& to, std::uint64_t count,
+                                 std::span<std::uint8_t> scratch, TransferWay allowed) {
     const std::optional<std::intptr_t> fromHandle = from.systemHandle();
     const std::optional<std::intptr_t> toHandle = to.systemHandle();
     off_t fromAt = 0;
@@ -400,9 +393,9 @@ std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
     return copied.moved + copyThroughBuffer(from, to, count - copied.moved, scratch);
 }
 
-std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
-                            std::uint64_t count, std::span<std::uint8_t> scratch,
-                            TransferWay allowed) {
+std::uint64_t posix::moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                                   std::uint64_t count, std::span<std::uint8_t> scratch,
+                                   TransferWay allowed) {
     const std::optional<std::intptr_t> fromHandle = from.systemHandle();
     const std::optional<std::intptr_t> toHandle = to.systemHandle();
     if (!fitsOffset(fromAt, count) || !fitsOffset(toAt, count) ||
@@ -419,4 +412,4 @@ std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uin
                                               count - copied.moved, scratch);
 }
 
-}  // namespace zarn::posix
+}  // namespace zarn

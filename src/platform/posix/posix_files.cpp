@@ -9,10 +9,10 @@
 #include <random>
 
 #include "platform/posix/posix_file.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_platform_state.h"
 #include "platform/posix/unfinished_file.h"
 
-namespace zarn::posix {
+namespace zarn {
 
 namespace {
 
@@ -59,56 +59,37 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::unique_ptr<File> PosixPlatform::openForReading(const std::string& path, Sharing sharing) {
-    return openExisting(
-        path, sharing == Sharing::OthersMayRead ? OpenKind::ReadShared : OpenKind::ReadExclusive);
-}
-
-std::unique_ptr<File> PosixPlatform::openForUpdate(const std::string& path) {
-    return openExisting(path, OpenKind::Update);
-}
-
-std::unique_ptr<File> PosixPlatform::createFile(const std::string& path, CreateAccess access,
-                                                std::uint32_t attributes) {
-    return createReplacing(path, access, attributes);
-}
-
-std::unique_ptr<File> PosixPlatform::createNewFile(const std::string& path, CreateAccess access,
-                                                   std::uint32_t attributes) {
-    return createNew(path, access, attributes);
-}
-
 // Folders are not files here; attributesOf tells them apart. A link is looked at itself:
 // one that dangles still has the name a new file would take.
-bool PosixPlatform::fileExists(const std::string& path) {
+bool SystemPlatform::fileExists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-std::optional<std::uint32_t> PosixPlatform::attributesOf(const std::string& path) {
-    return attributesOfPath(path);
+std::optional<std::uint32_t> SystemPlatform::attributesOf(const std::string& path) {
+    return posix::attributesOfPath(path);
 }
 
-std::optional<FileIdentity> PosixPlatform::identityOf(const std::string& path) {
+std::optional<FileIdentity> SystemPlatform::identityOf(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool PosixPlatform::createFolder(const std::string& path) {
+bool SystemPlatform::createFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) return true;
     noteSystemError(errno);
     return false;
 }
 
-bool PosixPlatform::removeFile(const std::string& path) {
+bool SystemPlatform::removeFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0) return true;
     noteSystemError(errno);
     return false;
 }
 
-bool PosixPlatform::moveReplacing(const std::string& from, const std::string& to) {
+bool SystemPlatform::moveReplacing(const std::string& from, const std::string& to) {
     // Windows does not replace a read-only file or a folder, and neither does this.
     struct stat target {};
     if (::lstat(to.c_str(), &target) == 0) {
@@ -126,23 +107,23 @@ bool PosixPlatform::moveReplacing(const std::string& from, const std::string& to
     return false;
 }
 
-void PosixPlatform::noteUnfinishedFile(const std::string& path) {
-    addUnfinishedFile(path);
+void SystemPlatform::noteUnfinishedFile(const std::string& path) {
+    posix::addUnfinishedFile(path);
 }
 
-void PosixPlatform::noteFinishedFile(const std::string& path) {
-    forgetUnfinishedFile(path);
+void SystemPlatform::noteFinishedFile(const std::string& path) {
+    posix::forgetUnfinishedFile(path);
 }
 
-std::string PosixPlatform::errorText(int code) {
+std::string SystemPlatform::errorText(int code) {
     char buffer[256] = {};
     // The GNU form, which returns the text (perhaps not in the buffer).
     const char* text = ::strerror_r(code, buffer, sizeof buffer);
     return text != nullptr ? text : "error " + std::to_string(code);
 }
 
-bool PosixPlatform::replaceFileContents(const std::string& path,
-                                        std::span<const std::uint8_t> bytes) {
+bool SystemPlatform::replaceFileContents(const std::string& path,
+                                         std::span<const std::uint8_t> bytes) {
     const std::string target = resolvedTarget(path);
     const std::string folder = folderOf(target);
     struct stat existing {};
@@ -174,15 +155,15 @@ bool PosixPlatform::replaceFileContents(const std::string& path,
     return true;
 }
 
-std::uint64_t PosixPlatform::moveData(File& from, File& to, std::uint64_t count,
-                                      std::span<std::uint8_t> scratch) {
-    return moveBetween(from, to, count, scratch, allowedWay_);
+std::uint64_t SystemPlatform::moveData(File& from, File& to, std::uint64_t count,
+                                       std::span<std::uint8_t> scratch) {
+    return posix::moveBetween(from, to, count, scratch, state_->allowedWay);
 }
 
-std::uint64_t PosixPlatform::moveDataAt(File& from, std::uint64_t fromAt, File& to,
-                                        std::uint64_t toAt, std::uint64_t count,
-                                        std::span<std::uint8_t> scratch) {
-    return moveBetweenAt(from, fromAt, to, toAt, count, scratch, allowedWay_);
+std::uint64_t SystemPlatform::moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                         std::uint64_t toAt, std::uint64_t count,
+                                         std::span<std::uint8_t> scratch) {
+    return posix::moveBetweenAt(from, fromAt, to, toAt, count, scratch, state_->allowedWay);
 }
 
-}  // namespace zarn::posix
+}  // namespace zarn

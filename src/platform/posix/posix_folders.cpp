@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_platform_state.h"
 #include "platform/posix/removable_media.h"
 #include "platform/posix/xdg_folders.h"
 
-namespace zarn::posix {
+namespace zarn {
 
 namespace {
 
 std::string parentOf(const std::string& path) {
-    const std::string trimmed = withoutTrailingSeparators(path);
+    const std::string trimmed = posix::withoutTrailingSeparators(path);
     const std::size_t slash = trimmed.rfind('/');
     if (slash == std::string::npos) return {};
     if (slash == 0) return "/";
@@ -22,7 +22,7 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-std::string PosixPlatform::programFilePath() {
+std::string SystemPlatform::programFilePath() {
     std::vector<char> buffer(4096);
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -37,7 +37,7 @@ std::string PosixPlatform::programFilePath() {
 
 // A path that does not exist yet (an output folder still to be made) is judged by the
 // nearest folder above it that does.
-bool PosixPlatform::isOnRemovableMedia(const std::string& path) {
+bool SystemPlatform::isOnRemovableMedia(const std::string& path) {
     std::string probe = path.empty() ? std::string(".") : path;
     struct stat status {};
     while (::stat(probe.c_str(), &status) != 0) {
@@ -46,40 +46,40 @@ bool PosixPlatform::isOnRemovableMedia(const std::string& path) {
         if (parent == probe) return false;
         probe = std::move(parent);
     }
-    return isRemovableBlockDevice("/sys", ::major(status.st_dev), ::minor(status.st_dev));
+    return posix::isRemovableBlockDevice("/sys", ::major(status.st_dev), ::minor(status.st_dev));
 }
 
 // A new account may have no ~/.config yet; without it the per-user folders below it
 // could not be made and the settings of an installed copy would silently not be kept.
 // Made owner-only, as the XDG base directory rules ask of a folder made on first use.
-std::string PosixPlatform::userDataRoot() {
-    std::string config = configHome();
-    if (!config.empty()) (void)makeFolders(config, 0700);
+std::string SystemPlatform::userDataRoot() {
+    std::string config = posix::configHome();
+    if (!config.empty()) (void)posix::makeFolders(config, 0700);
     return config;
 }
 
-std::string PosixPlatform::desktopFolder() {
-    std::string home = homeFolder();
-    const std::string config = configHome();
+std::string SystemPlatform::desktopFolder() {
+    std::string home = posix::homeFolder();
+    const std::string config = posix::configHome();
     if (!config.empty()) {
-        if (const auto contents = readSmallFile(config + "/user-dirs.dirs")) {
+        if (const auto contents = posix::readSmallFile(config + "/user-dirs.dirs")) {
             // A configured folder that has gone away is no place to put output.
-            const auto desktop = desktopFromUserDirs(*contents, home);
-            if (desktop && isFolder(*desktop)) return *desktop;
+            const auto desktop = posix::desktopFromUserDirs(*contents, home);
+            if (desktop && posix::isFolder(*desktop)) return *desktop;
         }
     }
     if (home.empty()) return {};
-    if (isFolder(home + "/Desktop")) return home + "/Desktop";
+    if (posix::isFolder(home + "/Desktop")) return home + "/Desktop";
     return home;
 }
 
-std::string PosixPlatform::installedShareFolder() {
+std::string SystemPlatform::installedShareFolder() {
     const std::string program = programFilePath();
     if (program.empty()) return {};
     const std::string prefix = parentOf(parentOf(program));
     if (prefix.empty()) return {};
     const std::string share = (prefix == "/" ? std::string() : prefix) + "/share/zarn";
-    return isFolder(share) ? share : std::string();
+    return posix::isFolder(share) ? share : std::string();
 }
 
-}  // namespace zarn::posix
+}  // namespace zarn

@@ -13,11 +13,11 @@
 #include <memory>
 #include <thread>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_platform_state.h"
 #include "platform/posix/unfinished_file.h"
 #include "platform/posix/xdg_folders.h"
 
-namespace zarn::posix {
+namespace zarn {
 
 namespace {
 
@@ -41,24 +41,24 @@ void* runRoutine(void* parameter) {
 // Where the single-instance lock lives: the per-user runtime folder, which the system
 // empties at log-out, or else a folder of the program's own under the config home.
 std::string lockFolder() {
-    std::string runtime = absoluteFolderFromEnvironment("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && isFolder(runtime)) return runtime;
-    const std::string config = configHome();
+    std::string runtime = posix::absoluteFolderFromEnvironment("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && posix::isFolder(runtime)) return runtime;
+    const std::string config = posix::configHome();
     if (config.empty()) return {};
     const std::string own = config + "/Orvane/Zarn";
-    return makeFolders(own, 0700) ? own : std::string();
+    return posix::makeFolders(own, 0700) ? own : std::string();
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> PosixPlatform::totalPhysicalMemory() {
+std::optional<std::uint64_t> SystemPlatform::totalPhysicalMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return std::nullopt;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
-ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
+ZeroedMemory SystemPlatform::allocateZeroed(std::size_t bytes) {
     constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max() - 3 * kBlockAlignment;
     if (bytes > kLargest) return ZeroedMemory(nullptr, {});
     // Whole blocks from the block's start, so that a transfer of the rounded size stays
@@ -79,20 +79,20 @@ ZeroedMemory PosixPlatform::allocateZeroed(std::size_t bytes) {
 
 // _exit rather than exit: a worker thread may still be running, and static destructors
 // must not run under it. Buffered output is flushed first, as exit would.
-void PosixPlatform::endProcess(ExitReason reason) {
+void SystemPlatform::endProcess(ExitReason reason) {
     // Whatever ends a job before its file is finished leaves no part of that file.
-    if (reason != ExitReason::Finished) removeUnfinishedFiles();
+    if (reason != ExitReason::Finished) posix::removeUnfinishedFiles();
     (void)std::fflush(nullptr);
     ::_exit(exitCode(reason));
 }
 
-int PosixPlatform::exitCode(ExitReason reason) const {
+int SystemPlatform::exitCode(ExitReason reason) const {
     // Exit codes above 255 do not survive on Linux: the two system errors take the
     // values sysexits.h gives an I/O error and a temporary failure.
     return commonExitCode(reason, 74, 75);
 }
 
-void PosixPlatform::startThread(std::function<void()> routine) {
+void SystemPlatform::startThread(std::function<void()> routine) {
     auto owned = std::make_unique<std::function<void()>>(std::move(routine));
     pthread_attr_t attributes;
     bool started = false;
@@ -110,19 +110,19 @@ void PosixPlatform::startThread(std::function<void()> routine) {
     if (!started) (*owned)();
 }
 
-void PosixPlatform::sleepMilliseconds(unsigned milliseconds) {
+void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // A lock that cannot be set up at all (no runtime or config folder, a read-only home)
 // lets the program run: refusing to start would be worse than a second copy.
-std::string PosixPlatform::instanceLockName() {
+std::string SystemPlatform::instanceLockName() {
     const std::string folder = lockFolder();
     return folder.empty() ? std::string() : folder + "/zarn.lock";
 }
 
-bool PosixPlatform::claimSingleInstance() {
-    if (instanceLock_ >= 0) return true;
+bool SystemPlatform::claimSingleInstance() {
+    if (state_->instanceLock >= 0) return true;
     const std::string path = instanceLockName();
     if (path.empty()) return true;
     int descriptor = -1;
@@ -145,8 +145,8 @@ bool PosixPlatform::claimSingleInstance() {
     if (::ftruncate(descriptor, 0) == 0) {
         (void)::pwrite(descriptor, pid.data(), pid.size(), 0);
     }
-    instanceLock_ = descriptor;
+    state_->instanceLock = descriptor;
     return true;
 }
 
-}  // namespace zarn::posix
+}  // namespace zarn

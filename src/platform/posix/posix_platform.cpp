@@ -1,19 +1,27 @@
-#include "platform/posix/posix_platform.h"
-
 #include <unistd.h>
 
-namespace zarn::posix {
-
-PosixPlatform::~PosixPlatform() {
-    if (instanceLock_ >= 0) ::close(instanceLock_);
-}
-
-}  // namespace zarn::posix
+#include "platform/posix/posix_platform_state.h"
 
 namespace zarn {
 
+SystemPlatform::SystemPlatform(TransferWay allowed) : state_(std::make_unique<State>()) {
+    state_->allowedWay = allowed;
+}
+
+SystemPlatform::~SystemPlatform() {
+    if (state_->instanceLock >= 0) ::close(state_->instanceLock);
+}
+
+InstanceScope SystemPlatform::instanceScope() const {
+    return InstanceScope::WindowOnly;
+}
+
+char SystemPlatform::pathSeparator() const {
+    return '/';
+}
+
 std::unique_ptr<Platform> makeSystemPlatform() {
-    return std::make_unique<posix::PosixPlatform>();
+    return std::make_unique<SystemPlatform>();
 }
 
 }  // namespace zarn

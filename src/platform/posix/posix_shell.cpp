@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/posix/file_association.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_platform_state.h"
 #include "platform/posix/xdg_folders.h"
 
-namespace zarn::posix {
+namespace zarn {
 
 namespace {
 
@@ -48,10 +48,10 @@ std::vector<std::string> temporaryFolders() {
     auto add = [&folders](const std::string& folder) {
         if (folder.empty()) return;
         char resolved[PATH_MAX];
-        folders.push_back(withoutTrailingSeparators(
+        folders.push_back(posix::withoutTrailingSeparators(
             ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder));
     };
-    add(absoluteFolderFromEnvironment("TMPDIR"));
+    add(posix::absoluteFolderFromEnvironment("TMPDIR"));
     for (const char* folder : {"/tmp", "/var/tmp", "/dev/shm"})
         add(folder);
     return folders;
@@ -62,37 +62,40 @@ std::vector<std::string> temporaryFolders() {
 // Written only where the user's own data lives, each file whole or not at all, and
 // without running any tool: the desktop entry and the MIME package take effect when
 // the desktop next refreshes its caches; the default in mimeapps.list at once.
-void PosixPlatform::registerFileAssociation(const std::string& programFolder) {
+void SystemPlatform::registerFileAssociation(const std::string& programFolder) {
     const auto exists = [this](const std::string& path) { return fileExists(path); };
-    if (placeOfProgram(programFolder, temporaryFolders(), exists) != ProgramPlace::Lasting) return;
-    const std::string data = dataHome();
+    if (posix::placeOfProgram(programFolder, temporaryFolders(), exists) !=
+        posix::ProgramPlace::Lasting)
+        return;
+    const std::string data = posix::dataHome();
     if (data.empty()) return;
     std::string folder = programFolder;
     if (!folder.empty() && folder.back() != '/') folder.push_back('/');
 
     auto writeIfChanged = [this](const std::string& place, const std::string& name,
                                  const std::string& text) {
-        if (!makeFolders(place, 0777)) return;
+        if (!posix::makeFolders(place, 0777)) return;
         const std::string path = place + "/" + name;
         // Unchanged files are left alone, so desktop caches see no needless change.
-        if (readSmallFile(path) == text) return;
+        if (posix::readSmallFile(path) == text) return;
         (void)replaceFileContents(
             path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     };
     const std::string applications = data + "/applications";
-    writeIfChanged(applications, std::string(kDesktopFileName), desktopEntryText(folder + "zarn"));
-    writeIfChanged(data + "/mime/packages", "zarn.xml", mimePackageText());
+    writeIfChanged(applications, std::string(posix::kDesktopFileName),
+                   posix::desktopEntryText(folder + "zarn"));
+    writeIfChanged(data + "/mime/packages", "zarn.xml", posix::mimePackageText());
 
     const std::string mimeApps = applications + "/mimeapps.list";
-    std::optional<std::string> current = readSmallFile(mimeApps);
+    std::optional<std::string> current = posix::readSmallFile(mimeApps);
     // A list that is there but cannot be read is not overwritten blindly.
     if (!current && fileExists(mimeApps)) return;
-    if (const auto merged = withDefaultApplication(current.value_or(std::string()))) {
+    if (const auto merged = posix::withDefaultApplication(current.value_or(std::string()))) {
         writeIfChanged(applications, "mimeapps.list", *merged);
     }
 }
 
-void PosixPlatform::openDocument(const std::string& path) {
+void SystemPlatform::openDocument(const std::string& path) {
     if (path.empty()) return;
     // A relative name starting with "-" would read as an option, one with a ":" as a
     // web address; "./" keeps it a file name.
@@ -118,4 +121,4 @@ void PosixPlatform::openDocument(const std::string& path) {
     if (status == 0) reapLater(child);
 }
 
-}  // namespace zarn::posix
+}  // namespace zarn

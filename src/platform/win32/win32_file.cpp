@@ -1,10 +1,11 @@
 #include "platform/win32/win32_file.h"
+#include "platform/system_file.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-namespace zarn::win32 {
+namespace zarn {
 
 namespace {
 
@@ -67,12 +68,16 @@ std::size_t writeTo(File& file, HANDLE handle, std::uint64_t offset,
     return done;
 }
 
-std::unique_ptr<Win32File> wrap(HANDLE handle) {
+HANDLE handleOf(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::unique_ptr<SystemFile> wrap(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE) {
         noteSystemError(static_cast<int>(GetLastError()));
         return nullptr;
     }
-    return std::make_unique<Win32File>(handle);
+    return std::make_unique<SystemFile>(reinterpret_cast<std::intptr_t>(handle));
 }
 
 std::nullptr_t failWith(DWORD code) {
@@ -95,62 +100,62 @@ DWORD rightsFor(CreateAccess access) {
 
 }  // namespace
 
-Win32File::~Win32File() {
-    CloseHandle(handle_);
+SystemFile::~SystemFile() {
+    CloseHandle(handleOf(handle_));
 }
 
-std::uint64_t Win32File::length() {
+std::uint64_t SystemFile::length() {
     DWORD high = 0;
-    const DWORD low = GetFileSize(handle_, &high);
+    const DWORD low = GetFileSize(handleOf(handle_), &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-bool Win32File::seekTo(std::uint64_t offset) {
+bool SystemFile::seekTo(std::uint64_t offset) {
     // Where the system's own pointer could not be set either.
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
     position_ = offset;
     return true;
 }
 
-std::size_t Win32File::readInto(std::span<std::uint8_t> buffer) {
-    const std::size_t got = readFrom(*this, handle_, position_, buffer);
+std::size_t SystemFile::readInto(std::span<std::uint8_t> buffer) {
+    const std::size_t got = readFrom(*this, handleOf(handle_), position_, buffer);
     position_ += got;
     return got;
 }
 
-std::size_t Win32File::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return readFrom(*this, handle_, offset, buffer);
+std::size_t SystemFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return readFrom(*this, handleOf(handle_), offset, buffer);
 }
 
-std::size_t Win32File::writeFrom(std::span<const std::uint8_t> bytes) {
-    const std::size_t put = writeTo(*this, handle_, position_, bytes);
+std::size_t SystemFile::writeFrom(std::span<const std::uint8_t> bytes) {
+    const std::size_t put = writeTo(*this, handleOf(handle_), position_, bytes);
     position_ += put;
     return put;
 }
 
-std::size_t Win32File::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    return writeTo(*this, handle_, offset, bytes);
+std::size_t SystemFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    return writeTo(*this, handleOf(handle_), offset, bytes);
 }
 
-FileTimes Win32File::times() {
+FileTimes SystemFile::times() {
     FILETIME creation{};
     FILETIME lastAccess{};
     FILETIME lastWrite{};
-    if (!GetFileTime(handle_, &creation, &lastAccess, &lastWrite)) return {};
+    if (!GetFileTime(handleOf(handle_), &creation, &lastAccess, &lastWrite)) return {};
     return {fromFiletime(creation), fromFiletime(lastAccess), fromFiletime(lastWrite)};
 }
 
-bool Win32File::setTimes(const FileTimes& times) {
+bool SystemFile::setTimes(const FileTimes& times) {
     // A time of 0 leaves that time of the file as it is, which is what a set made where
     // the creation time was unknown needs.
     const FILETIME creation = toFiletime(times.creation);
     const FILETIME lastAccess = toFiletime(times.lastAccess);
     const FILETIME lastWrite = toFiletime(times.lastWrite);
-    return SetFileTime(handle_, &creation, &lastAccess, &lastWrite) != FALSE;
+    return SetFileTime(handleOf(handle_), &creation, &lastAccess, &lastWrite) != FALSE;
 }
 
-std::unique_ptr<Win32File> openExisting(const std::string& path, OpenKind kind) {
+std::unique_ptr<SystemFile> openExisting(const std::string& path, OpenKind kind) {
     DWORD access = GENERIC_READ;
     DWORD share = 0;
     switch (kind) {
@@ -174,7 +179,7 @@ std::unique_ptr<Win32File> openExisting(const std::string& path, OpenKind kind) 
                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-DWORD creatableAttributes(std::uint32_t attributes) {
+DWORD win32::creatableAttributes(std::uint32_t attributes) {
     // The bits a plain file can be created with. Directory, device, sparse, reparse,
     // compression, encryption and offline bits describe how a file was stored where it
     // came from, not something a new file can honestly claim.
@@ -185,14 +190,15 @@ DWORD creatableAttributes(std::uint32_t attributes) {
     return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
 }
 
-std::unique_ptr<Win32File> createNew(const std::string& path, CreateAccess access,
-                                     std::uint32_t attributes) {
-    return wrap(createHandle(path, rightsFor(access), CREATE_NEW, creatableAttributes(attributes)));
+std::unique_ptr<SystemFile> createNew(const std::string& path, CreateAccess access,
+                                      std::uint32_t attributes) {
+    return wrap(
+        createHandle(path, rightsFor(access), CREATE_NEW, win32::creatableAttributes(attributes)));
 }
 
-std::unique_ptr<Win32File> createReplacing(const std::string& path, CreateAccess access,
-                                           std::uint32_t attributes) {
-    const DWORD wanted = creatableAttributes(attributes);
+std::unique_ptr<SystemFile> createReplacing(const std::string& path, CreateAccess access,
+                                            std::uint32_t attributes) {
+    const DWORD wanted = win32::creatableAttributes(attributes);
     const DWORD existing = GetFileAttributesA(path.c_str());
     if (existing == INVALID_FILE_ATTRIBUTES) return createNew(path, access, attributes);
     // A link at the name is replaced itself: a set from elsewhere must not get its bytes
@@ -220,9 +226,9 @@ std::unique_ptr<Win32File> createReplacing(const std::string& path, CreateAccess
         // old ones), so they are set through the handle; zero times stay as they are.
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = wanted;
-        SetFileInformationByHandle(file->handle(), FileBasicInfo, &basic, sizeof(basic));
+        SetFileInformationByHandle(handleOf(file->handle()), FileBasicInfo, &basic, sizeof(basic));
     }
     return file;
 }
 
-}  // namespace zarn::win32
+}  // namespace zarn

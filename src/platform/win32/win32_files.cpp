@@ -3,10 +3,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/system_file.h"
 #include "platform/win32/win32_file.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_platform_state.h"
 
-namespace zarn::win32 {
+namespace zarn {
 
 namespace {
 
@@ -22,40 +23,21 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<File> Win32Platform::openForReading(const std::string& path, Sharing sharing) {
-    return openExisting(
-        path, sharing == Sharing::OthersMayRead ? OpenKind::ReadShared : OpenKind::ReadExclusive);
-}
-
-std::unique_ptr<File> Win32Platform::openForUpdate(const std::string& path) {
-    return openExisting(path, OpenKind::Update);
-}
-
-std::unique_ptr<File> Win32Platform::createFile(const std::string& path, CreateAccess access,
-                                                std::uint32_t attributes) {
-    return createReplacing(path, access, attributes);
-}
-
-std::unique_ptr<File> Win32Platform::createNewFile(const std::string& path, CreateAccess access,
-                                                   std::uint32_t attributes) {
-    return createNew(path, access, attributes);
-}
-
 // GetFileAttributes looks at a link itself, so one that dangles counts as a file.
-bool Win32Platform::fileExists(const std::string& path) {
+bool SystemPlatform::fileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-std::optional<std::uint32_t> Win32Platform::attributesOf(const std::string& path) {
+std::optional<std::uint32_t> SystemPlatform::attributesOf(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return attributes;
 }
 
-std::optional<FileIdentity> Win32Platform::identityOf(const std::string& path) {
+std::optional<FileIdentity> SystemPlatform::identityOf(const std::string& path) {
     // No access rights are needed to read a file's identity, and folders open only with
     // the backup-semantics flag.
     HANDLE handle =
@@ -71,7 +53,7 @@ std::optional<FileIdentity> Win32Platform::identityOf(const std::string& path) {
         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-bool Win32Platform::createFolder(const std::string& path) {
+bool SystemPlatform::createFolder(const std::string& path) {
     if (CreateDirectoryA(path.c_str(), nullptr) != FALSE) return true;
     noteSystemError(static_cast<int>(GetLastError()));
     return false;
@@ -79,7 +61,7 @@ bool Win32Platform::createFolder(const std::string& path) {
 
 // The files the program removes are its own unfinished ones, which may carry the
 // read-only attribute they were made with; DeleteFile refuses those.
-bool Win32Platform::removeFile(const std::string& path) {
+bool SystemPlatform::removeFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
@@ -89,7 +71,7 @@ bool Win32Platform::removeFile(const std::string& path) {
     return false;
 }
 
-bool Win32Platform::moveReplacing(const std::string& from, const std::string& to) {
+bool SystemPlatform::moveReplacing(const std::string& from, const std::string& to) {
     // Windows refuses to replace a read-only file; Wine run by an administrator does
     // not, and both must behave alike.
     const DWORD existing = GetFileAttributesA(to.c_str());
@@ -103,22 +85,22 @@ bool Win32Platform::moveReplacing(const std::string& from, const std::string& to
     return false;
 }
 
-void Win32Platform::noteUnfinishedFile(const std::string& path) {
-    const std::lock_guard lock(unfinishedMutex_);
+void SystemPlatform::noteUnfinishedFile(const std::string& path) {
+    const std::lock_guard lock(state_->unfinishedMutex);
     if (path.empty()) {
-        unfinished_.clear();
+        state_->unfinished.clear();
     } else {
-        unfinished_.push_back(path);
+        state_->unfinished.push_back(path);
     }
 }
 
-void Win32Platform::noteFinishedFile(const std::string& path) {
-    const std::lock_guard lock(unfinishedMutex_);
-    const auto at = std::find(unfinished_.begin(), unfinished_.end(), path);
-    if (at != unfinished_.end()) unfinished_.erase(at);
+void SystemPlatform::noteFinishedFile(const std::string& path) {
+    const std::lock_guard lock(state_->unfinishedMutex);
+    const auto at = std::find(state_->unfinished.begin(), state_->unfinished.end(), path);
+    if (at != state_->unfinished.end()) state_->unfinished.erase(at);
 }
 
-std::string Win32Platform::errorText(int code) {
+std::string SystemPlatform::errorText(int code) {
     char* text = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -133,8 +115,8 @@ std::string Win32Platform::errorText(int code) {
     return words.empty() ? "error " + std::to_string(code) : words;
 }
 
-bool Win32Platform::replaceFileContents(const std::string& path,
-                                        std::span<const std::uint8_t> bytes) {
+bool SystemPlatform::replaceFileContents(const std::string& path,
+                                         std::span<const std::uint8_t> bytes) {
     // The new contents go to a fresh file beside the old one, which then takes its
     // place in one step.
     std::array<char, MAX_PATH> temporary{};
@@ -145,7 +127,7 @@ bool Win32Platform::replaceFileContents(const std::string& path,
     {
         auto file = createReplacing(temporary.data(), CreateAccess::Write, FILE_ATTRIBUTE_NORMAL);
         written = file != nullptr && file->writeFrom(bytes) == bytes.size() &&
-                  FlushFileBuffers(file->handle()) != FALSE;
+                  FlushFileBuffers(reinterpret_cast<HANDLE>(file->handle())) != FALSE;
     }
     if (written && MoveFileExA(temporary.data(), path.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -155,4 +137,4 @@ bool Win32Platform::replaceFileContents(const std::string& path,
     return false;
 }
 
-}  // namespace zarn::win32
+}  // namespace zarn

@@ -5,12 +5,12 @@
 #include <array>
 #include <vector>
 
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_platform_state.h"
 #include "platform/win32/win32_registry.h"
 
-namespace zarn::win32 {
+namespace zarn {
 
-std::string Win32Platform::programFilePath() {
+std::string SystemPlatform::programFilePath() {
     // The running program's own file. A search along the executable path for
     // "Zarn.exe" would name another program of that name, in the current folder or on
     // the path, whenever this one was started under another name.
@@ -25,23 +25,23 @@ std::string Win32Platform::programFilePath() {
     return {};
 }
 
-bool Win32Platform::isOnRemovableMedia(const std::string& path) {
+bool SystemPlatform::isOnRemovableMedia(const std::string& path) {
     // The drive root: the first three characters, such as C:\.
     return GetDriveTypeA(path.substr(0, 3).c_str()) == DRIVE_REMOVABLE;
 }
 
-std::string Win32Platform::userDataRoot() {
+std::string SystemPlatform::userDataRoot() {
     std::array<char, MAX_PATH> buffer{};
     if (!SHGetSpecialFolderPathA(nullptr, buffer.data(), CSIDL_APPDATA, FALSE)) return {};
     return buffer.data();
 }
 
-std::string Win32Platform::desktopFolder() {
-    return registryDesktopFolder();
+std::string SystemPlatform::desktopFolder() {
+    return win32::registryDesktopFolder();
 }
 
-std::string Win32Platform::installedShareFolder() {
+std::string SystemPlatform::installedShareFolder() {
     return {};
 }
 
-}  // namespace zarn::win32
+}  // namespace zarn

@@ -5,13 +5,17 @@
 #include <mutex>
 #include <string>
 
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_platform_state.h"
 
-namespace zarn::win32 {
+namespace zarn {
 
 namespace {
 
 constexpr const char* kInstanceMutexName = "Zarn.exe";
+
+// The exit code of a second copy and of a failed transfer: the value Windows programs of
+// this kind have always returned there (the classic load address of a program).
+constexpr int kLoadAddressExitCode = 4194304;
 
 void releaseVirtualMemory(std::uint8_t* block) {
     VirtualFree(block - kTransferBufferPageOffset, 0, MEM_RELEASE);
@@ -25,14 +29,14 @@ DWORD WINAPI runRoutine(LPVOID parameter) {
 
 }  // namespace
 
-std::optional<std::uint64_t> Win32Platform::totalPhysicalMemory() {
+std::optional<std::uint64_t> SystemPlatform::totalPhysicalMemory() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof(status);
     if (!GlobalMemoryStatusEx(&status)) return std::nullopt;
     return status.ullTotalPhys;
 }
 
-ZeroedMemory Win32Platform::allocateZeroed(std::size_t bytes) {
+ZeroedMemory SystemPlatform::allocateZeroed(std::size_t bytes) {
     // Fresh pages come zero-filled and page-aligned; the block starts half a page in.
     if (bytes > SIZE_MAX - 2 * kTransferBufferPageOffset) return ZeroedMemory(nullptr, {});
     // Whole pages from the block's start, as the POSIX side gives them.
@@ -43,11 +47,11 @@ ZeroedMemory Win32Platform::allocateZeroed(std::size_t bytes) {
                         ZeroedMemoryDeleter{&releaseVirtualMemory});
 }
 
-void Win32Platform::endProcess(ExitReason reason) {
+void SystemPlatform::endProcess(ExitReason reason) {
     // Created files share deletion, so an unfinished one goes even while it is open.
     if (reason != ExitReason::Finished) {
-        const std::lock_guard lock(unfinishedMutex_);
-        for (const std::string& path : unfinished_)
+        const std::lock_guard lock(state_->unfinishedMutex);
+        for (const std::string& path : state_->unfinished)
             (void)removeFile(path);
     }
     // Other threads may still run: the process ends without running destructors, but
@@ -56,11 +60,11 @@ void Win32Platform::endProcess(ExitReason reason) {
     ExitProcess(static_cast<UINT>(exitCode(reason)));
 }
 
-int Win32Platform::exitCode(ExitReason reason) const {
+int SystemPlatform::exitCode(ExitReason reason) const {
     return commonExitCode(reason, kLoadAddressExitCode, kLoadAddressExitCode);
 }
 
-void Win32Platform::startThread(std::function<void()> routine) {
+void SystemPlatform::startThread(std::function<void()> routine) {
     auto owned = std::make_unique<std::function<void()>>(std::move(routine));
     HANDLE thread = CreateThread(nullptr, 0, &runRoutine, owned.get(), 0, nullptr);
     if (thread == nullptr) {
@@ -73,24 +77,24 @@ void Win32Platform::startThread(std::function<void()> routine) {
     CloseHandle(thread);
 }
 
-void Win32Platform::sleepMilliseconds(unsigned milliseconds) {
+void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
     Sleep(milliseconds);
 }
 
-std::string Win32Platform::instanceLockName() {
+std::string SystemPlatform::instanceLockName() {
     return std::string("the named mutex ") + kInstanceMutexName;
 }
 
-bool Win32Platform::claimSingleInstance() {
-    if (instanceMutex_ != nullptr) return true;
+bool SystemPlatform::claimSingleInstance() {
+    if (state_->instanceMutex != nullptr) return true;
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
     if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return false;
     }
     // A mutex that could not be made at all says nothing about another copy.
-    instanceMutex_ = mutex;
+    state_->instanceMutex = mutex;
     return true;
 }
 
-}  // namespace zarn::win32
+}  // namespace zarn

@@ -1,22 +1,36 @@
-#include "platform/win32/win32_platform.h"
-
-namespace zarn::win32 {
-
-Win32Platform::~Win32Platform() {
-    if (instanceMutex_ != nullptr) CloseHandle(instanceMutex_);
-}
-
-std::string processCommandLine() {
-    const char* line = GetCommandLineA();
-    return line != nullptr ? line : "";
-}
-
-}  // namespace zarn::win32
+#include "platform/win32/win32_platform_state.h"
 
 namespace zarn {
 
+// Windows has no kernel copy between two files that the port could use, so every move
+// goes through the caller's buffer whatever way is asked for.
+SystemPlatform::SystemPlatform(TransferWay /*allowed*/) : state_(std::make_unique<State>()) {}
+
+SystemPlatform::~SystemPlatform() {
+    if (state_->instanceMutex != nullptr) CloseHandle(state_->instanceMutex);
+}
+
+std::uint64_t SystemPlatform::moveData(File& from, File& to, std::uint64_t count,
+                                       std::span<std::uint8_t> scratch) {
+    return Platform::moveData(from, to, count, scratch);
+}
+
+std::uint64_t SystemPlatform::moveDataAt(File& from, std::uint64_t fromAt, File& to,
+                                         std::uint64_t toAt, std::uint64_t count,
+                                         std::span<std::uint8_t> scratch) {
+    return Platform::moveDataAt(from, fromAt, to, toAt, count, scratch);
+}
+
+InstanceScope SystemPlatform::instanceScope() const {
+    return InstanceScope::EveryStart;
+}
+
+char SystemPlatform::pathSeparator() const {
+    return '\\';
+}
+
 std::unique_ptr<Platform> makeSystemPlatform() {
-    return std::make_unique<win32::Win32Platform>();
+    return std::make_unique<SystemPlatform>();
 }
 
 }  // namespace zarn

@@ -2,24 +2,24 @@
 // After the system header it builds on.
 #include <shellapi.h>
 
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_platform_state.h"
 #include "platform/win32/win32_registry.h"
 #include "text/command_line_quoting.h"
 
-namespace zarn::win32 {
+namespace zarn {
 
-void Win32Platform::registerFileAssociation(const std::string& programFolder) {
+void SystemPlatform::registerFileAssociation(const std::string& programFolder) {
     // Each write stands alone: one that fails (a machine-wide key without the rights to
     // it) leaves the others to be made.
-    for (const RegistryText& value : fileAssociationValues(programFolder)) {
-        static_cast<void>(writeRegistryText(value));
+    for (const win32::RegistryText& value : win32::fileAssociationValues(programFolder)) {
+        static_cast<void>(win32::writeRegistryText(value));
     }
 }
 
 // A folder opens in the file manager with its path as the command-line argument, quoted
 // so that a path ending in a backslash ("C:\Data\") does not escape its closing quote;
 // the shell's own way quotes it naively.
-void Win32Platform::openDocument(const std::string& path) {
+void SystemPlatform::openDocument(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         const std::string argument = quotedCommandLineArgument(path);
@@ -29,4 +29,4 @@ void Win32Platform::openDocument(const std::string& path) {
     ShellExecuteA(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-}  // namespace zarn::win32
+}  // namespace zarn

@@ -1,11 +1,12 @@
 #include "platform/windows_entry.h"
 
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_headers.h"
 
 namespace zarn {
 
 std::string windowsCommandLine() {
-    return win32::processCommandLine();
+    const char* line = GetCommandLineA();
+    return line != nullptr ? line : "";
 }
 
 }  // namespace zarn

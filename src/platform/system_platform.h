@@ -1,26 +1,33 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_file.h"
 
-namespace zarn::posix {
+namespace zarn {
 
-// The Linux platform. Its operations live in files by concern, named as on Windows:
-// posix_files.cpp (files and folders), posix_memory_process.cpp, posix_folders.cpp
-// (where things are), posix_shell.cpp (shell integration), posix_terminal.cpp.
-class PosixPlatform final : public Platform {
+// The ways bytes move from one file to another: inside the kernel (copy_file_range on
+// Linux), or through the caller's buffer with reads and writes. Best lets the platform
+// choose; the other two force one way, for tests of each. A system without a kernel
+// copy always moves through the buffer.
+enum class TransferWay { Best, KernelCopy, ThroughBuffer };
+
+// The platform of the system this program is built for. Only one system is compiled
+// into a build, so the class is declared once here and implemented by the files of
+// platform/posix/ or platform/win32/, by concern: *_files.cpp (files and folders),
+// *_memory_process.cpp, *_folders.cpp (where things are), *_shell.cpp (shell
+// integration). What each system holds is its State (*_platform_state.h).
+class SystemPlatform final : public Platform {
 public:
-    // allowed forces the way data moves between files, for tests; Best lets the
-    // platform choose (transferWayFor in posix_file.cpp).
-    explicit PosixPlatform(TransferWay allowed = TransferWay::Best) : allowedWay_(allowed) {}
-    ~PosixPlatform() override;
-    PosixPlatform(const PosixPlatform&) = delete;
-    PosixPlatform& operator=(const PosixPlatform&) = delete;
+    explicit SystemPlatform(TransferWay allowed = TransferWay::Best);
+    ~SystemPlatform() override;
+    SystemPlatform(const SystemPlatform&) = delete;
+    SystemPlatform& operator=(const SystemPlatform&) = delete;
 
     // ---- files and folders
     [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
@@ -56,7 +63,7 @@ public:
     void startThread(std::function<void()> routine) override;
     void sleepMilliseconds(unsigned milliseconds) override;
     [[nodiscard]] bool claimSingleInstance() override;
-    [[nodiscard]] InstanceScope instanceScope() const override { return InstanceScope::WindowOnly; }
+    [[nodiscard]] InstanceScope instanceScope() const override;
     [[nodiscard]] std::string instanceLockName() override;
 
     // ---- errors
@@ -73,12 +80,11 @@ public:
     void registerFileAssociation(const std::string& programFolder) override;
     void openDocument(const std::string& path) override;
 
-    [[nodiscard]] char pathSeparator() const override { return '/'; }
+    [[nodiscard]] char pathSeparator() const override;
 
 private:
-    TransferWay allowedWay_;
-    // The descriptor of the held single-instance lock file, or -1.
-    int instanceLock_ = -1;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
-}  // namespace zarn::posix
+}  // namespace zarn
