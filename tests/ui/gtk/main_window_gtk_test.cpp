@@ -175,6 +175,43 @@ TEST_F(GtkMainWindowTest, JoinsASetItMadeByteForByte) {
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
 }
 
+// The recovery field sets the volumes the split writes beside the set, and Verify on the
+// loaded set names the segment that went missing.
+TEST_F(GtkMainWindowTest, RecoveryVolumesAreWrittenAndVerifyNamesALostSegment) {
+    std::string report;
+    run([&](GtkDialogWindow& main) {
+        prepareSplit(main);
+        check(isEnabled(main, kRecoveryField), "the recovery field is off in a split");
+        check(!isEnabled(main, kVerifyButton), "Verify is on in a split");
+        typeText(main, kRecoveryField, "1");
+        check(waitFor([&] { return main.itemText(kRecoveryField) == "1"; }),
+              "the recovery field did not take the number");
+        click(main, kStartButton);
+        finishJob(main, "");
+        std::filesystem::remove(temp.file("out/film0002.zrn"));
+        typeText(main, kFileField, temp.file("out/film0001.zrn"));
+        check(waitFor([&] { return main.itemText(kStartButton) == "Go UnZarn!"; }),
+              "the set did not load");
+        check(!isEnabled(main, kRecoveryField), "the recovery field is on in a join");
+        check(waitFor([&] { return isEnabled(main, kVerifyButton); }), "Verify is off");
+        click(main, kVerifyButton);
+        GtkDialogWindow* view = nullptr;
+        check(waitFor([&] {
+                  view = findWindow(noticeDialogTable());
+                  return view != nullptr && isShown(*view, kNoticeTextView);
+              }),
+              "Verify showed no report");
+        if (view == nullptr) return;
+        report = view->itemText(kNoticeTextView);
+        check(ownerOf(*view) == main.topLevel(), "the report is not the main window's");
+        screenshot(view->topLevel(), "gtk-notice-verify-report");
+        answer(view, kNoticeContinue);
+    });
+    EXPECT_NE(report.find("film0002.zrn: missing"), std::string::npos) << report;
+    EXPECT_TRUE(std::filesystem::exists(temp.file("out/film.par2")));
+    EXPECT_TRUE(std::filesystem::exists(temp.file("out/film.vol00+01.par2")));
+}
+
 TEST_F(GtkMainWindowTest, QuestionFromTheWorkerThreadIsAnsweredAndTheJobGoesOn) {
     std::filesystem::create_directories(temp.file("out"));
     zarn::testing::writeBytes(temp.file("out/film0002.zrn"), {1, 2, 3});
