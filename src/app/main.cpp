@@ -28,7 +28,7 @@ constexpr int kUsageExitCode = 2;
 // with the reason, when no window can be opened.
 bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
                 std::string& whyNot) {
-    const std::unique_ptr<zarn::ui::gtk::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot);
+    const std::unique_ptr<zarn::ui::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot);
     if (!ui) return false;
     // From here on every notice is the window's notice dialog, and documents open with
     // the desktop's application for them.
@@ -57,8 +57,7 @@ bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
 [[nodiscard]] bool claimTheWindowsLock(zarn::Program& program) {
     if (zarn::claimInstanceForWindow(program)) return true;
     std::string whyNot;
-    if (const std::unique_ptr<zarn::ui::gtk::ProgramUi> ui =
-            zarn::ui::gtk::startProgramUi(whyNot)) {
+    if (const std::unique_ptr<zarn::ui::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot)) {
         zarn::NoticeState notice;
         notice.line2 = "Zarn is already running.";
         ui->notices().run(notice);

@@ -14,14 +14,13 @@
 #include "platform/terminal.h"
 #include "platform/windows_entry.h"
 #include "ui/win32/program_ui.h"
-#include "ui/win32/wizard_entry.h"
 
 int main() {
     const zarn::CommandLineText arguments(zarn::windowsCommandLine());
     const std::unique_ptr<zarn::Platform> platform = zarn::makeSystemPlatform();
     const std::unique_ptr<zarn::Terminal> terminal = zarn::makeSystemTerminal();
     zarn::TerminalScreen screen(*terminal);
-    const std::unique_ptr<zarn::ui::win32::ProgramUi> ui = zarn::ui::win32::makeProgramUi();
+    const std::unique_ptr<zarn::ui::ProgramUi> ui = zarn::ui::win32::makeProgramUi();
     zarn::Program program(*platform, ui->notices(), screen, arguments);
 
     const zarn::StartUpOutcome outcome = zarn::startUp(program);
@@ -31,7 +30,7 @@ int main() {
         return arguments.argument(n, out) == zarn::ArgumentStatus::Found;
     };
     const std::unique_ptr<zarn::ui::WizardRunner> wizard =
-        zarn::ui::win32::makeWin32Wizard(program.jobContext(), program.folders, reader);
+        ui->makeWizard(program.jobContext(), program.folders, reader);
     // Without a window there is nothing to wait for: the process ends as though the
     // window had closed at once.
     (void)ui->runMainWindow(program.jobContext(), program.folders, reader, wizard.get());

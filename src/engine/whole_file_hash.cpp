@@ -215,18 +215,9 @@ std::optional<WholeFileDigest> BackgroundFileHash::wait() {
 
 std::uint64_t copyThroughHash(File& from, File& to, std::uint64_t count,
                               std::span<std::uint8_t> scratch, WholeFileHash& hash) {
-    if (scratch.empty()) return 0;
-    std::uint64_t moved = 0;
-    while (moved < count) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, scratch.size()));
-        const std::size_t got = from.readInto(scratch.first(piece));
-        const std::size_t put = to.writeFrom(scratch.first(got));
-        hash.update(scratch.first(put));
-        moved += put;
-        if (got != piece || put != got) break;
-    }
-    return moved;
+    return copyThroughBuffer(
+        from, to, count, scratch,
+        [&hash](std::span<const std::uint8_t> written) { hash.update(written); });
 }
 
 }  // namespace zarn

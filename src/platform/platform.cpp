@@ -10,6 +10,27 @@ namespace {
 // so that the calls made while a failure is handled cannot overwrite its reason.
 thread_local int noted = 0;
 
+// The one copy loop through a buffer: each piece is read, written and shown to the
+// observer as written, until count bytes are down or a read or write falls short. The
+// reader and writer are told how many bytes have moved before their piece.
+template <typename ReadPiece, typename WritePiece>
+std::uint64_t copyInPieces(std::uint64_t count, std::span<std::uint8_t> scratch,
+                           ReadPiece readPiece, WritePiece writePiece,
+                           const CopyObserver& observe) {
+    if (scratch.empty()) return 0;
+    std::uint64_t moved = 0;
+    while (moved < count) {
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, scratch.size()));
+        const std::size_t got = readPiece(moved, scratch.first(piece));
+        const std::size_t put = writePiece(moved, scratch.first(got));
+        if (observe) observe(scratch.first(put));
+        moved += put;
+        if (got != piece || put != got) break;
+    }
+    return moved;
+}
+
 }  // namespace
 
 int lastSystemError() {
@@ -21,33 +42,25 @@ void noteSystemError(int code) {
 }
 
 std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
-                                std::span<std::uint8_t> scratch) {
-    if (scratch.empty()) return 0;
-    std::uint64_t moved = 0;
-    while (moved < count) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, scratch.size()));
-        const std::size_t got = from.readInto(scratch.first(piece));
-        const std::size_t put = to.writeFrom(scratch.first(got));
-        moved += put;
-        if (got != piece || put != got) break;
-    }
-    return moved;
+                                std::span<std::uint8_t> scratch, const CopyObserver& observe) {
+    return copyInPieces(
+        count, scratch,
+        [&](std::uint64_t, std::span<std::uint8_t> piece) { return from.readInto(piece); },
+        [&](std::uint64_t, std::span<const std::uint8_t> piece) { return to.writeFrom(piece); },
+        observe);
 }
 
 std::uint64_t copyAtThroughBuffer(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
                                   std::uint64_t count, std::span<std::uint8_t> scratch) {
-    if (scratch.empty()) return 0;
-    std::uint64_t moved = 0;
-    while (moved < count) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, scratch.size()));
-        const std::size_t got = from.readAt(fromAt + moved, scratch.first(piece));
-        const std::size_t put = to.writeAt(toAt + moved, scratch.first(got));
-        moved += put;
-        if (got != piece || put != got) break;
-    }
-    return moved;
+    return copyInPieces(
+        count, scratch,
+        [&](std::uint64_t moved, std::span<std::uint8_t> piece) {
+            return from.readAt(fromAt + moved, piece);
+        },
+        [&](std::uint64_t moved, std::span<const std::uint8_t> piece) {
+            return to.writeAt(toAt + moved, piece);
+        },
+        {});
 }
 
 int commonExitCode(ExitReason reason, int transferError, int alreadyRunning) {

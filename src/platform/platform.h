@@ -238,10 +238,15 @@ public:
     [[nodiscard]] virtual char pathSeparator() const = 0;
 };
 
+// Sees each piece of a copy through a buffer once it is written, in order.
+using CopyObserver = std::function<void(std::span<const std::uint8_t> written)>;
+
 // Moves data through the caller's buffer with plain reads and writes. The generic form
-// of Platform::moveData, also used where a faster way is not available.
+// of Platform::moveData, also used where a faster way is not available, and where the
+// bytes must be seen on their way (observe, when given).
 [[nodiscard]] std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,
-                                              std::span<std::uint8_t> scratch);
+                                              std::span<std::uint8_t> scratch,
+                                              const CopyObserver& observe = {});
 
 // The same through the caller's buffer with reads and writes at positions: the generic
 // form of Platform::moveDataAt.

@@ -1,10 +1,15 @@
-// What the platforms of both systems do alike: files are opened and created through the
-// system file (system_file.h), whose functions each system implements.
+// What the platforms of both systems do alike: they are made the same way, and files are
+// opened and created through the system file (system_file.h), whose functions each
+// system implements.
 #include "platform/system_platform.h"
 
 #include "platform/system_file.h"
 
 namespace zarn {
+
+std::unique_ptr<Platform> makeSystemPlatform() {
+    return std::make_unique<SystemPlatform>();
+}
 
 std::unique_ptr<File> SystemPlatform::openForReading(const std::string& path, Sharing sharing) {
     return openExisting(

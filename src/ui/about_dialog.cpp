@@ -65,4 +65,12 @@ void AboutDialog::onCommand(DialogWindow& dialog, int id) {
     }
 }
 
+std::function<void(Window&)> aboutDialogRunner(ModalDialogs& dialogs, Platform& platform,
+                                               const Folders& folders, std::string systemName) {
+    return [&dialogs, &platform, &folders, systemName = std::move(systemName)](Window& owner) {
+        AboutDialog about(platform, folders.programFolder, folders.dataFolder, systemName);
+        dialogs.runModal(aboutDialogTable(), about, &owner);
+    };
+}
+
 }  // namespace zarn::ui

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "persist/folders.h"
 #include "platform/platform.h"
 #include "ui/dialog_window.h"
 
@@ -37,5 +39,12 @@ private:
     std::string dataFolder_;
     std::string systemName_;
 };
+
+// What the main window's about command runs: the about dialog over the program's
+// folders and the system's name, modal over its owner through the renderer's dialogs.
+[[nodiscard]] std::function<void(Window&)> aboutDialogRunner(ModalDialogs& dialogs,
+                                                             Platform& platform,
+                                                             const Folders& folders,
+                                                             std::string systemName);
 
 }  // namespace zarn::ui

@@ -29,8 +29,4 @@ char SystemPlatform::pathSeparator() const {
     return '\\';
 }
 
-std::unique_ptr<Platform> makeSystemPlatform() {
-    return std::make_unique<SystemPlatform>();
-}
-
 }  // namespace zarn

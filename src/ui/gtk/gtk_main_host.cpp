@@ -1,11 +1,11 @@
-#include "ui/gtk/gtk_main_host.h"
+#include "ui/renderer_main_host.h"
 
 #include "ui/gtk/gtk_keep_above.h"
 #include "ui/gtk/gtk_modal_dialogs.h"
 #include "ui/gtk/gtk_window.h"
 #include "ui/main_window.h"
 
-namespace zarn::ui::gtk {
+namespace zarn::ui {
 
 namespace {
 
@@ -60,10 +60,10 @@ void addPattern(GtkFileFilter* filter, std::string_view pattern) {
 
 }  // namespace
 
-std::optional<std::string> GtkMainWindowHost::chooseFileToOpen(
+std::optional<std::string> RendererMainWindowHost::chooseFileToOpen(
     Window& owner, std::string_view initialPath, std::span<const FileFilter> filters) {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        "Open", topLevelOf(&owner), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+        "Open", gtk::topLevelOf(&owner), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     for (const FileFilter& entry : filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
         const std::string name(entry.name);
@@ -81,33 +81,31 @@ std::optional<std::string> GtkMainWindowHost::chooseFileToOpen(
     return runChooser(chooser);
 }
 
-std::optional<std::string> GtkMainWindowHost::browseForFolder(Window& owner,
-                                                              std::string_view title) {
+std::optional<std::string> RendererMainWindowHost::browseForFolder(Window& owner,
+                                                                   std::string_view title) {
     const std::string caption(title);
     GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new(caption.c_str(), topLevelOf(&owner),
+        gtk_file_chooser_native_new(caption.c_str(), gtk::topLevelOf(&owner),
                                     GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
     return runChooser(chooser);
 }
 
-void GtkMainWindowHost::showAbout(Window& owner) {
-    if (showAbout_) showAbout_(owner);
-}
-
 // Linux has no system menu: the command goes into the window's context menu, where the
 // window system can carry it out at all.
-void GtkMainWindowHost::resetSystemMenu(Window& owner, int command, std::string_view text) {
-    auto* window = dynamic_cast<GtkDialogWindow*>(&owner);
-    if (window == nullptr || !canKeepAbove(window->content())) return;
+void RendererMainWindowHost::resetSystemMenu(Window& owner, int command, std::string_view text) {
+    auto* window = dynamic_cast<gtk::GtkDialogWindow*>(&owner);
+    if (window == nullptr || !gtk::canKeepAbove(window->content())) return;
     window->addContextCommand(command, text);
 }
 
-void GtkMainWindowHost::setButtonIcon(Window& owner, int id, int iconId) {
-    if (auto* window = dynamic_cast<GtkDialogWindow*>(&owner)) window->setButtonIcon(id, iconId);
+void RendererMainWindowHost::setButtonIcon(Window& owner, int id, int iconId) {
+    if (auto* window = dynamic_cast<gtk::GtkDialogWindow*>(&owner))
+        window->setButtonIcon(id, iconId);
 }
 
-void GtkMainWindowHost::quit() {
-    if (loop_ != nullptr) g_main_loop_quit(loop_);
+// GTK shows a widget's tooltip by itself; there is no window to make for it.
+void RendererMainWindowHost::createTooltipWindow(Window& owner) {
+    (void)owner;
 }
 
-}  // namespace zarn::ui::gtk
+}  // namespace zarn::ui

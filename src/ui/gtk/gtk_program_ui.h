@@ -3,26 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/job_context.h"
-#include "engine/notices.h"
-#include "persist/folders.h"
-#include "ui/main_window.h"
+#include "platform/platform.h"
+#include "ui/program_ui.h"
 
 namespace zarn::ui::gtk {
-
-// The Linux program's windows as the process entry sees them, without GTK's headers: the
-// notice dialog for every message, the main window with its main loop, and the wizard.
-class ProgramUi {
-public:
-    virtual ~ProgramUi() = default;
-    [[nodiscard]] virtual Notices& notices() = 0;
-    // Runs the main window until it is gone. False when it could not be made.
-    [[nodiscard]] virtual bool runMainWindow(JobContext context, const Folders& folders,
-                                             ArgumentReader arguments, WizardRunner* wizard) = 0;
-    [[nodiscard]] virtual std::unique_ptr<WizardRunner> makeWizard(JobContext context,
-                                                                   const Folders& folders,
-                                                                   ArgumentReader arguments) = 0;
-};
 
 // The program's platform as the windows use it: documents open with the desktop's
 // default application for them.

@@ -7,11 +7,11 @@
 
 #include "ui/about_dialog.h"
 #include "ui/gtk/gtk_desktop_platform.h"
-#include "ui/gtk/gtk_main_host.h"
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_program_ui.h"
 #include "ui/gtk/gtk_wizard_sheet.h"
 #include "ui/main_window_table.h"
+#include "ui/renderer_main_host.h"
 
 namespace zarn::ui::gtk {
 
@@ -34,22 +34,6 @@ std::string distributionName() {
     return {};
 }
 
-class GtkProgramUi final : public ProgramUi {
-public:
-    Notices& notices() override { return ui_.notices(); }
-    bool runMainWindow(JobContext context, const Folders& folders, ArgumentReader arguments,
-                       WizardRunner* wizard) override {
-        return ui_.runMainWindow(context, folders, std::move(arguments), wizard);
-    }
-    std::unique_ptr<WizardRunner> makeWizard(JobContext context, const Folders& folders,
-                                             ArgumentReader arguments) override {
-        return std::make_unique<GtkWizard>(context, folders, std::move(arguments));
-    }
-
-private:
-    GtkUi ui_;
-};
-
 }  // namespace
 
 bool startGtk() {
@@ -66,12 +50,9 @@ bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentRe
                           WizardRunner* wizard) {
     main_ = std::make_unique<GtkDialogWindow>(mainDialogTable(), GtkDialogWindow::Kind::TopLevel);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    Platform& platform = context.platform;
-    GtkMainWindowHost host(loop, [&](Window& owner) {
-        AboutDialog about(platform, folders.programFolder, folders.dataFolder,
-                          operatingSystemName());
-        dialogs_.runModal(aboutDialogTable(), about, &owner);
-    });
+    RendererMainWindowHost host(
+        aboutDialogRunner(dialogs_, context.platform, folders, operatingSystemName()),
+        [loop] { g_main_loop_quit(loop); });
     MainWindow main(
         MainWindowPorts{context, notices_, *main_, host, folders, std::move(arguments), wizard});
     main_->setEvents(&main);
@@ -82,6 +63,11 @@ bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentRe
     if (!main_->destroyed()) main_->destroy();
     g_main_loop_unref(loop);
     return true;
+}
+
+std::unique_ptr<WizardRunner> GtkUi::makeWizard(JobContext context, const Folders& folders,
+                                                ArgumentReader arguments) {
+    return std::make_unique<GtkWizard>(context, folders, std::move(arguments));
 }
 
 std::string operatingSystemName() {
@@ -114,7 +100,7 @@ std::unique_ptr<ProgramUi> startProgramUi(std::string& whyNot) {
         whyNot = "GTK could not open the display";
         return nullptr;
     }
-    return std::make_unique<GtkProgramUi>();
+    return std::make_unique<GtkUi>();
 }
 
 }  // namespace zarn::ui::gtk

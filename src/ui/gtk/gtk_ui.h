@@ -10,26 +10,31 @@
 #include "ui/gtk/gtk_window.h"
 #include "ui/main_window.h"
 #include "ui/notice_dialog.h"
+#include "ui/program_ui.h"
 #include "ui/window_notices.h"
 
 namespace zarn::ui::gtk {
 
 // The GTK user interface of the program: the notice dialog for every message, and the
 // main window with its main loop. One per process, made on the thread GTK was started on.
-class GtkUi {
+class GtkUi final : public ProgramUi {
 public:
     GtkUi();
-    ~GtkUi();
+    ~GtkUi() override;
     GtkUi(const GtkUi&) = delete;
     GtkUi& operator=(const GtkUi&) = delete;
 
     // Notices without an owner (a batch run's), through the notice dialog.
-    [[nodiscard]] Notices& notices() { return unowned_; }
+    [[nodiscard]] Notices& notices() override { return unowned_; }
 
     // Makes the main window from its table, shows it and runs the main loop until the
     // window is gone.
     [[nodiscard]] bool runMainWindow(JobContext context, const Folders& folders,
-                                     ArgumentReader arguments, WizardRunner* wizard = nullptr);
+                                     ArgumentReader arguments,
+                                     WizardRunner* wizard = nullptr) override;
+    [[nodiscard]] std::unique_ptr<WizardRunner> makeWizard(JobContext context,
+                                                           const Folders& folders,
+                                                           ArgumentReader arguments) override;
 
     // The main window of the last run; it stays (without widgets) as long as this object,
     // so that a worker still holding it after the window closed finds nothing to touch.

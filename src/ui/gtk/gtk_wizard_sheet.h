@@ -2,10 +2,10 @@
 
 #include "engine/job_context.h"
 #include "persist/folders.h"
-#include "ui/gtk/gtk_main_host.h"
 #include "ui/gtk/gtk_modal_dialogs.h"
 #include "ui/main_window.h"
 #include "ui/notice_dialog.h"
+#include "ui/renderer_main_host.h"
 #include "ui/wizard.h"
 #include "ui/wizard_sheet.h"
 
@@ -31,7 +31,7 @@ public:
 
 private:
     GtkWizardSheets sheets_;
-    GtkMainWindowHost shell_;
+    RendererMainWindowHost shell_;
     GtkModalDialogs dialogs_;
     DialogNotices notices_;
     Wizard wizard_;

@@ -1,4 +1,4 @@
-#include "ui/win32/win32_main_host.h"
+#include "ui/renderer_main_host.h"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "ui/win32/win32_modal_dialogs.h"
 #include "ui/win32/win32_window.h"
 
-namespace zarn::ui::win32 {
+namespace zarn::ui {
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr std::size_t kPathBuffer = kMaxFieldText + 1;
 
 }  // namespace
 
-std::optional<std::string> Win32MainWindowHost::chooseFileToOpen(
+std::optional<std::string> RendererMainWindowHost::chooseFileToOpen(
     Window& owner, std::string_view initialPath, std::span<const FileFilter> filters) {
     // Pairs of texts ending in NUL, and one more NUL after the last pair.
     std::string filter;
@@ -29,7 +29,7 @@ std::optional<std::string> Win32MainWindowHost::chooseFileToOpen(
 
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = handleOf(&owner);
+    dialog.hwndOwner = win32::handleOf(&owner);
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path.data();
@@ -40,11 +40,11 @@ std::optional<std::string> Win32MainWindowHost::chooseFileToOpen(
     return std::string(path.data());
 }
 
-std::optional<std::string> Win32MainWindowHost::browseForFolder(Window& owner,
-                                                                std::string_view title) {
+std::optional<std::string> RendererMainWindowHost::browseForFolder(Window& owner,
+                                                                   std::string_view title) {
     const std::string titleText(title);
     BROWSEINFOA browse{};
-    browse.hwndOwner = handleOf(&owner);
+    browse.hwndOwner = win32::handleOf(&owner);
     browse.pidlRoot = nullptr;
     browse.lpszTitle = titleText.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX;
@@ -59,12 +59,8 @@ std::optional<std::string> Win32MainWindowHost::browseForFolder(Window& owner,
     return result;
 }
 
-void Win32MainWindowHost::showAbout(Window& owner) {
-    if (showAbout_) showAbout_(owner);
-}
-
-void Win32MainWindowHost::resetSystemMenu(Window& owner, int command, std::string_view text) {
-    HWND window = handleOf(&owner);
+void RendererMainWindowHost::resetSystemMenu(Window& owner, int command, std::string_view text) {
+    HWND window = win32::handleOf(&owner);
     GetSystemMenu(window, TRUE);
     HMENU menu = GetSystemMenu(window, FALSE);
     if (menu == nullptr) return;
@@ -73,26 +69,23 @@ void Win32MainWindowHost::resetSystemMenu(Window& owner, int command, std::strin
     AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(command), item.c_str());
 }
 
-void Win32MainWindowHost::setButtonIcon(Window& owner, int id, int iconId) {
-    HANDLE icon =
-        LoadImageA(instance_, MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
+void RendererMainWindowHost::setButtonIcon(Window& owner, int id, int iconId) {
+    HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16,
+                             16, LR_DEFAULTCOLOR);
     if (icon != nullptr) {
-        SendDlgItemMessageA(handleOf(&owner), id, BM_SETIMAGE, IMAGE_ICON,
+        SendDlgItemMessageA(win32::handleOf(&owner), id, BM_SETIMAGE, IMAGE_ICON,
                             reinterpret_cast<LPARAM>(icon));
     }
 }
 
-void Win32MainWindowHost::createTooltipWindow(Window& owner) {
-    auto* window = dynamic_cast<Win32Window*>(&owner);
+void RendererMainWindowHost::createTooltipWindow(Window& owner) {
+    auto* window = dynamic_cast<win32::Win32Window*>(&owner);
     if (window == nullptr || window->tooltipWindow() != nullptr) return;
-    HWND tooltips = CreateWindowExA(
-        WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, nullptr);
+    HWND tooltips =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                        nullptr, GetModuleHandleA(nullptr), nullptr);
     window->setTooltipWindow(tooltips);
 }
 
-void Win32MainWindowHost::quit() {
-    PostQuitMessage(0);
-}
-
-}  // namespace zarn::ui::win32
+}  // namespace zarn::ui

@@ -64,12 +64,18 @@ RECT rectInParent(HWND dialog, HWND control) {
     return r;
 }
 
-// How far the box may reach to the right: the dialog's edge, the inner edge of a group
-// box around it, or the left edge of the next control on its row.
-int rightBound(HWND dialog, HWND control, const RECT& box) {
+// How far the box may reach on its row: to the right, the dialog's edge, the inner edge
+// of a group box around it, or the left edge of the next control on its row; to the
+// left the same mirrored, for texts that are centred or right-aligned.
+struct RowBounds {
+    int left = 0;
+    int right = 0;
+};
+
+RowBounds rowBounds(HWND dialog, HWND control, const RECT& box) {
     RECT client{};
     GetClientRect(dialog, &client);
-    int bound = client.right;
+    RowBounds bounds{0, static_cast<int>(client.right)};
     for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
          other = GetWindow(other, GW_HWNDNEXT)) {
         // The dialog may not be shown yet: the controls' own style says what will show.
@@ -80,33 +86,15 @@ int rightBound(HWND dialog, HWND control, const RECT& box) {
         const bool around = r.left <= box.left && r.right >= box.right && r.top <= box.top &&
                             r.bottom >= box.bottom;
         if (around) {
-            bound = std::min(bound, static_cast<int>(r.right) - kTextGap);
+            bounds.right = std::min(bounds.right, static_cast<int>(r.right) - kTextGap);
+            bounds.left = std::max(bounds.left, static_cast<int>(r.left) + kTextGap);
         } else if (r.left >= box.right) {
-            bound = std::min(bound, static_cast<int>(r.left));
-        }
-    }
-    return bound;
-}
-
-// The same to the left, for texts that are centred or right-aligned.
-int leftBound(HWND dialog, HWND control, const RECT& box) {
-    int bound = 0;
-    for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr;
-         other = GetWindow(other, GW_HWNDNEXT)) {
-        // The dialog may not be shown yet: the controls' own style says what will show.
-        if (other == control || (GetWindowLongA(other, GWL_STYLE) & WS_VISIBLE) == 0) continue;
-        const RECT r = rectInParent(dialog, other);
-        const bool sameRow = r.top < box.bottom && r.bottom > box.top;
-        if (!sameRow) continue;
-        const bool around = r.left <= box.left && r.right >= box.right && r.top <= box.top &&
-                            r.bottom >= box.bottom;
-        if (around) {
-            bound = std::max(bound, static_cast<int>(r.left) + kTextGap);
+            bounds.right = std::min(bounds.right, static_cast<int>(r.left));
         } else if (r.right <= box.left) {
-            bound = std::max(bound, static_cast<int>(r.right));
+            bounds.left = std::max(bounds.left, static_cast<int>(r.right));
         }
     }
-    return bound;
+    return bounds;
 }
 
 // Widens a top-level dialog about its centre; the controls that reached its right edge
@@ -179,7 +167,8 @@ void fitItem(HWND dialog, HWND item, const Control& control) {
     RECT box = rectInParent(dialog, item);
     const int frame = (box.right - box.left) - client.right;
     int wanted = severalLines ? 0 : room.needed + frame;
-    const int right = rightBound(dialog, item, box);
+    const RowBounds bounds = rowBounds(dialog, item, box);
+    const int right = bounds.right;
     const bool anchoredLeft = (control.style & (kStyleCentred | kStyleRightAligned)) == 0;
     if (severalLines) {
         // The narrowest width up to the bound at which the wrapped text fits its lines.
@@ -193,7 +182,7 @@ void fitItem(HWND dialog, HWND item, const Control& control) {
     int left = box.left;
     int newRight = std::min(right, static_cast<int>(box.left) + wanted);
     if (!anchoredLeft && newRight - left < wanted) {
-        left = std::max(leftBound(dialog, item, box), newRight - wanted);
+        left = std::max(bounds.left, newRight - wanted);
     }
     RECT dialogClient{};
     GetClientRect(dialog, &dialogClient);

@@ -2,11 +2,13 @@
 
 #include "ui/about_dialog.h"
 #include "ui/main_window_table.h"
+#include "ui/renderer_main_host.h"
+#include "ui/win32/program_ui.h"
 #include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
-#include "ui/win32/win32_main_host.h"
 #include "ui/win32/win32_text_fit.h"
 #include "ui/win32/win32_window.h"
+#include "ui/win32/wizard_entry.h"
 
 namespace zarn::ui::win32 {
 
@@ -64,6 +66,15 @@ Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance), dialogs_(instance), 
     oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
 }
 
+std::unique_ptr<WizardRunner> Win32Ui::makeWizard(JobContext context, const Folders& folders,
+                                                  ArgumentReader arguments) {
+    return makeWin32Wizard(context, folders, std::move(arguments));
+}
+
+std::unique_ptr<ProgramUi> makeProgramUi() {
+    return std::make_unique<Win32Ui>(GetModuleHandleA(nullptr));
+}
+
 Win32Ui::~Win32Ui() {
     if (oleStarted_) OleUninitialize();
 }
@@ -78,12 +89,9 @@ bool Win32Ui::runMainWindow(JobContext context, const Folders& folders, Argument
     fitTexts(handle, table);
 
     Win32Window window(handle, table);
-    Platform& platform = context.platform;
-    Win32MainWindowHost host(instance_, [&](Window& owner) {
-        AboutDialog about(platform, folders.programFolder, folders.dataFolder,
-                          operatingSystemName());
-        dialogs_.runModal(aboutDialogTable(), about, &owner);
-    });
+    RendererMainWindowHost host(
+        aboutDialogRunner(dialogs_, context.platform, folders, operatingSystemName()),
+        [] { PostQuitMessage(0); });
     MainWindow main(
         MainWindowPorts{context, notices_, window, host, folders, std::move(arguments), wizard});
     MainWindowMessages messages(main);

@@ -4,8 +4,8 @@
 #include "persist/folders.h"
 #include "ui/main_window.h"
 #include "ui/notice_dialog.h"
+#include "ui/renderer_main_host.h"
 #include "ui/win32/win32_headers.h"
-#include "ui/win32/win32_main_host.h"
 #include "ui/win32/win32_modal_dialogs.h"
 #include "ui/wizard.h"
 #include "ui/wizard_sheet.h"
@@ -31,7 +31,7 @@ public:
     Win32Wizard(HINSTANCE instance, JobContext context, const Folders& folders,
                 ArgumentReader arguments)
         : sheets_(instance),
-          shell_(instance, nullptr),
+          shell_(nullptr, nullptr),
           dialogs_(instance),
           notices_(dialogs_),
           wizard_(WizardPorts{context, notices_, shell_, folders, std::move(arguments), sheets_}) {}
@@ -40,7 +40,7 @@ public:
 
 private:
     Win32WizardSheets sheets_;
-    Win32MainWindowHost shell_;
+    RendererMainWindowHost shell_;
     Win32ModalDialogs dialogs_;
     DialogNotices notices_;
     Wizard wizard_;
