@@ -1,31 +1,61 @@
 #include "recovery/md5.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zarn::recovery {
 
 namespace {
 
-// The sine-derived constants and shift amounts of RFC 1321, in round order.
-constexpr std::uint32_t kSine[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-
-constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
 inline std::uint32_t rotateLeft(std::uint32_t value, int count) {
     return (value << count) | (value >> (32 - count));
 }
 
+// A little-endian word of the block; on a little-endian processor one load, at any
+// alignment, so a block is hashed where it lies without a copy.
 inline std::uint32_t loadLittle32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-           (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    } else {
+        return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+               (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+    }
+}
+
+// The four round functions of RFC 1321, each in a form whose part without b (the word the
+// step before has just made) can be worked out first: F with one operation less than
+// written there, G (in its step) as a sum of two parts that cannot carry into each other.
+inline std::uint32_t roundF(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return d ^ (b & (c ^ d));
+}
+inline std::uint32_t roundH(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return b ^ (c ^ d);
+}
+inline std::uint32_t roundI(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return c ^ (b | ~d);
+}
+
+template <int kShift>
+inline void stepF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t word, std::uint32_t sine) {
+    a = b + rotateLeft(a + word + sine + roundF(b, c, d), kShift);
+}
+template <int kShift>
+inline void stepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t word, std::uint32_t sine) {
+    a = b + rotateLeft(a + word + sine + (c & ~d) + (b & d), kShift);
+}
+template <int kShift>
+inline void stepH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t word, std::uint32_t sine) {
+    a = b + rotateLeft(a + word + sine + roundH(b, c, d), kShift);
+}
+template <int kShift>
+inline void stepI(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t word, std::uint32_t sine) {
+    a = b + rotateLeft(a + word + sine + roundI(b, c, d), kShift);
 }
 
 }  // namespace
@@ -33,40 +63,95 @@ inline std::uint32_t loadLittle32(const std::uint8_t* bytes) {
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::compress(const std::uint8_t* block) {
-    std::uint32_t word[16];
-    for (int i = 0; i < 16; ++i)
-        word[i] = loadLittle32(block + 4 * i);
+    // The sixteen words are loaded once and the 64 steps written out, with the sine-derived
+    // constants and shift amounts of RFC 1321 in its order: the state stays in registers.
+    const std::uint32_t w0 = loadLittle32(block + 0);
+    const std::uint32_t w1 = loadLittle32(block + 4);
+    const std::uint32_t w2 = loadLittle32(block + 8);
+    const std::uint32_t w3 = loadLittle32(block + 12);
+    const std::uint32_t w4 = loadLittle32(block + 16);
+    const std::uint32_t w5 = loadLittle32(block + 20);
+    const std::uint32_t w6 = loadLittle32(block + 24);
+    const std::uint32_t w7 = loadLittle32(block + 28);
+    const std::uint32_t w8 = loadLittle32(block + 32);
+    const std::uint32_t w9 = loadLittle32(block + 36);
+    const std::uint32_t w10 = loadLittle32(block + 40);
+    const std::uint32_t w11 = loadLittle32(block + 44);
+    const std::uint32_t w12 = loadLittle32(block + 48);
+    const std::uint32_t w13 = loadLittle32(block + 52);
+    const std::uint32_t w14 = loadLittle32(block + 56);
+    const std::uint32_t w15 = loadLittle32(block + 60);
     std::uint32_t a = state_[0];
     std::uint32_t b = state_[1];
     std::uint32_t c = state_[2];
     std::uint32_t d = state_[3];
-    // Written as one loop with the round chosen by index: the compiler unrolls it fully,
-    // and the four rounds stay visibly the ones of RFC 1321.
-#pragma GCC unroll 64
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t mixed = 0;
-        int index = 0;
-        const int round = i / 16;
-        if (round == 0) {
-            mixed = d ^ (b & (c ^ d));
-            index = i;
-        } else if (round == 1) {
-            mixed = c ^ (d & (b ^ c));
-            index = (5 * i + 1) % 16;
-        } else if (round == 2) {
-            mixed = b ^ c ^ d;
-            index = (3 * i + 5) % 16;
-        } else {
-            mixed = c ^ (b | ~d);
-            index = (7 * i) % 16;
-        }
-        const std::uint32_t next =
-            b + rotateLeft(a + mixed + kSine[i] + word[index], kShift[round][i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
+    stepF<7>(a, b, c, d, w0, 0xd76aa478);
+    stepF<12>(d, a, b, c, w1, 0xe8c7b756);
+    stepF<17>(c, d, a, b, w2, 0x242070db);
+    stepF<22>(b, c, d, a, w3, 0xc1bdceee);
+    stepF<7>(a, b, c, d, w4, 0xf57c0faf);
+    stepF<12>(d, a, b, c, w5, 0x4787c62a);
+    stepF<17>(c, d, a, b, w6, 0xa8304613);
+    stepF<22>(b, c, d, a, w7, 0xfd469501);
+    stepF<7>(a, b, c, d, w8, 0x698098d8);
+    stepF<12>(d, a, b, c, w9, 0x8b44f7af);
+    stepF<17>(c, d, a, b, w10, 0xffff5bb1);
+    stepF<22>(b, c, d, a, w11, 0x895cd7be);
+    stepF<7>(a, b, c, d, w12, 0x6b901122);
+    stepF<12>(d, a, b, c, w13, 0xfd987193);
+    stepF<17>(c, d, a, b, w14, 0xa679438e);
+    stepF<22>(b, c, d, a, w15, 0x49b40821);
+
+    stepG<5>(a, b, c, d, w1, 0xf61e2562);
+    stepG<9>(d, a, b, c, w6, 0xc040b340);
+    stepG<14>(c, d, a, b, w11, 0x265e5a51);
+    stepG<20>(b, c, d, a, w0, 0xe9b6c7aa);
+    stepG<5>(a, b, c, d, w5, 0xd62f105d);
+    stepG<9>(d, a, b, c, w10, 0x02441453);
+    stepG<14>(c, d, a, b, w15, 0xd8a1e681);
+    stepG<20>(b, c, d, a, w4, 0xe7d3fbc8);
+    stepG<5>(a, b, c, d, w9, 0x21e1cde6);
+    stepG<9>(d, a, b, c, w14, 0xc33707d6);
+    stepG<14>(c, d, a, b, w3, 0xf4d50d87);
+    stepG<20>(b, c, d, a, w8, 0x455a14ed);
+    stepG<5>(a, b, c, d, w13, 0xa9e3e905);
+    stepG<9>(d, a, b, c, w2, 0xfcefa3f8);
+    stepG<14>(c, d, a, b, w7, 0x676f02d9);
+    stepG<20>(b, c, d, a, w12, 0x8d2a4c8a);
+
+    stepH<4>(a, b, c, d, w5, 0xfffa3942);
+    stepH<11>(d, a, b, c, w8, 0x8771f681);
+    stepH<16>(c, d, a, b, w11, 0x6d9d6122);
+    stepH<23>(b, c, d, a, w14, 0xfde5380c);
+    stepH<4>(a, b, c, d, w1, 0xa4beea44);
+    stepH<11>(d, a, b, c, w4, 0x4bdecfa9);
+    stepH<16>(c, d, a, b, w7, 0xf6bb4b60);
+    stepH<23>(b, c, d, a, w10, 0xbebfbc70);
+    stepH<4>(a, b, c, d, w13, 0x289b7ec6);
+    stepH<11>(d, a, b, c, w0, 0xeaa127fa);
+    stepH<16>(c, d, a, b, w3, 0xd4ef3085);
+    stepH<23>(b, c, d, a, w6, 0x04881d05);
+    stepH<4>(a, b, c, d, w9, 0xd9d4d039);
+    stepH<11>(d, a, b, c, w12, 0xe6db99e5);
+    stepH<16>(c, d, a, b, w15, 0x1fa27cf8);
+    stepH<23>(b, c, d, a, w2, 0xc4ac5665);
+
+    stepI<6>(a, b, c, d, w0, 0xf4292244);
+    stepI<10>(d, a, b, c, w7, 0x432aff97);
+    stepI<15>(c, d, a, b, w14, 0xab9423a7);
+    stepI<21>(b, c, d, a, w5, 0xfc93a039);
+    stepI<6>(a, b, c, d, w12, 0x655b59c3);
+    stepI<10>(d, a, b, c, w3, 0x8f0ccc92);
+    stepI<15>(c, d, a, b, w10, 0xffeff47d);
+    stepI<21>(b, c, d, a, w1, 0x85845dd1);
+    stepI<6>(a, b, c, d, w8, 0x6fa87e4f);
+    stepI<10>(d, a, b, c, w15, 0xfe2ce6e0);
+    stepI<15>(c, d, a, b, w6, 0xa3014314);
+    stepI<21>(b, c, d, a, w13, 0x4e0811a1);
+    stepI<6>(a, b, c, d, w4, 0xf7537e82);
+    stepI<10>(d, a, b, c, w11, 0xbd3af235);
+    stepI<15>(c, d, a, b, w2, 0x2ad7d2bb);
+    stepI<21>(b, c, d, a, w9, 0xeb86d391);
     state_[0] += a;
     state_[1] += b;
     state_[2] += c;

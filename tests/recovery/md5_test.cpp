@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zarn::recovery {
 namespace {
@@ -60,6 +61,20 @@ TEST(Md5, PiecesGiveTheDigestOfTheWhole) {
     padded[0] = 'a';
     padded[1] = 'b';
     EXPECT_EQ(zeros.finish(), md5OfText(padded));
+}
+
+// Blocks are hashed where they lie, at any alignment; a long input runs through many of them.
+TEST(Md5, GivesTheSameDigestAtEveryAlignment) {
+    const std::string million(1'000'000, 'a');
+    EXPECT_EQ(hexOf(md5OfText(million)), "7707d6ae4e027c70eea2a935c2296f21");
+    std::vector<std::uint8_t> buffer(4096 + 8);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (std::size_t shift : {1u, 2u, 3u, 5u}) {
+        std::vector<std::uint8_t> moved(buffer.begin() + static_cast<std::ptrdiff_t>(shift),
+                                        buffer.begin() + static_cast<std::ptrdiff_t>(shift) + 4096);
+        EXPECT_EQ(md5Of({buffer.data() + shift, 4096}), md5Of(moved)) << shift;
+    }
 }
 
 }  // namespace
