@@ -1,7 +1,8 @@
 #include "engine/set_recovery.h"
 
 #include <algorithm>
-#include <thread>
+#include <chrono>
+#include <future>
 
 #include "engine/prompts.h"
 #include "engine/segment_format.h"
@@ -198,14 +199,12 @@ void SetRecoveryWriter::finish() {
     const std::uint32_t start =
         std::min<std::uint32_t>(99, job.segmentCount * job.percentPerSegment);
     recovery::PassProgress& progress = state_->progress;
-    recovery::VolumeResult result = recovery::VolumeResult::Written;
-    std::atomic<bool> finished{false};
-    // The writer runs on a thread of its own only so that this one can show how far it got.
-    std::thread writer([&] {
-        result = state_->builder->finish();
-        finished = true;
-    });
-    while (!finished.load()) {
+    // The writer runs on a thread of its own only so that this one can show how far it got;
+    // the wait ends as soon as it is done rather than at the next look.
+    std::future<recovery::VolumeResult> writer =
+        std::async(std::launch::async, [&builder = *state_->builder] { return builder.finish(); });
+    while (writer.wait_for(std::chrono::milliseconds(kProgressPollMilliseconds)) !=
+           std::future_status::ready) {
         const std::uint64_t total = progress.bytesTotal.load();
         if (total > 0) {
             const std::uint64_t share =
@@ -213,9 +212,8 @@ void SetRecoveryWriter::finish() {
             job.setPhase(static_cast<std::uint32_t>(JobPhase::Progress) + start +
                          static_cast<std::uint32_t>(share));
         }
-        context_.platform.sleepMilliseconds(kProgressPollMilliseconds);
     }
-    writer.join();
+    const recovery::VolumeResult result = writer.get();
     state_->builder.reset();
     switch (result) {
         case recovery::VolumeResult::Written:

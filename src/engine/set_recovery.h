@@ -47,7 +47,7 @@ public:
     SetRecoveryWriter(const SetRecoveryWriter&) = delete;
     SetRecoveryWriter& operator=(const SetRecoveryWriter&) = delete;
 
-    // Segment `number` is written and closed for good.
+    // Segment `number` is written and closed for good. Safe on any thread.
     void segmentComplete(std::uint32_t number);
     // Takes the segments not named yet as complete, and writes the recovery files.
     void finish();

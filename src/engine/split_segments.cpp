@@ -180,7 +180,7 @@ unsigned splitThreadsFor(const JobContext& context, unsigned processors) {
 
 void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> first,
                        std::uint64_t segmentBytes, std::uint32_t scrambledKB,
-                       std::shared_ptr<File>* keptFirst) {
+                       std::shared_ptr<File>* keptFirst, const SegmentClosed& closed) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
     Platform& platform = context.platform;
@@ -219,7 +219,8 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
         move.dataAt = job.dataOffset;
         move.count = std::min(segmentBytes, job.fileSize - sourceAt);
         move.scrambledEnd = job.encrypt ? scrambledLength(scrambledKB, move.count) : 0;
-        if (number == 1 && keptFirst != nullptr) *keptFirst = move.segment;
+        const bool kept = number == 1 && keptFirst != nullptr;
+        if (kept) *keptFirst = move.segment;
         sourceAt += move.count;
         if (!batchFile) job.dataOffset = kLaterSegmentDataOffset;
 
@@ -231,23 +232,29 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
                 break;
             }
             platform.noteFinishedFile(move.segmentPath);
+            move.segment.reset();
+            if (closed && !kept) closed(number);
             continue;
         }
         JobProgress& progress = job.progress;
         const std::string& sourcePath = run.wholeFilePath;
         const std::uint64_t sourceLength = job.fileSize;
-        pool.handOver(number, [&platform, &progress, &key, &failure, &sourcePath, sourceLength,
-                               number, move](std::span<std::uint8_t> buffer) {
-            clearSystemError();
-            if (movePart(platform, move, key, 0, move.count, buffer) != move.count) {
-                failure.note(number, moveFailure(platform, sourcePath, move, sourceLength));
-                return false;
-            }
-            // Every byte of this segment is in: from here on a failure leaves it be.
-            platform.noteFinishedFile(move.segmentPath);
-            progress.bytesMoved.fetch_add(move.count);
-            return true;
-        });
+        pool.handOver(
+            number, [&platform, &progress, &key, &failure, &sourcePath, &closed, sourceLength,
+                     number, kept, move = std::move(move)](std::span<std::uint8_t> buffer) mutable {
+                clearSystemError();
+                if (movePart(platform, move, key, 0, move.count, buffer) != move.count) {
+                    failure.note(number, moveFailure(platform, sourcePath, move, sourceLength));
+                    return false;
+                }
+                // Every byte of this segment is in: from here on a failure leaves it be.
+                platform.noteFinishedFile(move.segmentPath);
+                progress.bytesMoved.fetch_add(move.count);
+                // Closed before it is told, so that a reader may open it on any system.
+                move.segment.reset();
+                if (closed && !kept) closed(number);
+                return true;
+            });
     }
     // What is in flight finishes first, so that a failure's notice is the job's last word
     // and an abandoned job leaves the segments before it complete.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/segment_copier.h"
@@ -16,9 +17,13 @@ namespace zarn {
 // job scrambles. Returns when every segment has moved or the job was abandoned; a segment
 // that does not get through ends the process with the write-error notice, once the
 // segments in flight have stopped. keptFirst receives segment 1 still open when asked.
+// closed (may be empty) is told the number of each segment whose every byte is in and
+// whose file is closed, as soon as it is, on the thread that moved it: the segments of
+// a pool finish out of order. Segment 1 kept open is not told.
+using SegmentClosed = std::function<void(std::uint32_t number)>;
 void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> first,
                        std::uint64_t segmentBytes, std::uint32_t scrambledKB,
-                       std::shared_ptr<File>* keptFirst);
+                       std::shared_ptr<File>* keptFirst, const SegmentClosed& closed = {});
 
 // How many pool threads a split with this many processors uses: EngineOptions can set
 // it, a job with a medium per segment uses none.

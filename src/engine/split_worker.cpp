@@ -180,12 +180,18 @@ void runSplit(JobContext& context, JobDisplay* display) {
     }
 
     job.percentPerSegment = 100 / (job.segmentCount + 1);
-    // Segment 1 stays open until the record that follows the data can go into it.
-    // The segments move on several threads and complete out of order: the volumes take
-    // them all once they are in (finish), rather than one by one.
+    // Segment 1 stays open until the record that follows the data can go into it. The
+    // others are hashed for the volumes as soon as each is closed, in whatever order the
+    // threads finish them, while the rest are still moving.
     std::shared_ptr<File> firstSegment;
+    SegmentClosed closed;
+    if (recoveryWriter) {
+        closed = [writer = recoveryWriter.get()](std::uint32_t number) {
+            writer->segmentComplete(number);
+        };
+    }
     splitIntoSegments(run, *source, std::move(segment), segmentBytes, bufferSizeKB,
-                      backgroundHash ? &firstSegment : nullptr);
+                      backgroundHash ? &firstSegment : nullptr, closed);
     if (isAbandoned(job)) return;
     source.reset();
 
@@ -199,6 +205,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
                                      digest ? segmentPath(run.segmentPathBase, 1) : job.inputPath));
         }
         firstSegment.reset();
+        if (recoveryWriter) recoveryWriter->segmentComplete(1);
     }
 
     if (recoveryWriter) recoveryWriter->finish();

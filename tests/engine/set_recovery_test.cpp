@@ -53,6 +53,32 @@ TEST_F(SetRecoveryTest, TheSplitWritesTheRecoveryFilesBesideTheSet) {
     EXPECT_NE(notices.last().line1.find("All 4 segments intact"), std::string::npos);
 }
 
+// Each segment is hashed as soon as its thread has closed it, in whatever order they
+// finish, and segment 1 only once its integrity record is in: the volumes describe every
+// segment as it was finally written, on one thread or several, scrambled or not.
+TEST_F(SetRecoveryTest, TheVolumesDescribeTheSegmentsAsFinallyWritten) {
+    const struct {
+        unsigned threads;
+        std::string key;
+    } cases[] = {{0, ""}, {3, ""}, {3, "secret"}, {8, "secret"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, key '" + c.key + "'");
+        std::filesystem::remove_all(outputFolder());
+        notices.clear();
+        source = makeSource("notes.txt", 4096 * 11 + 77, 3);
+        settings.recoveryVolumes = 1;
+        options.splitThreads = c.threads;
+        armSplit(source, 4);
+        job.encrypt = !c.key.empty();
+        job.keyText = c.key;
+        run();
+        ASSERT_EQ(job.phase.load(), 200u);
+        EXPECT_TRUE(verifySet(context, notices, segmentOf(job.segmentPrefix, 5)));
+        EXPECT_NE(notices.last().line1.find("All 12 segments intact"), std::string::npos)
+            << notices.last().line1;
+    }
+}
+
 // A new set under the same name takes the place of the old one's recovery files, so a
 // join never rebuilds the new set from the old set's volumes.
 TEST_F(SetRecoveryTest, ASplitReplacesTheRecoveryFilesOfAnEarlierSet) {
