@@ -7,6 +7,8 @@
 #include "engine/prompts.h"
 #include "engine/segment_format.h"
 #include "engine/worker_steps.h"
+#include "planning/size_planner.h"
+#include "recovery/gf16.h"
 #include "recovery/set_repair.h"
 #include "recovery/volume_writer.h"
 
@@ -111,6 +113,38 @@ RecoveryLayout recoveryLayoutFor(std::uint64_t firstSegmentLength) {
     return layout;
 }
 
+std::uint64_t mediumHolding(std::uint64_t fileLength) {
+    std::uint64_t smallest = 0;
+    for (const Preset& preset : kPresets) {
+        const std::uint64_t medium = std::uint64_t{preset.storedKB} * 1024;
+        if (medium >= fileLength && (smallest == 0 || medium < smallest)) smallest = medium;
+    }
+    return smallest;
+}
+
+std::uint64_t fitToMedium(recovery::VolumeRequest& request, std::uint64_t firstSegmentLength) {
+    const std::uint64_t medium = mediumHolding(firstSegmentLength);
+    if (medium == 0 || request.volumes == 0) return 0;
+    if (recovery::recoveryFileLength(request, request.slicesPerVolume) <= medium) return 0;
+    const std::uint64_t segments = std::max<std::size_t>(request.names.size(), 1);
+    const auto slices = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::max(kSlicesForMedia, request.slicesPerVolume),
+                                recovery::kMaximumInputSlices / segments));
+    if (slices <= request.slicesPerVolume) return medium;
+    recovery::VolumeRequest fitted = request;
+    fitted.slicesPerVolume = slices;
+    const std::uint64_t slice = (firstSegmentLength + slices - 1) / slices;
+    fitted.sliceSize = (slice + 3) / 4 * 4;
+    const std::uint64_t description = recovery::recoveryFileLength(fitted, 0);
+    const std::uint64_t perSlice = recovery::recoveryFileLength(fitted, 1) - description;
+    if (description + perSlice > medium) return medium;
+    const std::uint64_t fit = (medium - description) / perSlice;
+    fitted.slicesPerFile =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(fit, request.volumes * slices));
+    request = std::move(fitted);
+    return 0;
+}
+
 std::string recoveryBaseOf(const std::string& segmentPrefix) {
     // A prefix such as "big." (from "big.bin") would give "big..par2".
     std::string base = segmentPrefix;
@@ -134,7 +168,8 @@ bool hasRecoveryFiles(const RecoveryPlace& place) {
 struct SetRecoveryWriter::State {
     recovery::PassProgress progress;
     std::unique_ptr<recovery::VolumeBuilder> builder;
-    std::string indexPath;  // named in a report of a failed write
+    std::string indexPath;          // named in a report of a failed write
+    std::uint64_t unfitMedium = 0;  // the medium no layout of the volumes fits, in bytes
 };
 
 SetRecoveryWriter::SetRecoveryWriter(JobContext& context, JobDisplay* display,
@@ -173,6 +208,7 @@ SetRecoveryWriter::SetRecoveryWriter(JobContext& context, JobDisplay* display,
     request.slicesPerVolume = layout.slicesPerSegment;
     request.base = base;
     request.creator = kCreator;
+    state_->unfitMedium = fitToMedium(request, firstSegmentLength);
     for (const std::string& path : recovery::recoveryFilePaths(request)) {
         askOverwrite(context, path);
         if (isAbandoned(job)) return;
@@ -217,6 +253,12 @@ void SetRecoveryWriter::finish() {
     state_->builder.reset();
     switch (result) {
         case recovery::VolumeResult::Written:
+            if (state_->unfitMedium != 0 && !job.quiet) {
+                showReport(context_, context_.notices,
+                           "The recovery volumes are larger than the medium of " +
+                               std::to_string(state_->unfitMedium / 1024) +
+                               " KB that holds a segment: keep them on larger media.\n");
+            }
             return;
         case recovery::VolumeResult::TooManySlices:
             // The set itself is whole; it only goes without volumes.

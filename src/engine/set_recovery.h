@@ -6,6 +6,7 @@
 
 #include "engine/job_context.h"
 #include "engine/job_display.h"
+#include "recovery/volume_writer.h"
 
 namespace zarn {
 
@@ -24,6 +25,24 @@ struct RecoveryLayout {
 // One slice per segment, as long as segment 1 (a multiple of 4, so the later and shorter
 // segments are padded), unless that passes kLargestSlice.
 [[nodiscard]] RecoveryLayout recoveryLayoutFor(std::uint64_t firstSegmentLength);
+
+// A set cut for a medium (a segment size of the preset list, whose segments fill the
+// medium but for a few bytes) would get volumes that no longer fit it: a volume is a
+// segment's worth of recovery data and the set's description. Such a set gets
+// kSlicesForMedia slices per segment instead, and recovery files of as many slices as
+// fit the medium; together they still repair as many segments as volumes were asked for.
+inline constexpr std::uint32_t kSlicesForMedia = 8;
+
+// The smallest medium of the preset list that holds a file of that length, in bytes;
+// 0 when none does.
+[[nodiscard]] std::uint64_t mediumHolding(std::uint64_t fileLength);
+
+// Changes the request's slices so that each recovery file fits the medium that holds
+// segment 1 (request.names[0], firstSegmentLength bytes). Returns the size of that medium
+// when no layout fits it (the set's description alone is too large, or the format's
+// 32768 slices are too few), else 0.
+[[nodiscard]] std::uint64_t fitToMedium(recovery::VolumeRequest& request,
+                                        std::uint64_t firstSegmentLength);
 
 // Where the recovery files of the set whose segment paths begin with segmentBasePath lie.
 struct RecoveryPlace {

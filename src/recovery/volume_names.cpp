@@ -27,19 +27,20 @@ std::string indexFileName(const std::string& base) {
     return base + ".par2";
 }
 
-std::vector<VolumeFile> volumeFiles(const std::string& base, std::uint32_t volumes,
-                                    std::uint32_t slicesPerVolume) {
+std::vector<VolumeFile> volumeFiles(const std::string& base, std::uint32_t recoverySlices,
+                                    std::uint32_t slicesPerFile) {
     std::vector<VolumeFile> files;
-    if (volumes == 0 || slicesPerVolume == 0) return files;
-    const std::uint64_t lastFirst = std::uint64_t{volumes - 1} * slicesPerVolume;
+    if (recoverySlices == 0 || slicesPerFile == 0) return files;
+    const std::uint32_t perFile = std::min(slicesPerFile, recoverySlices);
+    const std::uint32_t lastFirst = (recoverySlices - 1) / perFile * perFile;
     const std::size_t firstDigits = std::max<std::size_t>(2, std::to_string(lastFirst).size());
-    const std::size_t countDigits =
-        std::max<std::size_t>(2, std::to_string(slicesPerVolume).size());
-    for (std::uint32_t volume = 0; volume < volumes; ++volume) {
-        const std::uint32_t first = volume * slicesPerVolume;
+    const std::size_t countDigits = std::max<std::size_t>(2, std::to_string(perFile).size());
+    for (std::uint32_t first = 0; first < recoverySlices; first += perFile) {
+        const std::uint32_t count = std::min(perFile, recoverySlices - first);
         files.push_back({base + ".vol" + padded(first, firstDigits) + "+" +
-                             padded(slicesPerVolume, countDigits) + ".par2",
-                         first, slicesPerVolume});
+                             padded(count, countDigits) + ".par2",
+                         first, count});
+        if (recoverySlices - first <= perFile) break;
     }
     return files;
 }

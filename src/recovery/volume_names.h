@@ -9,7 +9,8 @@ namespace zarn::recovery {
 // The recovery files of a set, as the common PAR2 tools name them: "base.par2" with the
 // set's description alone, then "base.volFF+CC.par2" for each group of recovery slices,
 // FF its first exponent and CC its count, in as many digits as the largest needs (at
-// least two).
+// least two). recoverySlices slices go into files of slicesPerFile each, the last with
+// what is left.
 struct VolumeFile {
     std::string name;
     std::uint32_t firstExponent = 0;
@@ -17,8 +18,9 @@ struct VolumeFile {
 };
 
 [[nodiscard]] std::string indexFileName(const std::string& base);
-[[nodiscard]] std::vector<VolumeFile> volumeFiles(const std::string& base, std::uint32_t volumes,
-                                                  std::uint32_t slicesPerVolume);
+[[nodiscard]] std::vector<VolumeFile> volumeFiles(const std::string& base,
+                                                  std::uint32_t recoverySlices,
+                                                  std::uint32_t slicesPerFile);
 
 // Whether a file name belongs to the recovery files of base: "base.par2" or
 // "base.<anything>.par2", the ending in any letter case.

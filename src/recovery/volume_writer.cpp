@@ -16,6 +16,16 @@ namespace {
 
 constexpr std::size_t kFirstPart = 16384;
 
+std::vector<VolumeFile> filesOf(const VolumeRequest& request) {
+    const std::uint32_t perFile =
+        request.slicesPerFile != 0 ? request.slicesPerFile : request.slicesPerVolume;
+    return volumeFiles(request.base, request.volumes * request.slicesPerVolume, perFile);
+}
+
+std::uint64_t paddedToFour(std::uint64_t length) {
+    return (length + 3) / 4 * 4;
+}
+
 struct InputFile {
     std::string path;
     std::string name;
@@ -98,8 +108,7 @@ VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
         return VolumeResult::WriteFailed;
     }
     const auto size = static_cast<std::size_t>(request.sliceSize);
-    for (const VolumeFile& volume :
-         volumeFiles(request.base, request.volumes, request.slicesPerVolume)) {
+    for (const VolumeFile& volume : filesOf(request)) {
         std::vector<std::vector<std::uint8_t>> heads;
         std::vector<std::span<const std::uint8_t>> pieces;
         heads.reserve(volume.count);
@@ -141,11 +150,23 @@ SlicePass recoveryPass(const VolumeRequest& request, const std::vector<InputFile
 std::vector<std::string> recoveryFilePaths(const VolumeRequest& request) {
     std::vector<std::string> paths{request.folder + request.separator +
                                    indexFileName(request.base)};
-    for (const VolumeFile& volume :
-         volumeFiles(request.base, request.volumes, request.slicesPerVolume)) {
+    for (const VolumeFile& volume : filesOf(request)) {
         paths.push_back(request.folder + request.separator + volume.name);
     }
     return paths;
+}
+
+std::uint64_t recoveryFileLength(const VolumeRequest& request, std::uint32_t recoverySlices) {
+    // The packets as writePackets makes them: a 64-byte header and a body each.
+    const std::uint64_t files = request.names.size();
+    std::uint64_t length = kPacketHeaderSize + 12 + 16 * files;  // Main
+    for (const std::string& name : request.names) {
+        length += kPacketHeaderSize + 56 + paddedToFour(name.size());  // File Description
+        length +=
+            kPacketHeaderSize + 16 + std::uint64_t{20} * request.slicesPerVolume;  // Checksums
+    }
+    length += kPacketHeaderSize + paddedToFour(request.creator.size());
+    return length + std::uint64_t{recoverySlices} * (kPacketHeaderSize + 4 + request.sliceSize);
 }
 
 VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request,

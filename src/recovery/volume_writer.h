@@ -19,8 +19,12 @@ struct VolumeRequest {
     char separator = '/';
     std::vector<std::string> names;  // the files, by their names inside the folder
     std::uint64_t sliceSize = 0;     // a multiple of 4
-    std::uint32_t volumes = 0;       // recovery files with slices; 0 writes only base.par2
+    // Volumes of recovery slices, each as many slices as one input file has; 0 writes only
+    // base.par2.
+    std::uint32_t volumes = 0;
     std::uint32_t slicesPerVolume = 1;
+    // Slices in each recovery file, where they are not one volume a file (0).
+    std::uint32_t slicesPerFile = 0;
     std::string base;  // name of the recovery files before ".par2"
     std::string creator;
 };
@@ -66,5 +70,10 @@ private:
 
 // The paths writeRecoveryFiles writes, so a caller can ask before replacing any.
 [[nodiscard]] std::vector<std::string> recoveryFilePaths(const VolumeRequest& request);
+
+// The most bytes a recovery file of the request with that many recovery slices takes, with
+// every input file counted at slicesPerVolume slices (none has more).
+[[nodiscard]] std::uint64_t recoveryFileLength(const VolumeRequest& request,
+                                               std::uint32_t recoverySlices);
 
 }  // namespace zarn::recovery

@@ -239,5 +239,72 @@ TEST_F(SetRecoveryTest, SlicesStayUnderOneGigabyte) {
     }
 }
 
+// A segment size that fills a medium of the preset list would give volumes larger than the
+// medium; those sets get more slices per segment, in files that each fit the medium.
+TEST_F(SetRecoveryTest, VolumesOfASetCutForAMediumFitTheMedium) {
+    constexpr std::uint64_t kFloppy = 1400 * 1024;
+    constexpr std::uint64_t kFloppySegment = 1399 * 1024 + 652;
+    const struct {
+        const char* what;
+        std::uint64_t firstLength;
+        std::size_t segments;
+        std::uint32_t volumes;
+        std::uint32_t slicesPerSegment;  // expected
+        std::uint32_t slicesPerFile;     // expected; 0 for one volume a file
+        std::uint64_t unfit;             // expected
+    } cases[] = {
+        {"a segment smaller than its medium", 1000 * 1024, 3, 1, 1, 0, 0},
+        {"larger than every medium", 6'000'000'000ull, 2, 1, 6, 0, 0},
+        {"a floppy set, one volume", kFloppySegment, 3, 1, 8, 7, 0},
+        {"a floppy set, three volumes", kFloppySegment, 3, 3, 8, 7, 0},
+        {"a DVD set, above a gigabyte a slice", 4'927'999ull * 1024 + 652, 2, 1, 8, 7, 0},
+        {"too many segments to describe on a floppy", kFloppySegment, 4000, 1, 1, 0, kFloppy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecoveryLayout layout = recoveryLayoutFor(c.firstLength);
+        recovery::VolumeRequest request;
+        for (std::size_t n = 1; n <= c.segments; ++n)
+            request.names.push_back(segmentFileName("film.", static_cast<std::uint32_t>(n)));
+        request.sliceSize = layout.sliceSize;
+        request.slicesPerVolume = layout.slicesPerSegment;
+        request.volumes = c.volumes;
+        request.creator = "Zarn 1.5, the file splitter and joiner (PAR 2.0 recovery files)";
+        EXPECT_EQ(fitToMedium(request, c.firstLength), c.unfit);
+        EXPECT_EQ(request.slicesPerVolume, c.slicesPerSegment);
+        EXPECT_EQ(request.slicesPerFile, c.slicesPerFile);
+        EXPECT_GE(request.sliceSize * request.slicesPerVolume, c.firstLength);
+        const std::uint64_t medium = mediumHolding(c.firstLength);
+        if (c.unfit == 0 && medium != 0) {
+            const std::uint32_t most =
+                request.slicesPerFile != 0 ? request.slicesPerFile : request.slicesPerVolume;
+            EXPECT_LE(recovery::recoveryFileLength(request, most), medium);
+        }
+    }
+}
+
+// The whole way on a floppy set: every recovery file fits the medium, and together they
+// rebuild a lost segment.
+TEST_F(SetRecoveryTest, AFloppySetIsRepairedFromVolumesThatFitFloppies) {
+    source = makeSource("film.bin", 1399 * 1024 * 2 + 5000, 7);
+    settings.recoveryVolumes = 1;
+    armSplit(source, 1399);
+    run();
+    ASSERT_EQ(job.phase.load(), 200u);
+    prefix = job.segmentPrefix;
+    const std::string base = recoveryBaseOf(prefix);
+    for (const char* name : {".vol00+07.par2", ".vol07+01.par2"}) {
+        const std::string path = pathIn(outputFolder(), base + name);
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_LE(std::filesystem::file_size(path), 1400u * 1024) << path;
+    }
+    const std::vector<std::uint8_t> lost = fileBytes(segmentOf(prefix, 2));
+    std::filesystem::remove(segmentOf(prefix, 2));
+    joinBack();
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_EQ(fileBytes(segmentOf(prefix, 2)), lost);
+    EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
+}
+
 }  // namespace
 }  // namespace zarn::testing

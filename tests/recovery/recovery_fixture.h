@@ -34,14 +34,15 @@ protected:
     }
 
     VolumeResult writeVolumes(std::uint64_t sliceSize, std::uint32_t volumes,
-                              std::uint32_t slicesPerVolume = 1) {
-        VolumeRequest request;
+                              std::uint32_t slicesPerVolume = 1, std::uint32_t slicesPerFile = 0) {
+        request = {};
         request.folder = folder();
         request.separator = platform->pathSeparator();
         request.names = names;
         request.sliceSize = sliceSize;
         request.volumes = volumes;
         request.slicesPerVolume = slicesPerVolume;
+        request.slicesPerFile = slicesPerFile;
         request.base = "set";
         request.creator = "Zarn 1.5 test";
         PassProgress progress;
@@ -77,6 +78,7 @@ protected:
     }
 
     testing::TempFolder temp;
+    VolumeRequest request;  // the last writeVolumes asked
     std::unique_ptr<Platform> platform = makeSystemPlatform();
     std::vector<std::string> names;
     std::vector<std::vector<std::uint8_t>> contents;

@@ -17,7 +17,13 @@ TEST_F(SetRepairTest, NamesTheRecoveryFilesAsTheCommonToolsDo) {
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].name, "set.vol00+01.par2");
     EXPECT_EQ(files[2].name, "set.vol02+01.par2");
-    EXPECT_EQ(volumeFiles("set", 2, 150)[1].name, "set.vol150+150.par2");
+    EXPECT_EQ(volumeFiles("set", 300, 150)[1].name, "set.vol150+150.par2");
+    // Files of a given number of slices, the last with what is left.
+    const std::vector<VolumeFile> spread = volumeFiles("set", 16, 7);
+    ASSERT_EQ(spread.size(), 3u);
+    EXPECT_EQ(spread[1].name, "set.vol07+07.par2");
+    EXPECT_EQ(spread[2].name, "set.vol14+02.par2");
+    EXPECT_EQ(spread[2].count, 2u);
     EXPECT_TRUE(isRecoveryFileOf("set.par2", "set"));
     EXPECT_TRUE(isRecoveryFileOf("set.vol7+1.PAR2", "set"));
     EXPECT_FALSE(isRecoveryFileOf("settle.par2", "set"));
@@ -141,6 +147,25 @@ TEST_F(SetRepairTest, RepairsSeveralSlicesPerFile) {
     expectFilesAsWritten();
 }
 
+// Volumes of several slices spread over files of fewer: each file stays within the length
+// recoveryFileLength gives, and together they repair as many files as there are volumes.
+TEST_F(SetRepairTest, VolumesSpreadOverSmallerFilesRepairAsMany) {
+    makeFiles({40000, 40000, 40000, 40000, 30001});
+    ASSERT_EQ(writeVolumes(10000, 2, 4, 3), VolumeResult::Written);
+    const std::vector<std::string> paths = recoveryFilePaths(request);
+    ASSERT_EQ(paths.size(), 4u);  // base.par2 and files of 3, 3 and 2 slices
+    const std::uint32_t counts[] = {3, 3, 2};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::filesystem::file_size(paths[i + 1]), recoveryFileLength(request, counts[i]))
+            << paths[i + 1];
+    }
+    std::filesystem::remove(path(names[1]));
+    std::filesystem::remove(path(names[3]));
+    EXPECT_EQ(checkSet().missingSlices, 8u);
+    EXPECT_EQ(repairSet(), RepairResult::Repaired);
+    expectFilesAsWritten();
+}
+
 TEST_F(SetRepairTest, AskingBeforeReplacingAndARefusalLeavesTheFolderAlone) {
     makeFiles({3000, 3000});
     ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
@@ -199,14 +224,6 @@ TEST_F(VolumeBuilderTest, GivesTheFilesOfTheOnePassWriter) {
         SCOPED_TRACE(volumes);
         makeFiles({9000, 9000, 9000, 9000, 4321});
         ASSERT_EQ(writeVolumes(9000, volumes), VolumeResult::Written);
-        VolumeRequest request;
-        request.folder = folder();
-        request.separator = platform->pathSeparator();
-        request.names = names;
-        request.sliceSize = 9000;
-        request.volumes = volumes;
-        request.base = "set";
-        request.creator = "Zarn 1.5 test";
         std::vector<std::vector<std::uint8_t>> expected;
         for (const std::string& path : recoveryFilePaths(request)) {
             expected.push_back(testing::readBytes(path));
