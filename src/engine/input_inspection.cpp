@@ -94,7 +94,8 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     // Segment 1 holds the header the join starts from: with recovery files beside the set
     // it is rebuilt here, before anything else can be read.
     if (file == nullptr &&
-        hasRecoveryFiles(recoveryPlaceOf(base, context.platform.pathSeparator()))) {
+        hasRecoveryFiles(context.platform,
+                         recoveryPlaceOf(base, context.platform.pathSeparator()))) {
         const SetRepairStep step =
             repairSetBeforeJoin(context, noticesOf(context, display), nullptr, base);
         // A repair that could not be done has said why, and its result stays for a batch

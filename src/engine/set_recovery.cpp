@@ -5,6 +5,7 @@
 #include <future>
 
 #include "engine/prompts.h"
+#include "engine/recovery_folders.h"
 #include "engine/segment_format.h"
 #include "engine/worker_steps.h"
 #include "planning/size_planner.h"
@@ -161,8 +162,9 @@ RecoveryPlace recoveryPlaceOf(const std::string& segmentBasePath, char separator
     return {segmentBasePath.substr(0, at), recoveryBaseOf(segmentBasePath.substr(at + 1))};
 }
 
-bool hasRecoveryFiles(const RecoveryPlace& place) {
-    return recovery::recoveryFilesExist(place.folder, place.base);
+bool hasRecoveryFiles(Platform& platform, const RecoveryPlace& place) {
+    RecoveryFolders folders(platform);
+    return recovery::recoveryFilesExist(folders, place.folder, place.base);
 }
 
 struct SetRecoveryWriter::State {
@@ -184,7 +186,9 @@ SetRecoveryWriter::SetRecoveryWriter(JobContext& context, JobDisplay* display,
     // Recovery files of an earlier set of this name describe segments that are about to be
     // replaced: a later join would take them for damage and "repair" the new set back into
     // the old one. They go, after the same question as any file the split replaces.
-    const std::vector<std::string> earlier = recovery::recoveryFilesIn(folder, separator, base);
+    RecoveryFolders folders(context.platform);
+    const std::vector<std::string> earlier =
+        recovery::recoveryFilesIn(folders, folder, separator, base);
     for (const std::string& path : earlier) {
         askOverwrite(context, path);
         if (isAbandoned(job)) return;
@@ -280,10 +284,11 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
                                   const std::string& segmentBasePath) {
     JobRecord& job = context.job;
     const RecoveryPlace place = recoveryPlaceOf(segmentBasePath, context.platform.pathSeparator());
-    if (!hasRecoveryFiles(place)) return SetRepairStep::Intact;
+    if (!hasRecoveryFiles(context.platform, place)) return SetRepairStep::Intact;
     showStatus(display, "Checking segments");
-    recovery::SetRepair repair(context.platform, place.folder, context.platform.pathSeparator(),
-                               place.base);
+    RecoveryFolders folders(context.platform);
+    recovery::SetRepair repair(context.platform, folders, place.folder,
+                               context.platform.pathSeparator(), place.base);
     recovery::PassProgress progress;
     const recovery::RepairResult result =
         repair.repair(progress, [&](const std::string& path, const std::string& keptAs) {
@@ -328,14 +333,15 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
 bool verifySet(JobContext& context, Notices& notices, const std::string& segmentPath) {
     const std::string basePath = segmentBasePathOf(segmentPath);
     const RecoveryPlace place = recoveryPlaceOf(basePath, context.platform.pathSeparator());
-    if (basePath.empty() || !hasRecoveryFiles(place)) {
+    if (basePath.empty() || !hasRecoveryFiles(context.platform, place)) {
         showReport(context, notices,
                    "No recovery files (" + place.base + ".par2, " + place.base +
                        ".vol*.par2) beside " + segmentPath + "\n");
         return false;
     }
-    recovery::SetRepair repair(context.platform, place.folder, context.platform.pathSeparator(),
-                               place.base);
+    RecoveryFolders folders(context.platform);
+    recovery::SetRepair repair(context.platform, folders, place.folder,
+                               context.platform.pathSeparator(), place.base);
     recovery::PassProgress progress;
     const recovery::SetCheck check = repair.check(progress);
     showReport(context, notices, reportText(check, place.base));

@@ -52,7 +52,7 @@ struct RecoveryPlace {
 // The name the recovery files of a set with that segment prefix begin with.
 [[nodiscard]] std::string recoveryBaseOf(const std::string& segmentPrefix);
 [[nodiscard]] RecoveryPlace recoveryPlaceOf(const std::string& segmentBasePath, char separator);
-[[nodiscard]] bool hasRecoveryFiles(const RecoveryPlace& place);
+[[nodiscard]] bool hasRecoveryFiles(Platform& platform, const RecoveryPlace& place);
 
 // During a split: the recovery files of the segments being written, for the number of
 // volumes the settings ask. Each segment is hashed as soon as it is complete, while the

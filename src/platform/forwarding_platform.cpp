@@ -47,6 +47,10 @@ bool ForwardingPlatform::moveReplacing(const std::string& from, const std::strin
     return inner_.moveReplacing(from, to);
 }
 
+std::vector<FolderFile> ForwardingPlatform::filesIn(const std::string& folder) {
+    return inner_.filesIn(folder);
+}
+
 void ForwardingPlatform::noteUnfinishedFile(const std::string& path) {
     inner_.noteUnfinishedFile(path);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -110,6 +111,12 @@ private:
     int lastError_ = 0;
 };
 
+// A plain file directly in a folder, as a listing gives it.
+struct FolderFile {
+    std::string name;
+    std::uint64_t length = 0;
+};
+
 // Identity of a file on its volume, to tell whether two paths name the same file.
 struct FileIdentity {
     std::uint64_t volume = 0;
@@ -167,6 +174,9 @@ public:
     // Gives a file another name in the same folder in one step, replacing what has that
     // name (a link there is replaced itself).
     [[nodiscard]] virtual bool moveReplacing(const std::string& from, const std::string& to) = 0;
+    // The plain files directly in the folder (a link counts as what it leads to), in no
+    // particular order; empty when the folder cannot be read.
+    [[nodiscard]] virtual std::vector<FolderFile> filesIn(const std::string& folder) = 0;
     // A file the job is writing and has not finished; several may be unfinished at once
     // (the segments of a split in flight). Should the process end before they are
     // finished (an error, an interrupt), they are removed, so that nothing half written

@@ -43,6 +43,7 @@ public:
     [[nodiscard]] bool createFolder(const std::string& path) override;
     [[nodiscard]] bool removeFile(const std::string& path) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
+    [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override;
     void noteUnfinishedFile(const std::string& path) override;
     void noteFinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,

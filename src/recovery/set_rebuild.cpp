@@ -1,8 +1,6 @@
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <system_error>
 
 #include "platform/platform.h"
 #include "recovery/gf16.h"
@@ -16,10 +14,6 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-std::filesystem::path fsPath(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
 // The damaged file is kept beside the rebuilt one, as "name.1" (or the next free number),
 // the way the common PAR2 tools keep it.
 std::string keptName(Platform& platform, const std::string& path) {
@@ -27,12 +21,6 @@ std::string keptName(Platform& platform, const std::string& path) {
         std::string candidate = path + "." + std::to_string(number);
         if (!platform.fileExists(candidate)) return candidate;
     }
-}
-
-bool renameFile(const std::string& from, const std::string& to) {
-    std::error_code error;
-    std::filesystem::rename(fsPath(from), fsPath(to), error);
-    return !error;
 }
 
 // Square matrix of the chosen recovery slices' equations in the missing slices.
@@ -107,18 +95,20 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         const FileDescription& description = set_.files[i];
         const std::string target = pathOf(description.name);
         if (file.state == FileState::Intact) continue;
+        // A name may lead into folders, which may have gone with the file.
+        if (!folders_.createFoldersFor(target)) return RepairResult::WriteFailed;
         if (file.state == FileState::Renamed) {
-            if (!renameFile(locations_[i].path, target)) return RepairResult::WriteFailed;
+            if (!folders_.moveReplacing(locations_[i].path, target)) {
+                return RepairResult::WriteFailed;
+            }
             file.repaired = true;
             continue;
         }
         std::string source = locations_[i].path;
         if (file.state == FileState::Damaged) {
-            if (!renameFile(target, keptAs[i])) return RepairResult::WriteFailed;
+            if (!folders_.moveReplacing(target, keptAs[i])) return RepairResult::WriteFailed;
             source = keptAs[i];
         }
-        std::error_code error;
-        std::filesystem::create_directories(fsPath(target).parent_path(), error);
         std::unique_ptr<File> out =
             platform_.createFile(target, CreateAccess::Write, kAttributeNormal);
         if (!out) return RepairResult::WriteFailed;

@@ -1,10 +1,8 @@
 #include "recovery/set_repair.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <system_error>
 
 #include "platform/platform.h"
 #include "recovery/gf16.h"
@@ -15,34 +13,6 @@ namespace zarn::recovery {
 namespace {
 
 constexpr std::size_t kFirstPart = 16384;
-
-std::filesystem::path fsPath(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string textOf(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-struct FolderEntry {
-    std::string name;
-    std::uint64_t length = 0;
-};
-
-std::vector<FolderEntry> listFolder(const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    std::error_code error;
-    std::filesystem::directory_iterator it(fsPath(folder), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        std::error_code entryError;
-        if (!it->is_regular_file(entryError)) continue;
-        const std::uintmax_t size = it->file_size(entryError);
-        if (entryError) continue;
-        entries.push_back({textOf(it->path().filename()), size});
-    }
-    return entries;
-}
 
 // A name a recovery file may make us write: relative, inside the folder, no drive.
 bool isSafeName(const std::string& name) {
@@ -89,21 +59,20 @@ const char* fileStateText(FileState state) {
     return "";
 }
 
-std::vector<std::string> recoveryFilesIn(const std::string& folder, char separator,
-                                         const std::string& base) {
+std::vector<std::string> recoveryFilesIn(FolderPort& folders, const std::string& folder,
+                                         char separator, const std::string& base) {
     std::vector<std::string> paths;
-    for (const FolderEntry& entry : listFolder(folder)) {
+    for (const FolderFile& entry : folders.filesIn(folder)) {
         if (isRecoveryFileOf(entry.name, base)) paths.push_back(folder + separator + entry.name);
     }
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
-bool recoveryFilesExist(const std::string& folder, const std::string& base) {
-    const std::vector<FolderEntry> entries = listFolder(folder);
-    return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
-        return isRecoveryFileOf(entry.name, base);
-    });
+bool recoveryFilesExist(FolderPort& folders, const std::string& folder, const std::string& base) {
+    const std::vector<FolderFile> entries = folders.filesIn(folder);
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const FolderFile& entry) { return isRecoveryFileOf(entry.name, base); });
 }
 
 bool SetCheck::allIntact() const {
@@ -112,8 +81,10 @@ bool SetCheck::allIntact() const {
            });
 }
 
-SetRepair::SetRepair(Platform& platform, std::string folder, char separator, std::string base)
+SetRepair::SetRepair(Platform& platform, FolderPort& folders, std::string folder, char separator,
+                     std::string base)
     : platform_(platform),
+      folders_(folders),
       folder_(std::move(folder)),
       separator_(separator),
       base_(std::move(base)) {}
@@ -127,7 +98,7 @@ std::string SetRepair::pathOf(const std::string& name) const {
 
 bool SetRepair::loadSet() {
     std::vector<std::string> paths;
-    for (const FolderEntry& entry : listFolder(folder_)) {
+    for (const FolderFile& entry : folders_.filesIn(folder_)) {
         if (isRecoveryFileOf(entry.name, base_)) paths.push_back(pathOf(entry.name));
     }
     std::sort(paths.begin(), paths.end());
@@ -170,7 +141,7 @@ void SetRepair::locateFiles() {
     // A file renamed after it was sent still has its length and its first 16 KiB, which is
     // how the common tools find it too; the pass then checks every slice of it.
     std::vector<bool> claimed(count, false);
-    for (const FolderEntry& entry : listFolder(folder_)) {
+    for (const FolderFile& entry : folders_.filesIn(folder_)) {
         if (isRecoveryFileOf(entry.name, base_)) continue;
         const std::string path = pathOf(entry.name);
         Md5Digest digest{};

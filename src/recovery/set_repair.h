@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recovery/folder_port.h"
 #include "recovery/recovery_set.h"
 #include "recovery/slice_pass.h"
 
@@ -63,7 +64,8 @@ using ReplaceQuestion = std::function<bool(const std::string& path, const std::s
 // The recovery files "base.par2" and "base.*.par2" in a folder and the files they protect.
 class SetRepair {
 public:
-    SetRepair(Platform& platform, std::string folder, char separator, std::string base);
+    SetRepair(Platform& platform, FolderPort& folders, std::string folder, char separator,
+              std::string base);
 
     // Reads the recovery files and every protected file, and tells the state of each.
     [[nodiscard]] SetCheck check(PassProgress& progress);
@@ -93,6 +95,7 @@ private:
     [[nodiscard]] std::string pathOf(const std::string& name) const;
 
     Platform& platform_;
+    FolderPort& folders_;
     std::string folder_;
     char separator_;
     std::string base_;
@@ -107,9 +110,11 @@ private:
 [[nodiscard]] const char* fileStateText(FileState state);
 
 // The recovery files of base in the folder, as paths.
-[[nodiscard]] std::vector<std::string> recoveryFilesIn(const std::string& folder, char separator,
+[[nodiscard]] std::vector<std::string> recoveryFilesIn(FolderPort& folders,
+                                                       const std::string& folder, char separator,
                                                        const std::string& base);
 // Whether the folder holds any recovery file of base.
-[[nodiscard]] bool recoveryFilesExist(const std::string& folder, const std::string& base);
+[[nodiscard]] bool recoveryFilesExist(FolderPort& folders, const std::string& folder,
+                                      const std::string& base);
 
 }  // namespace zarn::recovery

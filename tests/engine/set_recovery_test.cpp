@@ -173,6 +173,22 @@ TEST_F(SetRecoveryTest, ADamagedSegmentIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(asked);
 }
 
+// The repair renames and lists through the platform: a damaged segment that cannot be
+// moved aside stays as it was, and the job says the set could not be repaired.
+TEST_F(SetRecoveryTest, ADamagedSegmentThatCannotBeMovedAsideIsLeftAsItWas) {
+    splitWithVolumes(1);
+    corruptSegment(3);
+    const std::vector<std::uint8_t> damaged = fileBytes(segmentOf(prefix, 3));
+    platform.fail(Operation::Rename, {.pathContains = ".1"});
+    joinBack();
+    EXPECT_EQ(job.currentResult(), ResultCode::RepairFailed);
+    EXPECT_EQ(fileBytes(segmentOf(prefix, 3)), damaged);
+    EXPECT_FALSE(std::filesystem::exists(segmentOf(prefix, 3) + ".1"));
+    EXPECT_NE(notices.last().line1.find("A rebuilt segment could not be written."),
+              std::string::npos)
+        << notices.last().line1;
+}
+
 TEST_F(SetRecoveryTest, TooFewVolumesSayHowManyMoreAndEndWithTheirOwnResult) {
     splitWithVolumes(1);
     std::filesystem::remove(segmentOf(prefix, 2));

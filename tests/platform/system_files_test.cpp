@@ -215,6 +215,27 @@ TEST_F(SystemFiles, FoldersAreCreatedOneLevelAtATime) {
     EXPECT_TRUE(platform->fileExists(at("file")));
 }
 
+// The listing the recovery files are found with: plain files by name and length, no
+// folders, nothing for a folder that is not there.
+TEST_F(SystemFiles, ListsThePlainFilesOfAFolder) {
+    existing("a.par2", {1, 2, 3});
+    existing("film0001.zrn", std::vector<std::uint8_t>(5000, 7));
+    existing("empty", {});
+    ASSERT_TRUE(platform->createFolder(at("sub")));
+    existing("sub/inside", {1});
+    std::vector<FolderFile> files = platform->filesIn(temp.path().string());
+    std::sort(files.begin(), files.end(),
+              [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "a.par2");
+    EXPECT_EQ(files[0].length, 3u);
+    EXPECT_EQ(files[1].name, "empty");
+    EXPECT_EQ(files[1].length, 0u);
+    EXPECT_EQ(files[2].name, "film0001.zrn");
+    EXPECT_EQ(files[2].length, 5000u);
+    EXPECT_TRUE(platform->filesIn(at("none")).empty());
+}
+
 TEST_F(SystemFiles, RemovesFiles) {
     const std::string path = existing("a.bin", {1});
     EXPECT_TRUE(platform->removeFile(path));

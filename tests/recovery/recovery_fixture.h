@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/recovery_folders.h"
 #include "platform/platform.h"
 #include "recovery/set_repair.h"
 #include "recovery/volume_writer.h"
@@ -50,14 +51,14 @@ protected:
     }
 
     SetCheck checkSet() {
-        SetRepair repair(*platform, folder(), platform->pathSeparator(), "set");
+        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set");
         PassProgress progress;
         return repair.check(progress);
     }
 
     // Repairs, answering every question to replace a damaged file with yes.
     RepairResult repairSet(SetCheck* after = nullptr) {
-        SetRepair repair(*platform, folder(), platform->pathSeparator(), "set");
+        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set");
         PassProgress progress;
         const RepairResult result =
             repair.repair(progress, [](const std::string&, const std::string&) { return true; });
@@ -80,6 +81,7 @@ protected:
     testing::TempFolder temp;
     VolumeRequest request;  // the last writeVolumes asked
     std::unique_ptr<Platform> platform = makeSystemPlatform();
+    RecoveryFolders folders{*platform};
     std::vector<std::string> names;
     std::vector<std::vector<std::uint8_t>> contents;
 };

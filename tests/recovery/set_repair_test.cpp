@@ -171,7 +171,7 @@ TEST_F(SetRepairTest, AskingBeforeReplacingAndARefusalLeavesTheFolderAlone) {
     ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
     corrupt(names[0], 0);
     const std::vector<std::uint8_t> damaged = testing::readBytes(path(names[0]));
-    SetRepair repair(*platform, folder(), platform->pathSeparator(), "set");
+    SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set");
     PassProgress progress;
     std::string asked;
     std::string keptAs;
@@ -186,6 +186,23 @@ TEST_F(SetRepairTest, AskingBeforeReplacingAndARefusalLeavesTheFolderAlone) {
     EXPECT_EQ(keptAs, path(names[0] + ".1"));
     EXPECT_EQ(testing::readBytes(path(names[0])), damaged);
     EXPECT_FALSE(std::filesystem::exists(keptAs));
+}
+
+// A set whose files lie in folders below the recovery files (as a PAR2 tool may make it):
+// a lost folder is made again for the file rebuilt, or found renamed, into it.
+TEST_F(SetRepairTest, RebuildsAFileIntoAFolderThatWasLost) {
+    for (const bool renamedCopyLeft : {false, true}) {
+        SCOPED_TRACE(renamedCopyLeft ? "found renamed" : "rebuilt");
+        makeFiles({3000, 3000});
+        std::filesystem::create_directories(temp.path() / "disc" / "two");
+        testing::writeBytes(path("disc/two/b.bin"), contents[1]);
+        if (!renamedCopyLeft) std::filesystem::remove(path(names[1]));
+        names = {names[0], "disc/two/b.bin"};
+        ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
+        std::filesystem::remove_all(temp.path() / "disc");
+        EXPECT_EQ(repairSet(), RepairResult::Repaired);
+        expectFilesAsWritten();
+    }
 }
 
 TEST_F(SetRepairTest, RefusesAFileNameOutsideTheFolder) {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +88,25 @@ bool SystemPlatform::removeFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0) return true;
     noteSystemError(errno);
     return false;
+}
+
+std::vector<FolderFile> SystemPlatform::filesIn(const std::string& folder) {
+    std::vector<FolderFile> files;
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        noteSystemError(errno);
+        return files;
+    }
+    const int descriptor = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat status {};
+        if (::fstatat(descriptor, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        files.push_back({entry->d_name, static_cast<std::uint64_t>(status.st_size)});
+    }
+    ::closedir(listing);
+    return files;
 }
 
 bool SystemPlatform::moveReplacing(const std::string& from, const std::string& to) {

@@ -85,6 +85,23 @@ bool SystemPlatform::moveReplacing(const std::string& from, const std::string& t
     return false;
 }
 
+std::vector<FolderFile> SystemPlatform::filesIn(const std::string& folder) {
+    std::vector<FolderFile> files;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        noteSystemError(static_cast<int>(GetLastError()));
+        return files;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        files.push_back({found.cFileName, (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                                              found.nFileSizeLow});
+    } while (FindNextFileA(search, &found) != FALSE);
+    FindClose(search);
+    return files;
+}
+
 void SystemPlatform::noteUnfinishedFile(const std::string& path) {
     const std::lock_guard lock(state_->unfinishedMutex);
     if (path.empty()) {
