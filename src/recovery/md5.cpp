@@ -26,9 +26,12 @@ inline std::uint32_t loadLittle32(const std::uint8_t* bytes) {
 
 // The four round functions of RFC 1321, each in a form whose part without b (the word the
 // step before has just made) can be worked out first: F with one operation less than
-// written there, G (in its step) as a sum of two parts that cannot carry into each other.
+// written there, G as a sum of two parts that cannot carry into each other.
 inline std::uint32_t roundF(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return d ^ (b & (c ^ d));
+}
+inline std::uint32_t roundG(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return (c & ~d) + (b & d);
 }
 inline std::uint32_t roundH(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return b ^ (c ^ d);
@@ -37,25 +40,10 @@ inline std::uint32_t roundI(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return c ^ (b | ~d);
 }
 
-template <int kShift>
-inline void stepF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                  std::uint32_t word, std::uint32_t sine) {
-    a = b + rotateLeft(a + word + sine + roundF(b, c, d), kShift);
-}
-template <int kShift>
-inline void stepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                  std::uint32_t word, std::uint32_t sine) {
-    a = b + rotateLeft(a + word + sine + (c & ~d) + (b & d), kShift);
-}
-template <int kShift>
-inline void stepH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                  std::uint32_t word, std::uint32_t sine) {
-    a = b + rotateLeft(a + word + sine + roundH(b, c, d), kShift);
-}
-template <int kShift>
-inline void stepI(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                  std::uint32_t word, std::uint32_t sine) {
-    a = b + rotateLeft(a + word + sine + roundI(b, c, d), kShift);
+template <std::uint32_t (*kRound)(std::uint32_t, std::uint32_t, std::uint32_t), int kShift>
+inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                 std::uint32_t word, std::uint32_t sine) {
+    a = b + rotateLeft(a + word + sine + kRound(b, c, d), kShift);
 }
 
 }  // namespace
@@ -85,73 +73,73 @@ void Md5::compress(const std::uint8_t* block) {
     std::uint32_t b = state_[1];
     std::uint32_t c = state_[2];
     std::uint32_t d = state_[3];
-    stepF<7>(a, b, c, d, w0, 0xd76aa478);
-    stepF<12>(d, a, b, c, w1, 0xe8c7b756);
-    stepF<17>(c, d, a, b, w2, 0x242070db);
-    stepF<22>(b, c, d, a, w3, 0xc1bdceee);
-    stepF<7>(a, b, c, d, w4, 0xf57c0faf);
-    stepF<12>(d, a, b, c, w5, 0x4787c62a);
-    stepF<17>(c, d, a, b, w6, 0xa8304613);
-    stepF<22>(b, c, d, a, w7, 0xfd469501);
-    stepF<7>(a, b, c, d, w8, 0x698098d8);
-    stepF<12>(d, a, b, c, w9, 0x8b44f7af);
-    stepF<17>(c, d, a, b, w10, 0xffff5bb1);
-    stepF<22>(b, c, d, a, w11, 0x895cd7be);
-    stepF<7>(a, b, c, d, w12, 0x6b901122);
-    stepF<12>(d, a, b, c, w13, 0xfd987193);
-    stepF<17>(c, d, a, b, w14, 0xa679438e);
-    stepF<22>(b, c, d, a, w15, 0x49b40821);
+    step<roundF, 7>(a, b, c, d, w0, 0xd76aa478);
+    step<roundF, 12>(d, a, b, c, w1, 0xe8c7b756);
+    step<roundF, 17>(c, d, a, b, w2, 0x242070db);
+    step<roundF, 22>(b, c, d, a, w3, 0xc1bdceee);
+    step<roundF, 7>(a, b, c, d, w4, 0xf57c0faf);
+    step<roundF, 12>(d, a, b, c, w5, 0x4787c62a);
+    step<roundF, 17>(c, d, a, b, w6, 0xa8304613);
+    step<roundF, 22>(b, c, d, a, w7, 0xfd469501);
+    step<roundF, 7>(a, b, c, d, w8, 0x698098d8);
+    step<roundF, 12>(d, a, b, c, w9, 0x8b44f7af);
+    step<roundF, 17>(c, d, a, b, w10, 0xffff5bb1);
+    step<roundF, 22>(b, c, d, a, w11, 0x895cd7be);
+    step<roundF, 7>(a, b, c, d, w12, 0x6b901122);
+    step<roundF, 12>(d, a, b, c, w13, 0xfd987193);
+    step<roundF, 17>(c, d, a, b, w14, 0xa679438e);
+    step<roundF, 22>(b, c, d, a, w15, 0x49b40821);
 
-    stepG<5>(a, b, c, d, w1, 0xf61e2562);
-    stepG<9>(d, a, b, c, w6, 0xc040b340);
-    stepG<14>(c, d, a, b, w11, 0x265e5a51);
-    stepG<20>(b, c, d, a, w0, 0xe9b6c7aa);
-    stepG<5>(a, b, c, d, w5, 0xd62f105d);
-    stepG<9>(d, a, b, c, w10, 0x02441453);
-    stepG<14>(c, d, a, b, w15, 0xd8a1e681);
-    stepG<20>(b, c, d, a, w4, 0xe7d3fbc8);
-    stepG<5>(a, b, c, d, w9, 0x21e1cde6);
-    stepG<9>(d, a, b, c, w14, 0xc33707d6);
-    stepG<14>(c, d, a, b, w3, 0xf4d50d87);
-    stepG<20>(b, c, d, a, w8, 0x455a14ed);
-    stepG<5>(a, b, c, d, w13, 0xa9e3e905);
-    stepG<9>(d, a, b, c, w2, 0xfcefa3f8);
-    stepG<14>(c, d, a, b, w7, 0x676f02d9);
-    stepG<20>(b, c, d, a, w12, 0x8d2a4c8a);
+    step<roundG, 5>(a, b, c, d, w1, 0xf61e2562);
+    step<roundG, 9>(d, a, b, c, w6, 0xc040b340);
+    step<roundG, 14>(c, d, a, b, w11, 0x265e5a51);
+    step<roundG, 20>(b, c, d, a, w0, 0xe9b6c7aa);
+    step<roundG, 5>(a, b, c, d, w5, 0xd62f105d);
+    step<roundG, 9>(d, a, b, c, w10, 0x02441453);
+    step<roundG, 14>(c, d, a, b, w15, 0xd8a1e681);
+    step<roundG, 20>(b, c, d, a, w4, 0xe7d3fbc8);
+    step<roundG, 5>(a, b, c, d, w9, 0x21e1cde6);
+    step<roundG, 9>(d, a, b, c, w14, 0xc33707d6);
+    step<roundG, 14>(c, d, a, b, w3, 0xf4d50d87);
+    step<roundG, 20>(b, c, d, a, w8, 0x455a14ed);
+    step<roundG, 5>(a, b, c, d, w13, 0xa9e3e905);
+    step<roundG, 9>(d, a, b, c, w2, 0xfcefa3f8);
+    step<roundG, 14>(c, d, a, b, w7, 0x676f02d9);
+    step<roundG, 20>(b, c, d, a, w12, 0x8d2a4c8a);
 
-    stepH<4>(a, b, c, d, w5, 0xfffa3942);
-    stepH<11>(d, a, b, c, w8, 0x8771f681);
-    stepH<16>(c, d, a, b, w11, 0x6d9d6122);
-    stepH<23>(b, c, d, a, w14, 0xfde5380c);
-    stepH<4>(a, b, c, d, w1, 0xa4beea44);
-    stepH<11>(d, a, b, c, w4, 0x4bdecfa9);
-    stepH<16>(c, d, a, b, w7, 0xf6bb4b60);
-    stepH<23>(b, c, d, a, w10, 0xbebfbc70);
-    stepH<4>(a, b, c, d, w13, 0x289b7ec6);
-    stepH<11>(d, a, b, c, w0, 0xeaa127fa);
-    stepH<16>(c, d, a, b, w3, 0xd4ef3085);
-    stepH<23>(b, c, d, a, w6, 0x04881d05);
-    stepH<4>(a, b, c, d, w9, 0xd9d4d039);
-    stepH<11>(d, a, b, c, w12, 0xe6db99e5);
-    stepH<16>(c, d, a, b, w15, 0x1fa27cf8);
-    stepH<23>(b, c, d, a, w2, 0xc4ac5665);
+    step<roundH, 4>(a, b, c, d, w5, 0xfffa3942);
+    step<roundH, 11>(d, a, b, c, w8, 0x8771f681);
+    step<roundH, 16>(c, d, a, b, w11, 0x6d9d6122);
+    step<roundH, 23>(b, c, d, a, w14, 0xfde5380c);
+    step<roundH, 4>(a, b, c, d, w1, 0xa4beea44);
+    step<roundH, 11>(d, a, b, c, w4, 0x4bdecfa9);
+    step<roundH, 16>(c, d, a, b, w7, 0xf6bb4b60);
+    step<roundH, 23>(b, c, d, a, w10, 0xbebfbc70);
+    step<roundH, 4>(a, b, c, d, w13, 0x289b7ec6);
+    step<roundH, 11>(d, a, b, c, w0, 0xeaa127fa);
+    step<roundH, 16>(c, d, a, b, w3, 0xd4ef3085);
+    step<roundH, 23>(b, c, d, a, w6, 0x04881d05);
+    step<roundH, 4>(a, b, c, d, w9, 0xd9d4d039);
+    step<roundH, 11>(d, a, b, c, w12, 0xe6db99e5);
+    step<roundH, 16>(c, d, a, b, w15, 0x1fa27cf8);
+    step<roundH, 23>(b, c, d, a, w2, 0xc4ac5665);
 
-    stepI<6>(a, b, c, d, w0, 0xf4292244);
-    stepI<10>(d, a, b, c, w7, 0x432aff97);
-    stepI<15>(c, d, a, b, w14, 0xab9423a7);
-    stepI<21>(b, c, d, a, w5, 0xfc93a039);
-    stepI<6>(a, b, c, d, w12, 0x655b59c3);
-    stepI<10>(d, a, b, c, w3, 0x8f0ccc92);
-    stepI<15>(c, d, a, b, w10, 0xffeff47d);
-    stepI<21>(b, c, d, a, w1, 0x85845dd1);
-    stepI<6>(a, b, c, d, w8, 0x6fa87e4f);
-    stepI<10>(d, a, b, c, w15, 0xfe2ce6e0);
-    stepI<15>(c, d, a, b, w6, 0xa3014314);
-    stepI<21>(b, c, d, a, w13, 0x4e0811a1);
-    stepI<6>(a, b, c, d, w4, 0xf7537e82);
-    stepI<10>(d, a, b, c, w11, 0xbd3af235);
-    stepI<15>(c, d, a, b, w2, 0x2ad7d2bb);
-    stepI<21>(b, c, d, a, w9, 0xeb86d391);
+    step<roundI, 6>(a, b, c, d, w0, 0xf4292244);
+    step<roundI, 10>(d, a, b, c, w7, 0x432aff97);
+    step<roundI, 15>(c, d, a, b, w14, 0xab9423a7);
+    step<roundI, 21>(b, c, d, a, w5, 0xfc93a039);
+    step<roundI, 6>(a, b, c, d, w12, 0x655b59c3);
+    step<roundI, 10>(d, a, b, c, w3, 0x8f0ccc92);
+    step<roundI, 15>(c, d, a, b, w10, 0xffeff47d);
+    step<roundI, 21>(b, c, d, a, w1, 0x85845dd1);
+    step<roundI, 6>(a, b, c, d, w8, 0x6fa87e4f);
+    step<roundI, 10>(d, a, b, c, w15, 0xfe2ce6e0);
+    step<roundI, 15>(c, d, a, b, w6, 0xa3014314);
+    step<roundI, 21>(b, c, d, a, w13, 0x4e0811a1);
+    step<roundI, 6>(a, b, c, d, w4, 0xf7537e82);
+    step<roundI, 10>(d, a, b, c, w11, 0xbd3af235);
+    step<roundI, 15>(c, d, a, b, w2, 0x2ad7d2bb);
+    step<roundI, 21>(b, c, d, a, w9, 0xeb86d391);
     state_[0] += a;
     state_[1] += b;
     state_[2] += c;
