@@ -304,22 +304,30 @@ std::optional<std::uint32_t> posix::attributesOfPath(const std::string& path) {
 
 namespace {
 
+// How far past the source's offset, modulo a page, the target's may lie before the
+// kernel's copy stalls. Measured on 256 MiB copies (tmpfs, AMD EPYC): 8 bytes ahead
+// runs 1.6-1.8x the time of 0, 16 is sometimes slow, 32 and more (64 to 3000 tried)
+// run as fast as 0.
+constexpr std::uint64_t kAliasingReach = 256;
+
 // The one place where the way of a transfer is chosen. The kernel copies page by page
-// from the source's pages to the target's. Where the target's offset lies a little way
-// past the source's modulo a page (the data after a segment header, split), every store
+// from the source's pages to the target's. Where the target's offset lies just past the
+// source's modulo a page (the 8 bytes of a later segment's header, split), every store
 // of that copy sits just ahead of the loads that follow it, which the processor takes
-// for a dependency ("4K aliasing"): such a copy runs at a quarter of its speed, and the
-// bytes go through a buffer placed clear of it instead. Where the target lies at the
-// same place or well away (a join, whose segment data lies just past the rebuilt file's
-// offset), the kernel's one copy beats two through a buffer. A file that keeps its
-// handle to itself (a decorator that must see every byte) always goes through the buffer.
+// for a dependency ("4K aliasing"): such a copy runs far slower, and the bytes go
+// through a buffer placed clear of it instead. Anywhere else the kernel's one copy beats
+// two through a buffer: so every segment of a join goes that way, as its data starts 652
+// or 8 bytes into the segment and the rebuilt file's offsets are whole KB, which puts
+// the target at least 1016 bytes past the source. A file that keeps its handle to
+// itself (a decorator that must see every byte) always goes through the buffer.
 TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
                            std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed) {
     if (!from || !to || allowed == TransferWay::ThroughBuffer) return TransferWay::ThroughBuffer;
     if (allowed == TransferWay::KernelCopy) return TransferWay::KernelCopy;
     constexpr auto kPage = static_cast<std::uint64_t>(kPageSize);
     const std::uint64_t ahead = (toAt % kPage + kPage - fromAt % kPage) % kPage;
-    return ahead == 0 || ahead >= kPage / 2 ? TransferWay::KernelCopy : TransferWay::ThroughBuffer;
+    return ahead == 0 || ahead >= kAliasingReach ? TransferWay::KernelCopy
+                                                 : TransferWay::ThroughBuffer;
 }
 
 // The errors of copy_file_range that mean "not between these two files", as coreutils
