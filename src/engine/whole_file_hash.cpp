@@ -5,19 +5,33 @@
 #include <mutex>
 #include <utility>
 
-// Compiled into this file alone, so that the Windows build needs the header and no library.
+#include "engine/xxh3_wide.h"
+
+// Compiled into this file (with the processor's baseline, SSE2 on x86-64) and into
+// xxh3_wide.cpp (with AVX2), so that the Windows build needs the header and no library.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 namespace zarn {
 
+bool wideHashAvailable() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 struct WholeFileHash::State {
     XXH3_state_t xxh3;
+    bool wide = false;
 };
 
-WholeFileHash::WholeFileHash() : state_(std::make_unique<State>()) {
+WholeFileHash::WholeFileHash(HashCode code) : state_(std::make_unique<State>()) {
     XXH3_INITSTATE(&state_->xxh3);
     (void)XXH3_128bits_reset(&state_->xxh3);
+    static const bool wideAvailable = wideHashAvailable();
+    state_->wide = code != HashCode::Baseline && wideAvailable;
 }
 
 WholeFileHash::~WholeFileHash() = default;
@@ -26,7 +40,11 @@ WholeFileHash& WholeFileHash::operator=(WholeFileHash&&) noexcept = default;
 
 void WholeFileHash::update(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
-    (void)XXH3_128bits_update(&state_->xxh3, bytes.data(), bytes.size());
+    if (state_->wide) {
+        xxh3::updateWide(&state_->xxh3, bytes.data(), bytes.size());
+    } else {
+        (void)XXH3_128bits_update(&state_->xxh3, bytes.data(), bytes.size());
+    }
     bytesHashed_ += bytes.size();
 }
 

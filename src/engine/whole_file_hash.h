@@ -18,11 +18,18 @@ namespace zarn {
 // processor's cache when it is hashed, large enough that the calls cost nothing.
 inline constexpr std::size_t kHashReadSize = std::size_t{1} << 20;
 
+// The processor code XXH3 runs on. Best is the AVX2 code where the processor has it,
+// else the baseline (SSE2 on x86-64); Baseline forces the latter. The digest is the same.
+enum class HashCode { Best, Baseline };
+
+// Whether this processor runs the AVX2 code of XXH3.
+[[nodiscard]] bool wideHashAvailable();
+
 // XXH3-128 of a byte stream fed in pieces of any size; the digest equals that of the
 // whole stream at once.
 class WholeFileHash {
 public:
-    WholeFileHash();
+    explicit WholeFileHash(HashCode code = HashCode::Best);
     ~WholeFileHash();
     WholeFileHash(WholeFileHash&&) noexcept;
     WholeFileHash& operator=(WholeFileHash&&) noexcept;

@@ -91,6 +91,55 @@ TEST(WholeFileHash, AgreesWithXxhsumOnFiles) {
     }
 }
 
+// The AVX2 and the baseline code of XXH3, each fed whole and in pieces that end inside
+// a stripe (64 bytes) and a block (1024), over the lengths where XXH3 changes its way
+// (3, 8, 16, 128, 240 bytes) and well past a block: every digest is the reference tool's.
+TEST(WholeFileHash, EveryProcessorCodeGivesTheReferenceDigest) {
+    if (std::system("command -v xxhsum >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xxhsum is not installed (Debian package xxhash)";
+    }
+    if (!wideHashAvailable()) std::printf("this processor has no AVX2: Best is the baseline\n");
+    TempFolder folder;
+    const std::size_t sizes[] = {1,
+                                 3,
+                                 4,
+                                 8,
+                                 9,
+                                 16,
+                                 17,
+                                 128,
+                                 129,
+                                 240,
+                                 241,
+                                 1023,
+                                 1024,
+                                 1025,
+                                 4 * 1024 + 63,
+                                 300'001,
+                                 3 * kHashReadSize + 5};
+    for (const std::size_t size : sizes) {
+        const auto data = patternBytes(size, static_cast<std::uint32_t>(size) * 3 + 1);
+        const std::string path = folder.file("data-" + std::to_string(size));
+        const std::string listing = folder.file("data-" + std::to_string(size) + ".txt");
+        writeBytes(path, data);
+        const std::string command = "xxhsum -H2 '" + path + "' > '" + listing + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::string expected;
+        std::ifstream(listing) >> expected;
+        for (const HashCode code : {HashCode::Best, HashCode::Baseline}) {
+            for (const std::size_t piece : {size, std::size_t{1000}, std::size_t{65'537}}) {
+                WholeFileHash hash(code);
+                for (std::size_t at = 0; at < size; at += piece) {
+                    hash.update(std::span(data).subspan(at, std::min(piece, size - at)));
+                }
+                EXPECT_EQ(hexOf(hash.digest()), expected)
+                    << size << " bytes in pieces of " << piece << ", code "
+                    << (code == HashCode::Best ? "best" : "baseline");
+            }
+        }
+    }
+}
+
 class HashFileTest : public ::testing::Test {
 protected:
     std::string writeFile(std::size_t size) {
