@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/xxh3_wide.h"
 
@@ -58,104 +59,154 @@ WholeFileDigest WholeFileHash::digest() const {
 
 namespace {
 
-// Copying a piece out of the page cache and hashing it take about as long as each other,
-// so the two overlap: the caller reads into one buffer while a helper thread hashes the
-// other. Pieces are hashed strictly in the order they were read, by whichever side finds
-// the oldest one waiting; so when no thread can be had and the helper runs only at
-// finish, the caller simply hashes as it goes.
-class HashPipeline {
+// Copying a piece out of the page cache takes three or four times as long as hashing it
+// (5-6 GB/s against about 20 with the AVX2 code, measured), and XXH3 must see the pieces
+// in order. So helper threads read the pieces ahead, each at its own offset, while the
+// caller hashes them strictly in order; the caller reads a piece itself when nobody has
+// claimed it yet, so without a thread to be had it simply reads and hashes in turn.
+class ReadAheadHash {
 public:
-    HashPipeline(std::span<std::uint8_t> first, std::span<std::uint8_t> second)
-        : slots_{Slot{first}, Slot{second}},
-          helper_(std::async(std::launch::async | std::launch::deferred, [this] { runHelper(); })) {
-    }
-    ~HashPipeline() { finish(); }
-    HashPipeline(const HashPipeline&) = delete;
-    HashPipeline& operator=(const HashPipeline&) = delete;
-
-    // A buffer free to be read into.
-    std::span<std::uint8_t> bufferToFill() {
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[nextToFill_];
-        // A full slot here is the oldest piece, so it is the next to be hashed.
-        while (slot.full) {
-            if (hashing_) {
-                changed_.wait(lock);
-            } else {
-                hashOldest(lock);
-            }
+    ReadAheadHash(File& file, std::uint64_t length, std::span<std::uint8_t> memory,
+                  const std::atomic<bool>* stop)
+        : file_(file), length_(length), stop_(stop) {
+        const std::size_t slotCount = memory.size() >= kHashReadAhead ? kHashReadAhead : 1;
+        pieceSize_ = std::min(kHashReadSize, memory.size() / slotCount);
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
+            slots_.push_back(Slot{memory.subspan(slot * pieceSize_, pieceSize_), kNone});
         }
-        return slot.bytes;
+        pieceCount_ = pieceSize_ == 0 ? 0 : (length_ + pieceSize_ - 1) / pieceSize_;
+        // One slot is always the caller's to hash from.
+        for (std::size_t reader = 1; reader < slotCount && reader <= pieceCount_; ++reader) {
+            readers_.push_back(
+                std::async(std::launch::async | std::launch::deferred, [this] { runReader(); }));
+        }
+    }
+    ~ReadAheadHash() { stopReaders(); }
+    ReadAheadHash(const ReadAheadHash&) = delete;
+    ReadAheadHash& operator=(const ReadAheadHash&) = delete;
+
+    // The digest of the length_ bytes, or nothing when a read came short or stop was set.
+    std::optional<WholeFileDigest> run() {
+        if (pieceSize_ == 0 && length_ != 0) return std::nullopt;
+        WholeFileHash hash;
+        for (std::uint64_t piece = 0; piece < pieceCount_; ++piece) {
+            if (stopRequested()) break;
+            const std::optional<std::size_t> got = waitForPiece(piece);
+            if (!got) break;
+            Slot& slot = slotOf(piece);
+            hash.update(slot.bytes.first(*got));
+            {
+                const std::lock_guard lock(mutex_);
+                slot.piece = kNone;
+                ++hashed_;
+            }
+            changed_.notify_all();
+        }
+        const bool complete = hashed_ == pieceCount_;
+        stopReaders();
+        if (!complete) return std::nullopt;
+        return hash.digest();
     }
 
-    // The buffer last handed out now holds count bytes to be hashed.
-    void filled(std::size_t count) {
-        if (count == 0) return;
+    // Whether run() ended on a read that came short (rather than on stop).
+    [[nodiscard]] bool readFailed() const { return failed_ || (pieceSize_ == 0 && length_ != 0); }
+
+private:
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+
+    struct Slot {
+        std::span<std::uint8_t> bytes;
+        // The piece whose bytes the slot holds, read whole; kNone while it holds none.
+        std::uint64_t piece;
+    };
+
+    Slot& slotOf(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
+    std::size_t lengthOf(std::uint64_t piece) const {
+        return static_cast<std::size_t>(
+            std::min<std::uint64_t>(pieceSize_, length_ - piece * pieceSize_));
+    }
+    bool stopRequested() const {
+        return stop_ != nullptr && stop_->load(std::memory_order_relaxed);
+    }
+
+    // Reads piece into its slot, the lock not held; false when it came short.
+    bool readPiece(std::uint64_t piece) {
+        const std::size_t count = lengthOf(piece);
+        return file_.readAt(piece * pieceSize_, slotOf(piece).bytes.first(count)) == count;
+    }
+
+    // Marks piece read (or its read failed) and wakes whoever waits for it.
+    void finishPiece(std::uint64_t piece, bool read) {
         {
             const std::lock_guard lock(mutex_);
-            Slot& slot = slots_[nextToFill_];
-            slot.count = count;
-            slot.full = true;
-            nextToFill_ ^= 1;
+            if (read) {
+                slotOf(piece).piece = piece;
+            } else {
+                failed_ = true;
+            }
         }
         changed_.notify_all();
     }
 
-    // Waits until every piece is hashed.
-    const WholeFileHash& finish() {
+    // The byte count of piece once it is in its slot; nothing when reading failed.
+    std::optional<std::size_t> waitForPiece(std::uint64_t piece) {
+        std::unique_lock lock(mutex_);
+        if (claimed_ == piece) {
+            ++claimed_;
+            lock.unlock();
+            finishPiece(piece, readPiece(piece));
+            lock.lock();
+        }
+        changed_.wait(lock, [&] { return failed_ || slotOf(piece).piece == piece; });
+        if (failed_) return std::nullopt;
+        return lengthOf(piece);
+    }
+
+    void runReader() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            // The next piece's slot is free once the piece as many before it is hashed.
+            changed_.wait(lock, [this] {
+                return done_ || failed_ || claimed_ >= pieceCount_ ||
+                       claimed_ < hashed_ + slots_.size();
+            });
+            if (done_ || failed_ || claimed_ >= pieceCount_ || stopRequested()) return;
+            const std::uint64_t piece = claimed_++;
+            lock.unlock();
+            finishPiece(piece, readPiece(piece));
+            lock.lock();
+        }
+    }
+
+    void stopReaders() {
         {
             const std::lock_guard lock(mutex_);
             done_ = true;
         }
         changed_.notify_all();
-        if (helper_.valid()) helper_.wait();
-        return hash_;
-    }
-
-private:
-    struct Slot {
-        std::span<std::uint8_t> bytes;
-        std::size_t count = 0;
-        bool full = false;
-    };
-
-    // Called with the lock held, the next piece to hash full and nobody hashing.
-    void hashOldest(std::unique_lock<std::mutex>& lock) {
-        Slot& slot = slots_[nextToHash_];
-        hashing_ = true;
-        lock.unlock();
-        hash_.update(slot.bytes.first(slot.count));
-        lock.lock();
-        slot.full = false;
-        hashing_ = false;
-        nextToHash_ ^= 1;
-        changed_.notify_all();
-    }
-
-    void runHelper() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock,
-                          [this] { return !hashing_ && (slots_[nextToHash_].full || done_); });
-            if (!slots_[nextToHash_].full) return;
-            hashOldest(lock);
+        for (std::future<void>& reader : readers_) {
+            if (reader.valid()) reader.wait();
         }
     }
 
+    File& file_;
+    const std::uint64_t length_;
+    const std::atomic<bool>* const stop_;
+    std::size_t pieceSize_ = 0;
+    std::uint64_t pieceCount_ = 0;
+    std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    Slot slots_[2];
-    int nextToFill_ = 0;
-    int nextToHash_ = 0;
-    bool hashing_ = false;
+    std::uint64_t claimed_ = 0;
+    std::uint64_t hashed_ = 0;
+    bool failed_ = false;
     bool done_ = false;
-    WholeFileHash hash_;
-    // Last, so that the helper is gone before the state it uses.
-    std::future<void> helper_;
+    // Last, so that the readers are gone before the state they use.
+    std::vector<std::future<void>> readers_;
 };
 
-// Two pieces of reading memory: the caller's when it has room for them, else a block of
-// the platform's, else whatever the caller has.
+// The reading memory: the caller's when it has room for every piece read ahead, else a
+// block of the platform's, else whatever the caller has.
 struct ReadBuffers {
     ZeroedMemory own;
     std::span<std::uint8_t> memory;
@@ -163,7 +214,7 @@ struct ReadBuffers {
 
 ReadBuffers readBuffersFor(Platform& platform, std::span<std::uint8_t> scratch) {
     ReadBuffers buffers;
-    const std::size_t wanted = 2 * kHashReadSize;
+    const std::size_t wanted = kHashReadAhead * kHashReadSize;
     if (scratch.size() >= wanted) {
         buffers.memory = scratch.first(wanted);
         return buffers;
@@ -173,25 +224,38 @@ ReadBuffers readBuffersFor(Platform& platform, std::span<std::uint8_t> scratch) 
     return buffers;
 }
 
-std::optional<WholeFileDigest> hashOpenFile(File& file, std::span<std::uint8_t> memory,
-                                            const std::atomic<bool>* stop) {
-    const std::size_t half = memory.size() / 2;
-    if (half == 0) return std::nullopt;
-    HashPipeline pipeline(memory.first(half), memory.subspan(half, half));
+// The file from its start through its own position, one piece after the other.
+std::optional<WholeFileDigest> hashInOrder(File& file, std::uint64_t length,
+                                           std::span<std::uint8_t> memory,
+                                           const std::atomic<bool>* stop) {
+    const std::span<std::uint8_t> buffer = memory.first(std::min(memory.size(), kHashReadSize));
+    if (buffer.empty() || !file.seekTo(0)) return std::nullopt;
+    WholeFileHash hash;
     std::uint64_t total = 0;
     for (;;) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
-        const std::span<std::uint8_t> buffer = pipeline.bufferToFill();
         const std::size_t got = file.readInto(buffer);
-        pipeline.filled(got);
+        hash.update(buffer.first(got));
         total += got;
         if (got < buffer.size()) break;
     }
-    const WholeFileHash& hash = pipeline.finish();
     // A read stops short at the end of the file and at a failure alike; only the length
     // tells them apart.
-    if (total != file.length()) return std::nullopt;
+    if (total != length) return std::nullopt;
     return hash.digest();
+}
+
+std::optional<WholeFileDigest> hashOpenFile(File& file, std::span<std::uint8_t> memory,
+                                            const std::atomic<bool>* stop) {
+    const std::uint64_t length = file.length();
+    ReadAheadHash ahead(file, length, memory, stop);
+    std::optional<WholeFileDigest> digest = ahead.run();
+    // A file may read only through its position (readAt then reads nothing): it is read
+    // once more that way, which also gives a failing file its second try.
+    if (!digest && ahead.readFailed()) digest = hashInOrder(file, length, memory, stop);
+    // A file whose length changed while it was read is not the file that was measured.
+    if (digest && file.length() != length) return std::nullopt;
+    return digest;
 }
 
 }  // namespace

@@ -140,6 +140,24 @@ TEST(WholeFileHash, EveryProcessorCodeGivesTheReferenceDigest) {
     }
 }
 
+// Without the reference tool (under Wine) the two codes still have to agree.
+TEST(WholeFileHash, TheAvx2AndTheBaselineCodeAgree) {
+    if (!wideHashAvailable()) GTEST_SKIP() << "this processor has no AVX2";
+    for (const std::size_t size :
+         {std::size_t{241}, std::size_t{1025}, std::size_t{300'001}, 3 * kHashReadSize + 5}) {
+        const auto data = patternBytes(size, static_cast<std::uint32_t>(size));
+        WholeFileHash wide(HashCode::Best);
+        WholeFileHash baseline(HashCode::Baseline);
+        for (std::size_t at = 0; at < size; at += 777) {
+            const auto piece = std::span(data).subspan(at, std::min<std::size_t>(777, size - at));
+            wide.update(piece);
+            baseline.update(piece);
+            if (at % (777 * 100) == 0) ASSERT_EQ(wide.digest(), baseline.digest()) << at;
+        }
+        EXPECT_EQ(wide.digest(), baseline.digest()) << size;
+    }
+}
+
 class HashFileTest : public ::testing::Test {
 protected:
     std::string writeFile(std::size_t size) {
@@ -147,6 +165,11 @@ protected:
         const std::string path = folder_.file("source.bin");
         writeBytes(path, data_);
         return path;
+    }
+
+    // Reads of either kind: at a position, and through the file's own position.
+    unsigned readCalls() {
+        return platform_.calls(Operation::ReadAt) + platform_.calls(Operation::Read);
     }
 
     TempFolder folder_;
@@ -183,11 +206,11 @@ TEST_F(HashFileTest, MakesDoWithAnyScratchSize) {
         platform_.clearFaults();
         if (c.allocationFails) platform_.failNext(Operation::Allocate);
         std::vector<std::uint8_t> scratch(c.scratch);
-        const unsigned readsBefore = platform_.calls(Operation::Read);
+        const unsigned readsBefore = readCalls();
         const auto digest = hashFile(platform_, path, scratch);
         ASSERT_TRUE(digest.has_value()) << c.scratch;
         EXPECT_EQ(*digest, digestOf(data_)) << c.scratch;
-        const unsigned reads = platform_.calls(Operation::Read) - readsBefore;
+        const unsigned reads = readCalls() - readsBefore;
         if (c.fewReads) {
             EXPECT_LE(reads, 4u) << c.scratch;
         } else {
@@ -202,11 +225,24 @@ TEST_F(HashFileTest, GivesNothingForAFileItCannotReadWhole) {
 
     EXPECT_FALSE(hashFile(platform_, folder_.file("missing.bin"), scratch).has_value());
 
+    // A file that reads at a position is read once more through its own position: only
+    // both failing loses the digest.
+    platform_.failNext(Operation::ReadAt, /*afterCalls=*/1);
     platform_.failNext(Operation::Read, /*afterCalls=*/1);
     EXPECT_FALSE(hashFile(platform_, path, scratch).has_value());
 
     platform_.clearFaults();
+    platform_.shortReadAtNext(1000, {.afterCalls = 2});
     platform_.shortReadNext(1000, {.afterCalls = 2});
+    EXPECT_FALSE(hashFile(platform_, path, scratch).has_value());
+
+    platform_.clearFaults();
+    platform_.shortReadAtNext(1000, {.afterCalls = 2});
+    EXPECT_EQ(hashFile(platform_, path, scratch), digestOf(data_));
+
+    // A length told differently at the end than at the start.
+    platform_.clearFaults();
+    platform_.failNext(Operation::Length);
     EXPECT_FALSE(hashFile(platform_, path, scratch).has_value());
 
     platform_.clearFaults();
@@ -242,6 +278,7 @@ TEST_F(HashFileTest, HashesInTheBackgroundWhileTheCallerWorks) {
     BackgroundFileHash missing(platform_, folder_.file("missing.bin"));
     EXPECT_FALSE(missing.wait().has_value());
 
+    platform_.failNext(Operation::ReadAt, /*afterCalls=*/1);
     platform_.failNext(Operation::Read, /*afterCalls=*/1);
     BackgroundFileHash failing(platform_, path);
     EXPECT_FALSE(failing.wait().has_value());
