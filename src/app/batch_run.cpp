@@ -38,10 +38,7 @@ void watchJob(Program& program, const WatchedJob& watched) {
         if (showProgress && sinceRedraw >= kProgressRedrawMilliseconds) {
             const auto elapsed = std::chrono::steady_clock::now() - started;
             ProgressReading reading;
-            reading.phase = job.phase.load();
-            reading.segment = job.progress.segment.load();
-            reading.segmentCount = job.progress.segmentCount.load();
-            reading.bytesMoved = job.progress.bytesMoved.load();
+            static_cast<JobProgressReading&>(reading) = job.readProgress();
             reading.elapsedMilliseconds = static_cast<std::uint64_t>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
             program.screen.showProgressLine(progressLineText(reading));

@@ -7,14 +7,6 @@
 
 namespace zarn {
 
-std::uint32_t percentDone(std::uint32_t phase) {
-    const auto progress = static_cast<std::uint32_t>(JobPhase::Progress);
-    const auto done = static_cast<std::uint32_t>(JobPhase::Done);
-    if (phase >= done) return 100;
-    if (phase >= progress) return phase - progress;
-    return 0;
-}
-
 std::string rateText(std::uint64_t bytes, std::uint64_t milliseconds) {
     if (milliseconds == 0) return "0 B/s";
     double rate = static_cast<double>(bytes) * 1000.0 / static_cast<double>(milliseconds);
@@ -36,7 +28,7 @@ std::string rateText(std::uint64_t bytes, std::uint64_t milliseconds) {
 std::string progressLineText(const ProgressReading& reading) {
     std::array<char, 32> percent{};
     (void)std::snprintf(percent.data(), percent.size(), "%3u%%",
-                        static_cast<unsigned>(percentDone(reading.phase)));
+                        static_cast<unsigned>(percentDone(reading)));
     std::string line = percent.data();
     if (reading.segment != 0) {
         line += "  segment " + std::to_string(reading.segment) + " of " +

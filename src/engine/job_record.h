@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/integrity_record.h"
+#include "engine/job_progress.h"
 #include "platform/platform.h"
 
 namespace zarn {
@@ -28,23 +29,6 @@ enum class ResultCode : std::uint32_t {
     RepairFailed = 6,
     MemoryError = 5,
     Abandoned = 99,
-};
-
-// How far a running job has got, for a watcher on another thread: the terminal's
-// progress line, the window's timer. Only the worker writes it.
-struct JobProgress {
-    // Data bytes moved between the whole file and the segments so far.
-    std::atomic<std::uint64_t> bytesMoved{0};
-    // The segment being moved, 0 before the first.
-    std::atomic<std::uint32_t> segment{0};
-    // Segments the job has, once the worker knows it.
-    std::atomic<std::uint32_t> segmentCount{0};
-
-    void reset() {
-        bytesMoved.store(0);
-        segment.store(0);
-        segmentCount.store(0);
-    }
 };
 
 // Everything the current split or join needs. One per program; while `phase` is Armed
@@ -102,6 +86,11 @@ struct JobRecord {
         return static_cast<ResultCode>(result.load());
     }
     void setResult(ResultCode value) { result.store(static_cast<std::uint32_t>(value)); }
+    // The phase and the progress as a watcher on another thread sees them now.
+    [[nodiscard]] JobProgressReading readProgress() const {
+        return {phase.load(), progress.segment.load(), progress.segmentCount.load(),
+                progress.bytesMoved.load(), progress.bytesTotal.load()};
+    }
 };
 
 }  // namespace zarn

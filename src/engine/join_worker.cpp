@@ -111,8 +111,9 @@ void runJoin(JobContext& context, JobDisplay* display) {
     if (checksWholeFile) trailingHash = std::make_unique<TrailingFileHash>(platform, rebuilt);
     std::uint64_t rebuiltLength = 0;
 
-    job.percentPerSegment = 100 / (job.segmentCount + 1);
+    job.percentPerSegment = percentPerSegment(job.segmentCount);
     job.progress.segmentCount.store(job.segmentCount);
+    job.progress.bytesTotal.store(job.fileSize);
     TransferRun run{.context = context,
                     .display = display,
                     .segmentCount = job.segmentCount,

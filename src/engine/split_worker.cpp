@@ -104,6 +104,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
     const std::uint64_t segmentBytes = std::uint64_t{job.segmentSizeKB} * 1024;
     job.segmentCount = static_cast<std::uint32_t>(segmentsFor(job.fileSize, job.segmentSizeKB));
     job.progress.segmentCount.store(job.segmentCount);
+    job.progress.bytesTotal.store(job.fileSize);
 
     const bool batchFile = context.settings.rebuildMethod == RebuildMethod::BatchFile;
     // A reader knows a set's segment size only from the length of segment 1, which for a
@@ -179,7 +180,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
         if (isAbandoned(job)) return;
     }
 
-    job.percentPerSegment = 100 / (job.segmentCount + 1);
+    job.percentPerSegment = percentPerSegment(job.segmentCount);
     // Segment 1 stays open until the record that follows the data can go into it. The
     // others are hashed for the volumes as soon as each is closed, in whatever order the
     // threads finish them, while the rest are still moving.

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "engine/integrity_check.h"
 #include "engine/worker.h"
 #include "ui/main_window.h"
@@ -42,11 +40,7 @@ void MainWindow::jobTick() {
     // Read before phase and result: once the worker is seen to have ended, everything it
     // wrote is in view.
     const bool workerEnded = !workerEnded_ || workerEnded_->load();
-    const std::uint32_t phase = job.phase.load();
-
-    const std::uint32_t progressBase = static_cast<std::uint32_t>(JobPhase::Progress);
-    window_.setPosition(kProgressBar,
-                        phase < progressBase ? 0 : std::min(phase - progressBase, 100u));
+    window_.setPosition(kProgressBar, percentDone(job.readProgress()));
 
     // The end counts only once the worker has returned: it records a checksum failure
     // before its last writes. A worker that returned without reporting an end ends the

@@ -11,7 +11,7 @@ TEST(TerminalProgress, PercentFollowsThePhase) {
         std::uint32_t percent;
     } const cases[] = {{0, 0}, {10, 0}, {11, 0}, {100, 0}, {133, 33}, {199, 99}, {200, 100}};
     for (const auto& c : cases)
-        EXPECT_EQ(percentDone(c.phase), c.percent) << c.phase;
+        EXPECT_EQ(percentDone(JobProgressReading{.phase = c.phase}), c.percent) << c.phase;
 }
 
 TEST(TerminalProgress, RatesUseUnitsOf1024) {

@@ -443,29 +443,49 @@ TEST_F(MainWindowTest, EnterOnAFocusedButtonPressesThatButton) {
     EXPECT_FALSE(window.timerPeriod(kJobTimer).has_value());
 }
 
-TEST_F(MainWindowTest, ProgressBarFollowsThePhase) {
-    settings.destinationKind = DestinationKind::Folder;
-    open();
-    load(makeFile("data.bin", 3 * 1024 * 1024));
-    ASSERT_TRUE(window.replaceText(kOutputField, temp.file("out")));
-    // The overwrite question holds the worker, so only this test writes the phase.
-    std::filesystem::create_directories(temp.path() / "out");
-    makeFile("out/data0001.zrn", 10);
-    std::atomic<bool> asked{false};
-    std::atomic<bool> release{false};
-    dialogs.queueResponder([&](HeadlessWindow& notice) {
-        asked = true;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!release && std::chrono::steady_clock::now() < limit) {
+// A split whose worker waits at the overwrite question of its first segment, before any
+// data moves, so that only the test writes the job's phase and progress until it lets
+// the worker go on (which then abandons the job).
+class HeldJobTest : public MainWindowTest {
+protected:
+    void startHeldJob() {
+        settings.destinationKind = DestinationKind::Folder;
+        open();
+        load(makeFile("data.bin", 3 * 1024 * 1024));
+        ASSERT_TRUE(window.replaceText(kOutputField, temp.file("out")));
+        std::filesystem::create_directories(temp.path() / "out");
+        makeFile("out/data0001.zrn", 10);
+        dialogs.queueResponder([this](HeadlessWindow& notice) {
+            asked_ = true;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!release_ && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            notice.click(kNoticeCancel);
+        });
+        ASSERT_GE(job.segmentCount, 2u);
+        ASSERT_TRUE(window.click(kStartButton));
+        while (!asked_)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        notice.click(kNoticeCancel);
-    });
-    ASSERT_GE(job.segmentCount, 2u);
-    ASSERT_TRUE(window.click(kStartButton));
-    while (!asked)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::uint32_t held = job.phase.load();
+        heldPhase_ = job.phase.load();
+    }
+
+    void releaseJob() {
+        job.phase.store(heldPhase_);
+        release_ = true;
+        runJobToEnd();
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+        EXPECT_EQ(notices2(), (std::vector<std::string>{"Overwrite it?"}));
+    }
+
+private:
+    std::atomic<bool> asked_{false};
+    std::atomic<bool> release_{false};
+    std::uint32_t heldPhase_ = 0;
+};
+
+TEST_F(HeldJobTest, ProgressBarFollowsThePhase) {
+    startHeldJob();
     struct Step {
         std::uint32_t phase;
         std::uint32_t position;
@@ -478,11 +498,41 @@ TEST_F(MainWindowTest, ProgressBarFollowsThePhase) {
         // Done is seen, but the job ends only once the worker has returned.
         EXPECT_TRUE(window.timerPeriod(kJobTimer).has_value());
     }
-    job.setPhase(held);
-    release = true;
-    runJobToEnd();
-    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-    EXPECT_EQ(notices2(), (std::vector<std::string>{"Overwrite it?"}));
+    releaseJob();
+}
+
+// Two DVD-sized segments: the phase stands at one value for the whole of each, which
+// takes minutes, while the bar moves on with the bytes.
+TEST_F(HeldJobTest, ProgressBarMovesWithTheBytesInsideALongSegment) {
+    startHeldJob();
+    constexpr std::uint64_t kDvd = 4'700'000'000ull;
+    const std::uint64_t heldTotal = job.progress.bytesTotal.load();
+    const std::uint32_t heldCount = job.progress.segmentCount.load();
+    job.progress.bytesTotal.store(2 * kDvd);
+    job.progress.segmentCount.store(2);
+    struct Step {
+        std::uint32_t phase;
+        std::uint64_t bytesMoved;
+        std::uint32_t position;
+    };
+    std::uint32_t shown = 0;
+    for (const Step step :
+         {Step{133, 0, 33}, Step{133, kDvd / 4, 8}, Step{133, kDvd / 2, 16}, Step{133, kDvd, 33},
+          Step{183, kDvd, 50}, Step{183, kDvd + kDvd / 2, 66}, Step{183, 2 * kDvd, 83},
+          Step{200, 2 * kDvd, 100}}) {
+        job.setPhase(step.phase);
+        job.progress.bytesMoved.store(step.bytesMoved);
+        ASSERT_TRUE(window.fireTimer(kJobTimer));
+        EXPECT_EQ(window.position(kProgressBar), step.position) << step.bytesMoved;
+        if (step.bytesMoved > 0) {
+            EXPECT_GE(window.position(kProgressBar), shown) << "the bar went back";
+            shown = window.position(kProgressBar);
+        }
+    }
+    job.progress.bytesMoved.store(0);
+    job.progress.bytesTotal.store(heldTotal);
+    job.progress.segmentCount.store(heldCount);
+    releaseJob();
 }
 
 // What the user types into the size and count fields stays as typed, digit by digit, with
