@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/xxh3_wide.h"
+#include "platform/processor_features.h"
 
 // Compiled into this file (with the processor's baseline, SSE2 on x86-64) and into
 // xxh3_wide.cpp (with AVX2), so that the Windows build needs the header and no library.
@@ -16,11 +17,7 @@
 namespace zarn {
 
 bool wideHashAvailable() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
+    return processorHasAvx2();
 }
 
 struct WholeFileHash::State {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/processor_features.h"
 #include "recovery/gf16_kernels.h"
 
 namespace zarn::recovery {
@@ -103,11 +104,7 @@ bool gfInvert(std::vector<std::vector<std::uint16_t>>& matrix) {
 }
 
 bool avx2Available() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
+    return processorHasAvx2();
 }
 
 void multiplyAddSplitTable(std::uint8_t* target, const std::uint8_t* source, std::size_t length,

@@ -1,0 +1,13 @@
+#include "platform/processor_features.h"
+
+namespace zarn {
+
+bool processorHasAvx2() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace zarn

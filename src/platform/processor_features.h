@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zarn {
+
+// Whether the processor running the program has AVX2, for the routines built a second
+// time for it (the whole-file hash, the recovery volumes' field arithmetic). False on a
+// processor or compiler that cannot tell.
+[[nodiscard]] bool processorHasAvx2();
+
+}  // namespace zarn
