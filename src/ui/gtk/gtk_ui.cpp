@@ -12,6 +12,7 @@
 #include "ui/gtk/gtk_wizard_sheet.h"
 #include "ui/main_window_table.h"
 #include "ui/renderer_main_host.h"
+#include "ui/renderer_wizard.h"
 
 namespace zarn::ui::gtk {
 
@@ -67,7 +68,9 @@ bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentRe
 
 std::unique_ptr<WizardRunner> GtkUi::makeWizard(JobContext context, const Folders& folders,
                                                 ArgumentReader arguments) {
-    return std::make_unique<GtkWizard>(context, folders, std::move(arguments));
+    return std::make_unique<RendererWizard>(std::make_unique<GtkWizardSheets>(),
+                                            std::make_unique<GtkModalDialogs>(), context, folders,
+                                            std::move(arguments));
 }
 
 std::string operatingSystemName() {

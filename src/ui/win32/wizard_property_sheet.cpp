@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "ui/main_window.h"
+#include "ui/renderer_wizard.h"
 #include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
+#include "ui/win32/win32_modal_dialogs.h"
 #include "ui/win32/win32_text_fit.h"
 #include "ui/win32/win32_window.h"
 #include "ui/win32/wizard_entry.h"
@@ -190,8 +192,10 @@ void Win32WizardSheets::runSheet(std::string_view caption, std::span<WizardPage*
 
 std::unique_ptr<WizardRunner> makeWin32Wizard(JobContext context, const Folders& folders,
                                               ArgumentReader arguments) {
-    return std::make_unique<Win32Wizard>(GetModuleHandleA(nullptr), context, folders,
-                                         std::move(arguments));
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    return std::make_unique<RendererWizard>(std::make_unique<Win32WizardSheets>(instance),
+                                            std::make_unique<Win32ModalDialogs>(instance), context,
+                                            folders, std::move(arguments));
 }
 
 }  // namespace zarn::ui::win32

@@ -93,8 +93,8 @@ protected:
             return false;
         };
         const JobContext context{platform, ui.notices(), notice, job, settings, options};
-        GtkWizard wizard(context, folders, noArguments);
-        const bool ran = ui.runMainWindow(context, folders, noArguments, &wizard);
+        const std::unique_ptr<WizardRunner> wizard = ui.makeWizard(context, folders, noArguments);
+        const bool ran = ui.runMainWindow(context, folders, noArguments, wizard.get());
         driver.join();
         EXPECT_TRUE(ran);
         EXPECT_EQ(failure, "");
