@@ -30,13 +30,14 @@ void readAt(File& file, std::uint64_t offset, std::span<std::uint8_t> into) {
 // those offsets (zero where no chunk has written). So only those bytes are read.
 std::uint32_t computeChecksum(JobContext& context, const std::string& path) {
     ensureWorkBuffer(context);
-    JobRecord& job = context.job;
-    const std::uint64_t chunk = job.workBufferSize;
-
     const std::unique_ptr<File> file =
         context.platform.openForReading(path, Sharing::OthersMayRead);
     if (!file) return 0;
-    const std::uint64_t length = file->length() & 0xFFFFFFFFu;
+    return checksumOfFile(*file, context.job.workBufferSize, transferBuffer(context.job));
+}
+
+std::uint32_t checksumOfFile(File& file, std::uint64_t chunk, std::span<std::uint8_t> buffer) {
+    const std::uint64_t length = file.length() & 0xFFFFFFFFu;
     if (length == 0) return 0;
 
     // A WorkBuffer of no usable size would read chunks of nothing forever; such a size
@@ -45,17 +46,17 @@ std::uint32_t computeChecksum(JobContext& context, const std::string& path) {
     const std::uint64_t lastStart = (length - 1) / chunkSize * chunkSize;
     const std::uint64_t lastLength = length - lastStart;
 
-    const std::span<std::uint8_t> buffer = transferBuffer(job);
     const std::size_t piece = buffer.size() / 4 * 4;
+    if (piece == 0) return 0;
 
     std::uint32_t sum = 0;
     const std::uint64_t wholeWords = lastLength / 4 * 4;
-    if (!file->seekTo(lastStart)) return 0;
+    if (!file.seekTo(lastStart)) return 0;
     for (std::uint64_t done = 0; done < wholeWords;) {
         const auto count =
             static_cast<std::size_t>(std::min<std::uint64_t>(piece, wholeWords - done));
         const std::span<std::uint8_t> bytes = buffer.first(count);
-        const std::size_t got = file->readInto(bytes);
+        const std::size_t got = file.readInto(bytes);
         std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
         for (std::size_t at = 0; at < count; at += 4)
             sum += wordAt(&bytes[at]);
@@ -66,19 +67,48 @@ std::uint32_t computeChecksum(JobContext& context, const std::string& path) {
     const std::size_t tail = static_cast<std::size_t>(lastLength - wholeWords);
     if (tail > 0) {
         std::array<std::uint8_t, 4> word{};
-        readAt(*file, lastStart + wholeWords, std::span(word).first(tail));
+        readAt(file, lastStart + wholeWords, std::span(word).first(tail));
         // The word's other bytes lie at buffer offsets lastLength to lastLength + 3 - tail:
         // the previous chunk's bytes there if it reached them.
         if (lastStart > 0) {
             const std::uint64_t previousStart = lastStart - chunkSize;
             const std::uint64_t reach =
                 std::min<std::uint64_t>(4 - tail, chunkSize - std::min(chunkSize, lastLength));
-            readAt(*file, previousStart + lastLength,
+            readAt(file, previousStart + lastLength,
                    std::span(word).subspan(tail, static_cast<std::size_t>(reach)));
         }
         sum += wordAt(word.data());
     }
     return sum;
+}
+
+// The file and the memory are had here, on the caller's thread, so that the other
+// thread makes no platform calls of its own: an abandoned job may leave it running after
+// the platform is gone.
+BackgroundChecksum::BackgroundChecksum(JobContext& context, const std::string& path) {
+    ensureWorkBuffer(context);
+    const std::uint64_t chunk = context.job.workBufferSize;
+    std::shared_ptr<File> file = context.platform.openForReading(path, Sharing::OthersMayRead);
+    auto memory =
+        std::make_shared<ZeroedMemory>(context.platform.allocateZeroed(kChecksumReadSize));
+    if (!file || !*memory) {
+        // Without memory of its own it reads through the job's, before anything else does.
+        std::promise<std::uint32_t> now;
+        now.set_value(file ? checksumOfFile(*file, chunk, transferBuffer(context.job)) : 0);
+        result_ = now.get_future();
+        return;
+    }
+    result_ = std::async(std::launch::async | std::launch::deferred, [file, chunk, memory] {
+        return checksumOfFile(*file, chunk, std::span(memory->get(), kChecksumReadSize));
+    });
+}
+
+BackgroundChecksum::~BackgroundChecksum() {
+    if (result_.valid()) result_.wait();
+}
+
+std::uint32_t BackgroundChecksum::wait() {
+    return result_.valid() ? result_.get() : 0;
 }
 
 }  // namespace zarn

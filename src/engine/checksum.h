@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <future>
+#include <span>
 #include <string>
 
 #include "engine/job_context.h"
@@ -12,5 +15,29 @@ namespace zarn {
 // job's WorkBuffer, making one when there is none; a file that cannot be opened counts
 // as empty.
 [[nodiscard]] std::uint32_t computeChecksum(JobContext& context, const std::string& path);
+
+// The same sum of an open file for chunks of chunkSize, read through buffer (four bytes
+// or more).
+[[nodiscard]] std::uint32_t checksumOfFile(File& file, std::uint64_t chunkSize,
+                                           std::span<std::uint8_t> buffer);
+
+// Memory a BackgroundChecksum reads through.
+inline constexpr std::size_t kChecksumReadSize = std::size_t{1} << 20;
+
+// computeChecksum of one file (with the job's WorkBuffer size, made now if there is none)
+// on a thread of its own, so that the reading overlaps other work on the job's thread.
+class BackgroundChecksum {
+public:
+    BackgroundChecksum(JobContext& context, const std::string& path);
+    ~BackgroundChecksum();
+    BackgroundChecksum(const BackgroundChecksum&) = delete;
+    BackgroundChecksum& operator=(const BackgroundChecksum&) = delete;
+
+    // Waits for the sum; the first call only.
+    [[nodiscard]] std::uint32_t wait();
+
+private:
+    std::future<std::uint32_t> result_;
+};
 
 }  // namespace zarn

@@ -22,6 +22,9 @@ inline constexpr std::string_view kRebuildScriptName = "UnZarn.bat";
 inline constexpr std::size_t kSegmentHeaderSize = 652;
 inline constexpr std::size_t kContinuationHeaderSize = 8;
 inline constexpr std::size_t kHeaderTextWidth = 300;
+// Where segment 1's header holds the checksum (four bytes, little-endian), for a split
+// that writes it once the source has been read.
+inline constexpr std::size_t kHeaderChecksumAt = 622;
 
 // Data offsets of segment 1 and of later segments for each rebuild method.
 inline constexpr std::uint32_t kFirstSegmentDataOffset = 652;

@@ -128,12 +128,19 @@ void runSplit(JobContext& context, JobDisplay* display) {
         backgroundHash = std::make_unique<BackgroundFileHash>(platform, job.inputPath);
     }
 
+    // The checksum reads the source's last chunk, as large as a segment: on a thread of its
+    // own while the segments are written, and it goes into segment 1 with the record. With
+    // a medium per segment, or no header to hold it, it comes first, as the record does.
+    std::unique_ptr<BackgroundChecksum> backgroundChecksum;
+    job.checksum = 0;
     if (context.settings.useChecksum != 0) {
         showStatus(display, "Checking CRC");
-        job.checksum = computeChecksum(context, job.inputPath);
-        if (display != nullptr) display->showChecksum(job.checksum);
-    } else {
-        job.checksum = 0;
+        if (job.promptPerSegment || batchFile) {
+            job.checksum = computeChecksum(context, job.inputPath);
+            if (display != nullptr) display->showChecksum(job.checksum);
+        } else {
+            backgroundChecksum = std::make_unique<BackgroundChecksum>(context, job.inputPath);
+        }
     }
     std::optional<IntegrityRecord> recordFirst;
     if (withRecord && job.promptPerSegment) {
@@ -181,7 +188,7 @@ void runSplit(JobContext& context, JobDisplay* display) {
     }
 
     job.percentPerSegment = percentPerSegment(job.segmentCount);
-    // Segment 1 stays open until the record that follows the data can go into it. The
+    // Segment 1 stays open until the checksum and the record can go into it. The
     // others are hashed for the volumes as soon as each is closed, in whatever order the
     // threads finish them, while the rest are still moving.
     std::shared_ptr<File> firstSegment;
@@ -192,9 +199,23 @@ void runSplit(JobContext& context, JobDisplay* display) {
         };
     }
     splitIntoSegments(run, *source, std::move(segment), segmentBytes, bufferSizeKB,
-                      backgroundHash ? &firstSegment : nullptr, closed);
+                      backgroundHash || backgroundChecksum ? &firstSegment : nullptr, closed);
     if (isAbandoned(job)) return;
     source.reset();
+
+    if (backgroundChecksum) {
+        job.checksum = backgroundChecksum->wait();
+        if (display != nullptr) display->showChecksum(job.checksum);
+        std::array<std::uint8_t, 4> sum{};
+        for (std::size_t at = 0; at < sum.size(); ++at) {
+            sum[at] = static_cast<std::uint8_t>(job.checksum >> (8 * at));
+        }
+        std::copy(sum.begin(), sum.end(), headerBytes.begin() + kHeaderChecksumAt);
+        clearSystemError();
+        if (!firstSegment || firstSegment->writeAt(kHeaderChecksumAt, sum) != sum.size()) {
+            reportWriteError(context, failureLine(platform, segmentPath(run.segmentPathBase, 1)));
+        }
+    }
 
     if (backgroundHash) {
         const std::optional<WholeFileDigest> digest = backgroundHash->wait();
@@ -205,6 +226,8 @@ void runSplit(JobContext& context, JobDisplay* display) {
                 context, failureLine(platform,
                                      digest ? segmentPath(run.segmentPathBase, 1) : job.inputPath));
         }
+    }
+    if (firstSegment) {
         firstSegment.reset();
         if (recoveryWriter) recoveryWriter->segmentComplete(1);
     }

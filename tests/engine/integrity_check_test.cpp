@@ -399,8 +399,12 @@ TEST_F(IntegrityDeathTest, ASplitWhoseRecordCannotBeMadeOrWrittenEnds) {
          [&] { platform.fail(Operation::Open, {.pathContains = "data.bin"}); }},
         {"record not written", false,
          [&] { platform.fail(Operation::Seek, {.pathContains = "0001.zrn"}); }},
+        // Segment 1's writes: the header, the data, the checksum once the source's last
+        // chunk is read, then the record.
+        {"checksum cut short", false,
+         [&] { platform.shortWriteNext(2, {.afterCalls = 2, .pathContains = "0001.zrn"}); }},
         {"record cut short", false,
-         [&] { platform.shortWriteNext(10, {.afterCalls = 2, .pathContains = "0001.zrn"}); }},
+         [&] { platform.shortWriteNext(10, {.afterCalls = 3, .pathContains = "0001.zrn"}); }},
         // With a medium per segment the checksum reads the source first, then the hash.
         {"source not opened for the hash, medium per segment", true,
          [&] { platform.fail(Operation::Open, {.afterCalls = 1, .pathContains = "data.bin"}); }},
