@@ -65,7 +65,7 @@ void SegmentPool::handOver(std::uint32_t number, Move move) {
         queue_.push_back(Task{number, std::move(move)});
         unfinished_.push_back(number);
         lastHandedOver_ = number;
-        if (unfinished_.size() == 1 && onOldest_) onOldest_(number);
+        if (unfinished_.size() == 1) show(number);
     }
     changed_.notify_all();
 }
@@ -94,13 +94,16 @@ void SegmentPool::runWorker(std::span<std::uint8_t> buffer) {
 }
 
 void SegmentPool::markDone(std::uint32_t number, bool moved) {
-    const std::uint32_t oldestBefore = unfinished_.front();
     unfinished_.erase(std::find(unfinished_.begin(), unfinished_.end(), number));
     if (!moved) failed_ = true;
-    if (!unfinished_.empty() && unfinished_.front() != oldestBefore && onOldest_) {
-        onOldest_(unfinished_.front());
-    }
+    show(unfinished_.empty() ? lastHandedOver_ : unfinished_.front());
     changed_.notify_all();
+}
+
+void SegmentPool::show(std::uint32_t number) {
+    if (number == shown_) return;
+    shown_ = number;
+    if (onOldest_) onOldest_(number);
 }
 
 }  // namespace zarn

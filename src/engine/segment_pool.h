@@ -26,8 +26,9 @@ public:
     // One segment's move, run on a pool thread with that thread's own buffer. True when
     // every byte got through.
     using Move = std::function<bool(std::span<std::uint8_t> buffer)>;
-    // Told, under no lock of the caller's, the number of the oldest unfinished segment
-    // whenever it changes to one that has been handed over.
+    // Told, under no lock of the caller's, the segment to show whenever it changes: the
+    // oldest unfinished one, or once none is left the last handed over (a later segment
+    // can finish before an earlier one, and the last to finish is not the last in order).
     using OnOldest = std::function<void(std::uint32_t number)>;
 
     // Starts up to `threads` threads, each with a buffer of bufferBytes from the platform.
@@ -56,6 +57,7 @@ private:
     };
     void runWorker(std::span<std::uint8_t> buffer);
     void markDone(std::uint32_t number, bool moved);
+    void show(std::uint32_t number);
 
     OnOldest onOldest_;
     std::mutex mutex_;
@@ -64,6 +66,7 @@ private:
     // Segments handed over and not finished, by number; the oldest is the smallest.
     std::vector<std::uint32_t> unfinished_;
     std::uint32_t lastHandedOver_ = 0;
+    std::uint32_t shown_ = 0;
     bool failed_ = false;
     bool stopping_ = false;
     std::vector<ZeroedMemory> buffers_;
