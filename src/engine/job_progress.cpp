@@ -11,12 +11,14 @@ std::uint32_t percentDone(const JobProgressReading& reading) {
     if (reading.phase >= static_cast<std::uint32_t>(JobPhase::Done)) return 100;
     if (reading.phase < progress) return 0;
     const std::uint32_t byPhase = reading.phase - progress;
-    if (reading.bytesMoved == 0 || reading.bytesMoved >= reading.bytesTotal ||
+    if (reading.bytesTotal == 0 || reading.bytesMoved >= reading.bytesTotal ||
         reading.segmentCount == 0) {
         return byPhase;
     }
     // The segments share the scale evenly by their data, while each one's span on the bar
     // is one segment's share wide: the bytes within the span move the bar by that ratio.
+    // Before the first byte the bar waits at the span's start, so that it never steps back
+    // once the bytes come.
     const std::uint32_t share = percentPerSegment(reading.segmentCount);
     const std::uint32_t spanStart = byPhase > share ? byPhase - share : 0;
     // In floating point: a part of a per cent counts where the span is narrower than the

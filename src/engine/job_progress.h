@@ -42,8 +42,9 @@ struct JobProgressReading {
 // The percentage done, 0 to 100, that a watcher shows. The phase moves once a segment: its
 // progress value is where the segment's span on the scale ends, one segment's share past
 // where it begins. Inside that span the bytes moved carry the value on, so that a long
-// segment does not stand still. Before any data moves, and once all of it has (the
-// integrity record, the recovery volumes), the phase is all there is to go by.
+// segment does not stand still; before its first byte the value waits at the span's start.
+// Where the worker has told no totals, and once all the data has moved (the integrity
+// record, the recovery volumes), the phase is all there is to go by.
 [[nodiscard]] std::uint32_t percentDone(const JobProgressReading& reading);
 
 }  // namespace zarn

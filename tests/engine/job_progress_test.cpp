@@ -17,7 +17,7 @@ TEST(JobProgressPercent, BytesMoveTheValueAcrossEachSegmentsSpan) {
         std::uint32_t percent;
     } const cases[] = {
         {11, 0, 0},                 // opening steps: nothing yet
-        {120, 0, 20},               // no data moved yet: the phase alone
+        {120, 0, 0},                // no data moved yet: the start of segment 1's span
         {120, kTotal / 8, 10},      // half of segment 1
         {120, kTotal / 4 - 1, 19},  // all but its last byte
         {145, kTotal / 4, 25},      // segment 2 begins where segment 1 ended

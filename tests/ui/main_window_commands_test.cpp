@@ -484,8 +484,10 @@ private:
     std::uint32_t heldPhase_ = 0;
 };
 
+// Where the worker has told no totals, the phase alone moves the bar.
 TEST_F(HeldJobTest, ProgressBarFollowsThePhase) {
     startHeldJob();
+    const std::uint64_t heldTotal = job.progress.bytesTotal.exchange(0);
     struct Step {
         std::uint32_t phase;
         std::uint32_t position;
@@ -498,6 +500,7 @@ TEST_F(HeldJobTest, ProgressBarFollowsThePhase) {
         // Done is seen, but the job ends only once the worker has returned.
         EXPECT_TRUE(window.timerPeriod(kJobTimer).has_value());
     }
+    job.progress.bytesTotal.store(heldTotal);
     releaseJob();
 }
 
@@ -517,17 +520,15 @@ TEST_F(HeldJobTest, ProgressBarMovesWithTheBytesInsideALongSegment) {
     };
     std::uint32_t shown = 0;
     for (const Step step :
-         {Step{133, 0, 33}, Step{133, kDvd / 4, 8}, Step{133, kDvd / 2, 16}, Step{133, kDvd, 33},
+         {Step{133, 0, 0}, Step{133, kDvd / 4, 8}, Step{133, kDvd / 2, 16}, Step{133, kDvd, 33},
           Step{183, kDvd, 50}, Step{183, kDvd + kDvd / 2, 66}, Step{183, 2 * kDvd, 83},
           Step{200, 2 * kDvd, 100}}) {
         job.setPhase(step.phase);
         job.progress.bytesMoved.store(step.bytesMoved);
         ASSERT_TRUE(window.fireTimer(kJobTimer));
         EXPECT_EQ(window.position(kProgressBar), step.position) << step.bytesMoved;
-        if (step.bytesMoved > 0) {
-            EXPECT_GE(window.position(kProgressBar), shown) << "the bar went back";
-            shown = window.position(kProgressBar);
-        }
+        EXPECT_GE(window.position(kProgressBar), shown) << "the bar went back";
+        shown = window.position(kProgressBar);
     }
     job.progress.bytesMoved.store(0);
     job.progress.bytesTotal.store(heldTotal);
