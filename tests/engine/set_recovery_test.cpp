@@ -54,19 +54,24 @@ TEST_F(SetRecoveryTest, TheSplitWritesTheRecoveryFilesBesideTheSet) {
 }
 
 // Each segment is hashed as soon as its thread has closed it, in whatever order they
-// finish, and segment 1 only once its integrity record is in: the volumes describe every
-// segment as it was finally written, on one thread or several, scrambled or not.
+// finish, and segment 1 only once its checksum and integrity record are in: the volumes
+// describe every segment as it was finally written, on one thread or several, scrambled
+// or not, with the checksum (written into segment 1 at the end) or without.
 TEST_F(SetRecoveryTest, TheVolumesDescribeTheSegmentsAsFinallyWritten) {
     const struct {
         unsigned threads;
         std::string key;
-    } cases[] = {{0, ""}, {3, ""}, {3, "secret"}, {8, "secret"}};
+        std::uint32_t checksum;
+    } cases[] = {{0, "", 1}, {3, "", 1}, {3, "secret", 1}, {8, "secret", 1},
+                 {0, "", 0}, {3, "", 0}, {8, "secret", 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.threads) + " threads, key '" + c.key + "'");
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, key '" + c.key + "', checksum " +
+                     std::to_string(c.checksum));
         std::filesystem::remove_all(outputFolder());
         notices.clear();
         source = makeSource("notes.txt", 4096 * 11 + 77, 3);
         settings.recoveryVolumes = 1;
+        settings.useChecksum = c.checksum;
         options.splitThreads = c.threads;
         armSplit(source, 4);
         job.encrypt = !c.key.empty();
