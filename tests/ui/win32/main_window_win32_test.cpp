@@ -105,18 +105,6 @@ private:
     std::atomic<bool>* hold_ = new std::atomic<bool>(false);
 };
 
-// Characters typed into an edit field from the end of its text, as after a click there;
-// '\b' is BackSpace.
-void typeAtEnd(HWND window, int id, const std::string& characters) {
-    HWND edit = GetDlgItem(window, id);
-    SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
-    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
-    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
-    for (const char c : characters) {
-        SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-    }
-}
-
 // Gives the control the focus, as a click or Tab does, through the dialog manager.
 void focusControl(HWND window, int id) {
     SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, id)), TRUE);

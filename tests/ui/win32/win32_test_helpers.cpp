@@ -121,4 +121,14 @@ HWND focusOf(HWND window) {
     return info.hwndFocus;
 }
 
+void typeAtEnd(HWND dialog, int id, const std::string& characters) {
+    HWND edit = GetDlgItem(dialog, id);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
+    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    for (const char c : characters) {
+        SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+    }
+}
+
 }  // namespace zarn::ui::win32

@@ -25,5 +25,8 @@ void screenshot(HWND window, const std::string& name);
 [[nodiscard]] std::string clippedTexts(HWND dialog, const DialogTable& table);
 // The control that has the keyboard focus on the window's thread, or null.
 [[nodiscard]] HWND focusOf(HWND window);
+// Characters typed into an edit field from the end of its text, as after a click there;
+// '\b' is BackSpace.
+void typeAtEnd(HWND dialog, int id, const std::string& characters);
 
 }  // namespace zarn::ui::win32

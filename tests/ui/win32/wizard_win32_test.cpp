@@ -88,17 +88,6 @@ void click(HWND page, int id) {
     SendMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0);
 }
 
-// Characters typed into an edit field from the end of its text; '\b' is BackSpace.
-void typeAtEnd(HWND page, int id, const std::string& characters) {
-    HWND edit = GetDlgItem(page, id);
-    SendMessageA(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
-    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
-    SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
-    for (const char c : characters) {
-        SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-    }
-}
-
 // A file dragged from the shell and dropped on the window.
 void dropFile(HWND window, const std::string& path) {
     HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
