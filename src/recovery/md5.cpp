@@ -1,7 +1,13 @@
 #include "recovery/md5.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include "platform/processor_features.h"
+#include "recovery/md5_lanes.h"
 
 namespace zarn::recovery {
 
@@ -146,20 +152,24 @@ void Md5::compress(const std::uint8_t* block) {
     state_[3] += d;
 }
 
-void Md5::update(std::span<const std::uint8_t> bytes) {
-    totalLength_ += bytes.size();
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    if (pendingLength_ > 0) {
-        const std::size_t take = std::min(left, 64 - pendingLength_);
-        std::memcpy(pending_.data() + pendingLength_, data, take);
-        pendingLength_ += take;
-        data += take;
-        left -= take;
-        if (pendingLength_ < 64) return;
+std::size_t Md5::fillPending(std::span<const std::uint8_t> bytes) {
+    if (pendingLength_ == 0) return 0;
+    const std::size_t take = std::min(bytes.size(), 64 - pendingLength_);
+    std::memcpy(pending_.data() + pendingLength_, bytes.data(), take);
+    pendingLength_ += take;
+    if (pendingLength_ == 64) {
         compress(pending_.data());
         pendingLength_ = 0;
     }
+    return take;
+}
+
+void Md5::update(std::span<const std::uint8_t> bytes) {
+    totalLength_ += bytes.size();
+    const std::size_t taken = fillPending(bytes);
+    const std::uint8_t* data = bytes.data() + taken;
+    std::size_t left = bytes.size() - taken;
+    if (left == 0) return;
     while (left >= 64) {
         compress(data);
         data += 64;
@@ -168,6 +178,88 @@ void Md5::update(std::span<const std::uint8_t> bytes) {
     if (left > 0) {
         std::memcpy(pending_.data(), data, left);
         pendingLength_ = left;
+    }
+}
+
+bool md5LanesAvailable() {
+    static const bool available = md5LanesBuilt() && processorHasAvx2();
+    return available;
+}
+
+void updateEach(std::span<const Md5Piece> pieces, Md5Kernel kernel) {
+    struct Run {
+        Md5* md5;
+        const std::uint8_t* blocks;
+        std::size_t blockCount;
+    };
+    std::vector<Run> runs;
+    runs.reserve(pieces.size());
+    for (const Md5Piece& piece : pieces) {
+        Md5& md5 = *piece.md5;
+        md5.totalLength_ += piece.bytes.size();
+        const std::span<const std::uint8_t> rest =
+            piece.bytes.subspan(md5.fillPending(piece.bytes));
+        // A message whose block is still not complete has taken every byte.
+        const std::size_t whole = md5.pendingLength_ == 0 ? rest.size() / 64 : 0;
+        const std::span<const std::uint8_t> tail = rest.subspan(whole * 64);
+        std::memcpy(md5.pending_.data() + md5.pendingLength_, tail.data(), tail.size());
+        md5.pendingLength_ += tail.size();
+        if (whole > 0) runs.push_back({&md5, rest.data(), whole});
+    }
+    const bool lanes = kernel != Md5Kernel::Scalar && md5LanesAvailable();
+    // The lanes cost the same however many of them are used; one message alone goes
+    // faster on its own.
+    constexpr std::size_t kFewestLanes = 2;
+    std::size_t next = 0;
+    Run* lane[kMd5Lanes] = {};
+    std::size_t busy = 0;
+    for (;;) {
+        for (Run*& slot : lane) {
+            if (slot == nullptr && next < runs.size()) {
+                slot = &runs[next++];
+                ++busy;
+            }
+        }
+        if (busy == 0) break;
+        if (!lanes || busy < kFewestLanes) {
+            for (Run*& slot : lane) {
+                if (slot == nullptr) continue;
+                for (std::size_t i = 0; i < slot->blockCount; ++i)
+                    slot->md5->compress(slot->blocks + 64 * i);
+                slot = nullptr;
+                --busy;
+            }
+            continue;
+        }
+        std::size_t count = SIZE_MAX;
+        const std::uint8_t* spare = nullptr;
+        for (Run* slot : lane) {
+            if (slot == nullptr) continue;
+            count = std::min(count, slot->blockCount);
+            spare = slot->blocks;
+        }
+        std::uint32_t states[4 * kMd5Lanes] = {};
+        const std::uint8_t* blocks[kMd5Lanes];
+        for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+            // An idle lane hashes a busy lane's bytes, and its result is dropped.
+            blocks[l] = lane[l] != nullptr ? lane[l]->blocks : spare;
+            if (lane[l] == nullptr) continue;
+            for (std::size_t w = 0; w < 4; ++w)
+                states[kMd5Lanes * w + l] = lane[l]->md5->state_[w];
+        }
+        compressMd5Lanes(states, blocks, count);
+        for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+            Run*& slot = lane[l];
+            if (slot == nullptr) continue;
+            for (std::size_t w = 0; w < 4; ++w)
+                slot->md5->state_[w] = states[kMd5Lanes * w + l];
+            slot->blocks += 64 * count;
+            slot->blockCount -= count;
+            if (slot->blockCount == 0) {
+                slot = nullptr;
+                --busy;
+            }
+        }
     }
 }
 

@@ -9,6 +9,18 @@ namespace zarn::recovery {
 
 using Md5Digest = std::array<std::uint8_t, 16>;
 
+class Md5;
+
+// Bytes to add to one message, for updateEach.
+struct Md5Piece {
+    Md5* md5 = nullptr;
+    std::span<const std::uint8_t> bytes;
+};
+
+// Which block function updateEach runs: one message at a time, or eight at once in the
+// lanes of AVX2. Both give the same digests.
+enum class Md5Kernel { Automatic, Scalar, Lanes };
+
 // MD5 of RFC 1321, fed in pieces of any length.
 class Md5 {
 public:
@@ -19,6 +31,9 @@ public:
     [[nodiscard]] Md5Digest finish();
 
 private:
+    friend void updateEach(std::span<const Md5Piece> pieces, Md5Kernel kernel);
+    // Adds bytes to the block not yet complete; returns how many it took.
+    std::size_t fillPending(std::span<const std::uint8_t> bytes);
     void compress(const std::uint8_t* block);
 
     std::array<std::uint32_t, 4> state_;
@@ -26,6 +41,13 @@ private:
     std::size_t pendingLength_ = 0;
     std::uint64_t totalLength_ = 0;
 };
+
+// Md5::update for every piece, each on a different message. Where the processor has AVX2
+// the whole blocks of up to eight messages are hashed at once, unless Scalar is asked.
+void updateEach(std::span<const Md5Piece> pieces, Md5Kernel kernel = Md5Kernel::Automatic);
+
+// Whether this processor can run the eight-lane kernel.
+[[nodiscard]] bool md5LanesAvailable();
 
 [[nodiscard]] Md5Digest md5Of(std::span<const std::uint8_t> bytes);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,105 @@ TEST(Md5, GivesTheSameDigestAtEveryAlignment) {
         std::vector<std::uint8_t> moved(buffer.begin() + static_cast<std::ptrdiff_t>(shift),
                                         buffer.begin() + static_cast<std::ptrdiff_t>(shift) + 4096);
         EXPECT_EQ(md5Of({buffer.data() + shift, 4096}), md5Of(moved)) << shift;
+    }
+}
+
+// Several messages at once, eight in the lanes of AVX2: each gets the digest it has alone.
+class Md5Lanes : public testing::TestWithParam<Md5Kernel> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Md5Kernel::Lanes && !md5LanesAvailable())
+            GTEST_SKIP() << "this processor has no AVX2";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Md5Lanes, testing::Values(Md5Kernel::Scalar, Md5Kernel::Lanes),
+                         [](const testing::TestParamInfo<Md5Kernel>& info) {
+                             return info.param == Md5Kernel::Lanes ? "Lanes" : "Scalar";
+                         });
+
+TEST_P(Md5Lanes, GiveTheMillionAVectorInEveryLane) {
+    // Nine messages: the ninth takes the first lane that comes free.
+    const std::string million(1'000'000, 'a');
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(million.data());
+    std::vector<Md5> md5s(9);
+    for (std::size_t at = 0; at < million.size();) {
+        const std::size_t take = std::min<std::size_t>(million.size() - at, 65536 + 3);
+        std::vector<Md5Piece> pieces;
+        for (Md5& md5 : md5s)
+            pieces.push_back({&md5, {bytes + at, take}});
+        updateEach(pieces, GetParam());
+        at += take;
+    }
+    for (Md5& md5 : md5s)
+        EXPECT_EQ(hexOf(md5.finish()), "7707d6ae4e027c70eea2a935c2296f21");
+}
+
+// Messages of lengths around the block and the padding boundary and with odd tails, fed in
+// pieces of several sizes, one piece of each message per call, so they end at different
+// times and a lane is often left with less than a block.
+TEST_P(Md5Lanes, MessagesEndingAtDifferentTimesGetTheirOwnDigests) {
+    const std::size_t lengths[] = {0,   1,   3,   55,  56,  57,   63,   64,    65,
+                                   119, 120, 127, 128, 129, 1000, 4097, 20000, 65536 + 13};
+    std::mt19937 random(14);
+    std::vector<std::vector<std::uint8_t>> messages;
+    for (std::size_t length : lengths) {
+        std::vector<std::uint8_t> message(length);
+        for (std::uint8_t& byte : message)
+            byte = static_cast<std::uint8_t>(random());
+        messages.push_back(std::move(message));
+    }
+    for (std::size_t pieceSize : {1u, 7u, 56u, 64u, 100u, 4096u, 100000u}) {
+        std::vector<Md5> md5s(messages.size());
+        for (std::size_t at = 0;; at += pieceSize) {
+            std::vector<Md5Piece> pieces;
+            for (std::size_t m = 0; m < messages.size(); ++m) {
+                if (at >= messages[m].size()) continue;
+                const std::size_t take = std::min(pieceSize, messages[m].size() - at);
+                pieces.push_back({&md5s[m], {messages[m].data() + at, take}});
+            }
+            if (pieces.empty()) break;
+            updateEach(pieces, GetParam());
+        }
+        for (std::size_t m = 0; m < messages.size(); ++m)
+            EXPECT_EQ(md5s[m].finish(), md5Of(messages[m])) << lengths[m] << " in " << pieceSize;
+    }
+}
+
+// Random lengths, pieces and alignments, the pieces of one call of different sizes: the
+// lanes against one message at a time.
+TEST_P(Md5Lanes, AgreeWithOneMessageAtATimeOnRandomData) {
+    std::mt19937 random(1321);
+    std::vector<std::uint8_t> data(300000);
+    for (std::uint8_t& byte : data)
+        byte = static_cast<std::uint8_t>(random());
+    struct Message {
+        std::size_t start;
+        std::size_t length;
+        std::size_t done = 0;
+        Md5 md5;
+    };
+    std::vector<Message> messages;
+    for (int i = 0; i < 30; ++i) {
+        const std::size_t start = random() % 64;
+        messages.push_back({start, random() % (data.size() - start), 0, {}});
+    }
+    for (bool more = true; more;) {
+        more = false;
+        std::vector<Md5Piece> pieces;
+        for (Message& message : messages) {
+            if (message.done == message.length) continue;
+            const std::size_t take =
+                std::min<std::size_t>(message.length - message.done, random() % 40000);
+            pieces.push_back({&message.md5, {data.data() + message.start + message.done, take}});
+            message.done += take;
+            more = true;
+        }
+        updateEach(pieces, GetParam());
+    }
+    for (Message& message : messages) {
+        EXPECT_EQ(message.md5.finish(), md5Of({data.data() + message.start, message.length}))
+            << message.start << "+" << message.length;
     }
 }
 
