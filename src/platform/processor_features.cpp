@@ -10,4 +10,12 @@ bool processorHasAvx2() {
 #endif
 }
 
+bool processorHasCarrylessMultiply() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#else
+    return false;
+#endif
+}
+
 }  // namespace zarn

@@ -7,4 +7,8 @@ namespace zarn {
 // processor or compiler that cannot tell.
 [[nodiscard]] bool processorHasAvx2();
 
+// Whether it has the carry-less multiply (PCLMULQDQ) and SSE4.1, for the recovery
+// volumes' CRC-32. False where it cannot tell.
+[[nodiscard]] bool processorHasCarrylessMultiply();
+
 }  // namespace zarn

@@ -1,7 +1,5 @@
 #include "recovery/slice_pass.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -12,38 +10,49 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "recovery/crc32.h"
 #include "recovery/gf16.h"
+#include "recovery/md5_lanes.h"
 
 namespace zarn::recovery {
 
 namespace {
 
-// A multiple of 4, so every chunk starts on a word of the format, and small enough that the
-// threads' chunks stay in the cache between hashing and accumulation.
-constexpr std::size_t kChunkSize = 1 << 20;
+// A multiple of 64, so every chunk starts on a word of the format and a block of MD5, and
+// small enough that a thread's chunks, one per lane, stay in the cache between hashing and
+// accumulation.
+constexpr std::size_t kChunkSize = 256 << 10;
 constexpr std::uint64_t kFirstPart = 16384;
-
-std::uint32_t crcUpdate(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length) {
-    while (length > 0) {
-        const uInt take = static_cast<uInt>(std::min<std::size_t>(length, 1u << 30));
-        crc = static_cast<std::uint32_t>(::crc32(crc, bytes, take));
-        bytes += take;
-        length -= take;
-    }
-    return crc;
-}
 
 std::uint32_t crcOfZeros(std::uint32_t crc, std::uint64_t count) {
     static constexpr std::uint8_t kZeros[4096] = {};
     while (count > 0) {
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
-        crc = crcUpdate(crc, kZeros, take);
+        crc = crc32Update(crc, {kZeros, take});
         count -= take;
     }
     return crc;
 }
 
 }  // namespace
+
+// One source being read: where it is, and its hashes so far.
+struct Reading {
+    std::size_t index = 0;
+    std::unique_ptr<File> file;
+    std::uint64_t length = 0;
+    std::uint64_t done = 0;
+    std::uint64_t slice = 0;
+    std::uint64_t inSlice = 0;
+    // The chunk just read, in one of the thread's buffers.
+    std::uint8_t* buffer = nullptr;
+    std::size_t got = 0;
+    bool failed = false;
+    Md5 whole;
+    Md5 first;
+    Md5 sliceMd5;
+    std::uint32_t crc = 0;
+};
 
 class PassRunner {
 public:
@@ -56,68 +65,122 @@ public:
         stripeLocks_ = std::make_unique<std::mutex[]>(stripes);
     }
 
-    void runSource(std::size_t index, std::uint8_t* buffer) {
+    // Reads and hashes up to eight sources side by side, a chunk of each in turn, so that
+    // their MD5s run in the lanes of one register; a source that is done makes room for the
+    // next one ready. Only a thread with nothing to read waits for one.
+    void runSources(std::size_t thread, std::uint8_t* buffers) {
+        std::vector<Reading> readings;
+        std::vector<Md5Piece> pieces;
+        for (;;) {
+            while (readings.size() < kMd5Lanes) {
+                const std::optional<std::size_t> index = nextReady(thread, readings.size());
+                if (!index) break;
+                Reading reading;
+                if (open(*index, reading)) readings.push_back(std::move(reading));
+            }
+            if (readings.empty()) return;
+            if (progress_.cancel.load(std::memory_order_relaxed)) return;
+            pieces.clear();
+            for (std::size_t i = 0; i < readings.size(); ++i)
+                readings[i].buffer = buffers + i * (kChunkSize + 4);
+            for (Reading& reading : readings) {
+                if (!readChunk(reading)) continue;
+                if (!pass_.sources[reading.index].hashed) continue;
+                pieces.push_back({&reading.whole, {reading.buffer, reading.got}});
+                // The whole-file hash has seen exactly the first slice when it ends, so that
+                // slice takes a copy of it instead of hashing the bytes twice: a set of one
+                // slice per segment is hashed once.
+                if (reading.slice > 0)
+                    pieces.push_back({&reading.sliceMd5, {reading.buffer, reading.got}});
+            }
+            updateEach(pieces);
+            for (Reading& reading : readings) {
+                if (!reading.failed) useChunk(reading);
+            }
+            std::erase_if(readings, [](const Reading& reading) {
+                return reading.failed || reading.done == reading.length;
+            });
+        }
+    }
+
+    // Opens a source; false when there is nothing to read, because it failed or is empty.
+    bool open(std::size_t index, Reading& reading) {
         const PassSource& source = pass_.sources[index];
         SourceHashes& hashes = result_.hashes[index];
-        std::unique_ptr<File> file = platform_.openForReading(source.path, Sharing::OthersMayRead);
-        const std::uint64_t length = source.wholeFile && file ? file->length() : source.length;
-        hashes.length = length;
-        const std::uint64_t sliceSize = pass_.sliceSize;
-        const std::uint64_t sliceCount = (length + sliceSize - 1) / sliceSize;
-        if (source.hashed) hashes.slices.assign(sliceCount, {});
-        if (!file || !file->seekTo(source.offset)) {
+        reading.index = index;
+        reading.file = platform_.openForReading(source.path, Sharing::OthersMayRead);
+        reading.length = source.wholeFile && reading.file ? reading.file->length() : source.length;
+        hashes.length = reading.length;
+        if (source.hashed) hashes.slices.assign(sliceCountOf(reading.length), {});
+        if (!reading.file || !reading.file->seekTo(source.offset)) {
             hashes.readFailed = true;
-            return;
+            return false;
         }
-        Md5 whole;
-        Md5 first;
-        std::uint64_t done = 0;
-        for (std::uint64_t slice = 0; slice < sliceCount; ++slice) {
-            Md5 sliceMd5;
-            std::uint32_t crc = 0;
-            const std::uint64_t sliceBytes = std::min(sliceSize, length - done);
-            for (std::uint64_t at = 0; at < sliceBytes;) {
-                if (progress_.cancel.load(std::memory_order_relaxed)) return;
-                const std::size_t want =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, sliceBytes - at));
-                const std::size_t got = file->readInto({buffer, want});
-                if (got != want) {
-                    hashes.readFailed = true;
-                    return;
-                }
-                const std::span<const std::uint8_t> bytes(buffer, got);
-                if (source.hashed) {
-                    whole.update(bytes);
-                    if (done < kFirstPart) {
-                        first.update(bytes.first(static_cast<std::size_t>(
-                            std::min<std::uint64_t>(got, kFirstPart - done))));
-                    }
-                    // The whole-file hash has seen exactly the first slice when it ends, so
-                    // that slice takes a copy of it instead of hashing the bytes twice: a
-                    // set of one slice per segment is hashed once.
-                    if (slice > 0) sliceMd5.update(bytes);
-                    crc = crcUpdate(crc, buffer, got);
-                }
-                // A file may end on an odd byte; the words the kernels read past it are the
-                // zeros a short slice is padded with.
-                std::size_t padded = got;
-                while (padded % 4 != 0)
-                    buffer[padded++] = 0;
-                accumulate(source.firstColumn + slice, at, {buffer, padded});
-                at += got;
-                done += got;
-                progress_.bytesDone.fetch_add(got, std::memory_order_relaxed);
-            }
-            if (source.hashed) {
-                if (slice == 0) sliceMd5 = whole;
-                sliceMd5.updateZeros(sliceSize - sliceBytes);
-                hashes.slices[slice].crc32 = crcOfZeros(crc, sliceSize - sliceBytes);
-                hashes.slices[slice].md5 = sliceMd5.finish();
-            }
-        }
+        if (reading.length > 0) return true;
         if (source.hashed) {
-            hashes.md5 = whole.finish();
-            hashes.md5First16k = first.finish();
+            hashes.md5 = reading.whole.finish();
+            hashes.md5First16k = reading.first.finish();
+        }
+        return false;
+    }
+
+    [[nodiscard]] std::uint64_t sliceCountOf(std::uint64_t length) const {
+        return (length + pass_.sliceSize - 1) / pass_.sliceSize;
+    }
+
+    [[nodiscard]] std::uint64_t sliceBytesOf(const Reading& reading) const {
+        return std::min(pass_.sliceSize, reading.length - reading.slice * pass_.sliceSize);
+    }
+
+    bool readChunk(Reading& reading) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kChunkSize, sliceBytesOf(reading) - reading.inSlice));
+        reading.got = reading.file->readInto({reading.buffer, want});
+        if (reading.got == want) return true;
+        result_.hashes[reading.index].readFailed = true;
+        reading.failed = true;
+        return false;
+    }
+
+    // Everything but the MD5s of the chunk just read: they were updated for every reading
+    // of the thread at once.
+    void useChunk(Reading& reading) {
+        const PassSource& source = pass_.sources[reading.index];
+        SourceHashes& hashes = result_.hashes[reading.index];
+        std::uint8_t* const buffer = reading.buffer;
+        const std::size_t got = reading.got;
+        if (source.hashed) {
+            if (reading.done < kFirstPart) {
+                reading.first.update({buffer, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  got, kFirstPart - reading.done))});
+            }
+            reading.crc = crc32Update(reading.crc, {buffer, got});
+        }
+        // A file may end on an odd byte; the words the kernels read past it are the zeros a
+        // short slice is padded with.
+        std::size_t padded = got;
+        while (padded % 4 != 0)
+            buffer[padded++] = 0;
+        accumulate(source.firstColumn + reading.slice, reading.inSlice, {buffer, padded});
+        reading.inSlice += got;
+        reading.done += got;
+        progress_.bytesDone.fetch_add(got, std::memory_order_relaxed);
+        const std::uint64_t sliceBytes = sliceBytesOf(reading);
+        if (reading.inSlice < sliceBytes) return;
+        if (source.hashed) {
+            if (reading.slice == 0) reading.sliceMd5 = reading.whole;
+            const std::uint64_t padding = pass_.sliceSize - sliceBytes;
+            reading.sliceMd5.updateZeros(padding);
+            hashes.slices[reading.slice].crc32 = crcOfZeros(reading.crc, padding);
+            hashes.slices[reading.slice].md5 = reading.sliceMd5.finish();
+        }
+        ++reading.slice;
+        reading.inSlice = 0;
+        reading.crc = 0;
+        reading.sliceMd5 = Md5{};
+        if (reading.done == reading.length && source.hashed) {
+            hashes.md5 = reading.whole.finish();
+            hashes.md5First16k = reading.first.finish();
         }
     }
 
@@ -134,17 +197,15 @@ public:
                 if (!target) return false;
             }
         }
+        // A chunk for each lane, and room to pad an odd tail to a word.
         for (std::size_t i = 0; i < threadCount; ++i) {
-            buffers_.emplace_back(new (std::nothrow) std::uint8_t[kChunkSize + 4]);
+            buffers_.emplace_back(new (std::nothrow) std::uint8_t[kMd5Lanes * (kChunkSize + 4)]);
             if (!buffers_.back()) return false;
         }
-        for (std::size_t i = 0; i < threadCount; ++i) {
-            threads_.emplace_back([this, buffer = buffers_[i].get()] {
-                while (const std::optional<std::size_t> index = nextReady()) {
-                    runSource(*index, buffer);
-                }
-            });
-        }
+        held_.assign(threadCount, 0);
+        for (std::size_t i = 0; i < threadCount; ++i)
+            threads_.emplace_back(
+                [this, i, buffers = buffers_[i].get()] { runSources(i, buffers); });
         return true;
     }
 
@@ -153,7 +214,7 @@ public:
         if (index >= claimed_.size() || claimed_[index]) return;
         claimed_[index] = true;
         ready_.push_back(index);
-        queueChanged_.notify_one();
+        queueChanged_.notify_all();
     }
 
     PassResult finish() {
@@ -189,13 +250,32 @@ private:
         }
     }
 
-    std::optional<std::size_t> nextReady() {
+    // The next source ready for a thread that reads held sources now. One that reads some
+    // takes what there is without waiting. One that reads none waits until there are more
+    // ready than the others have lanes free, so that sources fill the lanes of the threads
+    // at work before another thread starts on one alone, or until the last was named.
+    std::optional<std::size_t> nextReady(std::size_t thread, std::size_t held) {
         std::unique_lock lock(queueLock_);
-        queueChanged_.wait(lock, [this] { return !ready_.empty() || closed_; });
+        const bool stopped = held == 0 && held_[thread] > 0;
+        held_[thread] = held;
+        if (stopped) queueChanged_.notify_all();
+        if (held == 0) {
+            queueChanged_.wait(lock, [this] { return closed_ || ready_.size() > freeLanes(); });
+        }
         if (ready_.empty()) return std::nullopt;
         const std::size_t index = ready_.front();
         ready_.pop_front();
+        held_[thread] = held + 1;
         return index;
+    }
+
+    // The lanes free in the threads at work; under queueLock_.
+    [[nodiscard]] std::size_t freeLanes() const {
+        std::size_t free = 0;
+        for (std::size_t held : held_) {
+            if (held > 0) free += kMd5Lanes - held;
+        }
+        return free;
     }
 
     Platform& platform_;
@@ -208,6 +288,7 @@ private:
     std::mutex queueLock_;
     std::condition_variable queueChanged_;
     std::deque<std::size_t> ready_;
+    std::vector<std::size_t> held_;
     std::vector<bool> claimed_;
     bool closed_ = false;
 };
