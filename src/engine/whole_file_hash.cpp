@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/viewed_file_hash.h"
 #include "engine/xxh3_wide.h"
 #include "platform/processor_features.h"
 
@@ -245,11 +246,15 @@ std::optional<WholeFileDigest> hashInOrder(File& file, std::uint64_t length,
 std::optional<WholeFileDigest> hashOpenFile(File& file, std::span<std::uint8_t> memory,
                                             const std::atomic<bool>* stop) {
     const std::uint64_t length = file.length();
-    ReadAheadHash ahead(file, length, memory, stop);
-    std::optional<WholeFileDigest> digest = ahead.run();
-    // A file may read only through its position (readAt then reads nothing): it is read
-    // once more that way, which also gives a failing file its second try.
-    if (!digest && ahead.readFailed()) digest = hashInOrder(file, length, memory, stop);
+    ViewedHash viewed = hashThroughViews(file, length, memory, stop);
+    std::optional<WholeFileDigest> digest = std::move(viewed.digest);
+    if (!viewed.viewed) {
+        ReadAheadHash ahead(file, length, memory, stop);
+        digest = ahead.run();
+        // A file may read only through its position (readAt then reads nothing): it is
+        // read once more that way, which also gives a failing file its second try.
+        if (!digest && ahead.readFailed()) digest = hashInOrder(file, length, memory, stop);
+    }
     // A file whose length changed while it was read is not the file that was measured.
     if (digest && file.length() != length) return std::nullopt;
     return digest;

@@ -50,8 +50,9 @@ private:
     std::uint64_t bytesHashed_ = 0;
 };
 
-// The digest of the whole file at path, read in pieces at their offsets (readAt), several
-// ahead on other threads, and hashed in order. scratch is the caller's memory for the
+// The digest of the whole file at path: from views of it (File::mapForReading) where it
+// can be mapped, else read in pieces at their offsets (readAt), several ahead on other
+// threads, and hashed in order. scratch is the caller's memory for the
 // reads; when it holds less than kHashReadAhead pieces of kHashReadSize, a buffer of
 // that size is taken from the platform if it can be had. Nothing when the file cannot be
 // opened or read to its end, when its length changed meanwhile, or when stop is set

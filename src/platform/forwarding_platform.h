@@ -36,6 +36,10 @@ public:
                                       std::span<const std::uint8_t> bytes) override {
         return inner_->writeAt(offset, bytes);
     }
+    [[nodiscard]] std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
+                                                             std::size_t count) override {
+        return inner_->mapForReading(offset, count);
+    }
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override {
         return inner_->systemHandle();
     }

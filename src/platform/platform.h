@@ -60,6 +60,17 @@ inline void clearSystemError() {
     noteSystemError(0);
 }
 
+// Part of a file seen read-only through memory, released when the object goes.
+class MappedBytes {
+public:
+    virtual ~MappedBytes() = default;
+    [[nodiscard]] virtual std::span<const std::uint8_t> bytes() const = 0;
+    // False once a byte of the view could not be had from the file: it was cut shorter
+    // than the view while it was read, or the system could not read the storage. The
+    // view then reads as zeros from there on, so what came out of it is not the file's.
+    [[nodiscard]] virtual bool intact() const = 0;
+};
+
 // An open file. Positions and lengths are 64-bit. Every operation reports failure
 // through its result; nothing throws.
 class File {
@@ -91,6 +102,16 @@ public:
     [[nodiscard]] virtual std::size_t writeAt(std::uint64_t offset,
                                               std::span<const std::uint8_t> bytes) {
         return seekTo(offset) ? writeFrom(bytes) : 0;
+    }
+    // A view of count bytes from offset, read-only, with no copy of the bytes: the
+    // system's page cache itself. Nothing when the range passes the file's end, when
+    // this file cannot be mapped, or when the system refuses; the caller then reads the
+    // bytes with readAt. Every view of the file must go before the file does.
+    [[nodiscard]] virtual std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
+                                                                     std::size_t count) {
+        (void)offset;
+        (void)count;
+        return nullptr;
     }
     // The system's own handle of the file (a descriptor on POSIX, a HANDLE on Windows),
     // for a transfer that the kernel makes between two files from their positions.

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
     [[nodiscard]] std::size_t writeAt(std::uint64_t offset,
                                       std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
+                                                             std::size_t count) override;
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override { return handle_; }
 
     [[nodiscard]] std::intptr_t handle() const { return handle_; }

@@ -23,7 +23,7 @@ struct Rule {
     unsigned hit = 0;
 };
 
-constexpr std::size_t kOperationCount = static_cast<std::size_t>(Operation::Rename) + 1;
+constexpr std::size_t kOperationCount = static_cast<std::size_t>(Operation::Map) + 1;
 
 const char* reasonName(ExitReason reason) {
     switch (reason) {
@@ -171,6 +171,16 @@ public:
     bool setTimes(const FileTimes& times) override {
         if (state_->check(Operation::SetTimes, &path_).hit) return false;
         return inner().setTimes(times);
+    }
+
+    // A view hands over the bytes past every read fault, like the kernel's copy.
+    std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset, std::size_t count) override {
+        if (state_->check(Operation::Map, &path_).hit) return nullptr;
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (!state_->keepSystemHandles) return nullptr;
+        }
+        return inner().mapForReading(offset, count);
     }
 
     // The kernel would move the bytes past every fault; without the handle a transfer

@@ -27,6 +27,7 @@ enum class Operation {
     Allocate,         // allocateZeroed: null
     ClaimInstance,    // claimSingleInstance: false, as if another copy held the lock
     Rename,           // moveReplacing: false, nothing moved (pathContains matches the target)
+    Map,              // File::mapForReading: no view
 };
 
 // The error number every injected failure notes (lastSystemError), and its text.
@@ -90,7 +91,8 @@ public:
     void shortWriteNext(std::size_t bytes, Fault fault = {});
     void shortReadAtNext(std::size_t bytes, Fault fault = {});
     // Lets the files opened here hand over their system handles, so that the kernel's
-    // own copy runs (and no read or write fault reaches the bytes it moves).
+    // own copy runs, and their views (mapForReading); no read or write fault reaches the
+    // bytes either moves.
     void keepSystemHandles(bool keep = true);
     // The disk is full once `bytes` bytes in all have been written through this
     // platform from now on: writes stop short there.
