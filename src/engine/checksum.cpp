@@ -11,9 +11,38 @@ namespace zarn {
 
 namespace {
 
+// Views the checksum sums through, one at a time: a multiple of four.
+constexpr std::size_t kChecksumViewSize = std::size_t{4} << 20;
+static_assert(kChecksumViewSize % 4 == 0);
+
 std::uint32_t wordAt(const std::uint8_t* bytes) {
     return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
            std::uint32_t{bytes[3]} << 24;
+}
+
+std::uint32_t sumOfWords(std::span<const std::uint8_t> bytes) {
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4)
+        sum += wordAt(&bytes[at]);
+    return sum;
+}
+
+// The words of count bytes from offset (a multiple of four) summed straight from views of
+// the file, with no copy out of the page cache, for as far as the file gives views; the
+// bytes summed. A view of a file cut shorter meanwhile reads zeros past the cut, as a read
+// that comes short leaves them.
+std::uint64_t sumThroughViews(File& file, std::uint64_t offset, std::uint64_t count,
+                              std::uint32_t& sum) {
+    std::uint64_t done = 0;
+    while (done < count) {
+        const auto stretch =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChecksumViewSize, count - done));
+        const std::unique_ptr<MappedBytes> view = file.mapForReading(offset + done, stretch);
+        if (!view) break;
+        sum += sumOfWords(view->bytes());
+        done += stretch;
+    }
+    return done;
 }
 
 // Reads count bytes at offset; bytes that cannot be read stay zero.
@@ -51,15 +80,15 @@ std::uint32_t checksumOfFile(File& file, std::uint64_t chunk, std::span<std::uin
 
     std::uint32_t sum = 0;
     const std::uint64_t wholeWords = lastLength / 4 * 4;
-    if (!file.seekTo(lastStart)) return 0;
-    for (std::uint64_t done = 0; done < wholeWords;) {
+    std::uint64_t done = sumThroughViews(file, lastStart, wholeWords, sum);
+    if (done < wholeWords && !file.seekTo(lastStart + done)) return 0;
+    while (done < wholeWords) {
         const auto count =
             static_cast<std::size_t>(std::min<std::uint64_t>(piece, wholeWords - done));
         const std::span<std::uint8_t> bytes = buffer.first(count);
         const std::size_t got = file.readInto(bytes);
         std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
-        for (std::size_t at = 0; at < count; at += 4)
-            sum += wordAt(&bytes[at]);
+        sum += sumOfWords(bytes);
         done += count;
         if (got < count) break;
     }

@@ -58,7 +58,17 @@ protected:
     }
 };
 
-TEST_F(ChecksumTest, AgreesWithReadingEveryChunkForManySizes) {
+// Each test of the sum's arithmetic runs both ways of getting the bytes: read through
+// memory, and straight from views of the file.
+class ChecksumWayTest : public ChecksumTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { platform.keepSystemHandles(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadAndViewed, ChecksumWayTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Viewed" : "Read"; });
+
+TEST_P(ChecksumWayTest, AgreesWithReadingEveryChunkForManySizes) {
     // Chunk sizes of each remainder modulo 4, tiny and larger than a transfer piece.
     const std::uint32_t chunkSizes[] = {4, 5, 6, 7, 100, 101, 102, 103, 1025, 2050, 3075};
     const auto data = patternBytes(20000, 7);
@@ -84,7 +94,7 @@ TEST_F(ChecksumTest, AgreesWithReadingEveryChunkForManySizes) {
     }
 }
 
-TEST_F(ChecksumTest, AgreesWithReadingEveryChunkWhenTheChunkExceedsTheTransferBuffer) {
+TEST_P(ChecksumWayTest, AgreesWithReadingEveryChunkWhenTheChunkExceedsTheTransferBuffer) {
     // B larger than the memory data moves through: the last chunk is read in pieces.
     const std::uint32_t chunkSize = 9 * 1025 * 1024 + 3;
     useWorkBufferSize(chunkSize);
@@ -95,6 +105,19 @@ TEST_F(ChecksumTest, AgreesWithReadingEveryChunkWhenTheChunkExceedsTheTransferBu
                                              data.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_EQ(checksumOf(part), referenceChecksum(part, chunkSize)) << length;
     }
+}
+
+// The file gives a view of the last chunk's first stretch and then no more: the rest is
+// read from where the views stopped.
+TEST_F(ChecksumTest, ReadsOnWhereTheViewsStop) {
+    const std::uint32_t chunkSize = 9 * 1025 * 1024 + 3;
+    useWorkBufferSize(chunkSize);
+    const auto data = patternBytes(2 * std::size_t{chunkSize}, 13);
+    platform.keepSystemHandles();
+    platform.fail(testing::Operation::Map, {.afterCalls = 1, .times = testing::kEveryTime});
+    EXPECT_EQ(checksumOf(data), referenceChecksum(data, chunkSize));
+    EXPECT_GE(platform.calls(testing::Operation::Map), 2u);
+    EXPECT_GT(platform.calls(testing::Operation::Read), 0u);
 }
 
 TEST_F(ChecksumTest, FiveByteFileIsTwoWordsOfOneChunk) {
