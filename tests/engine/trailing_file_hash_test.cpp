@@ -51,24 +51,51 @@ TEST_F(TrailingFileHashTest, DigestIsTheWholeFilesHoweverItIsWritten) {
         {3 * kHashReadSize, true, false},
         {64 * 1024, false, false},  // announced only at the end
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.piece);
-        const auto file = createFile();
-        ASSERT_TRUE(file);
-        TrailingFileHash trailing(platform, *file);
-        std::size_t written = 0;
-        while (written < data.size()) {
-            const std::size_t piece = std::min(c.piece, data.size() - written);
-            ASSERT_EQ(file->writeFrom(std::span(data).subspan(written, piece)), piece);
-            written += piece;
-            if (c.announce) trailing.written(written);
-            if (c.pause) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Read back, and seen through views of the file where enough of it is down.
+    for (const bool views : {false, true}) {
+        platform.keepSystemHandles(views);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.piece);
+            SCOPED_TRACE(views ? "views" : "reads");
+            const auto file = createFile();
+            ASSERT_TRUE(file);
+            TrailingFileHash trailing(platform, *file);
+            std::size_t written = 0;
+            while (written < data.size()) {
+                const std::size_t piece = std::min(c.piece, data.size() - written);
+                ASSERT_EQ(file->writeFrom(std::span(data).subspan(written, piece)), piece);
+                written += piece;
+                if (c.announce) trailing.written(written);
+                if (c.pause) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            const auto digest = trailing.finish(file->length());
+            ASSERT_TRUE(digest.has_value());
+            EXPECT_EQ(*digest, digestOf(data));
         }
-        const auto digest = trailing.finish(file->length());
-        ASSERT_TRUE(digest.has_value());
-        EXPECT_EQ(*digest, digestOf(data));
     }
     EXPECT_GT(platform.calls(Operation::ReadAt), 0u);
+}
+
+// A file written whole before the reading starts is seen through views alone; without
+// views every piece is read back.
+TEST_F(TrailingFileHashTest, SeesWhatIsDownThroughViewsWhereItCan) {
+    const auto data = patternBytes(9 * kHashReadSize + 5, 4);
+    for (const bool views : {false, true}) {
+        platform.keepSystemHandles(views);
+        const unsigned readsBefore = platform.calls(Operation::ReadAt);
+        const auto file = createFile();
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->writeFrom(data), data.size());
+        TrailingFileHash trailing(platform, *file);
+        trailing.written(data.size());
+        EXPECT_EQ(trailing.finish(file->length()), digestOf(data)) << views;
+        const unsigned reads = platform.calls(Operation::ReadAt) - readsBefore;
+        if (views) {
+            EXPECT_EQ(reads, 0u);
+        } else {
+            EXPECT_EQ(reads, 10u);
+        }
+    }
 }
 
 TEST_F(TrailingFileHashTest, AnEmptyFileHasTheEmptyDigest) {
