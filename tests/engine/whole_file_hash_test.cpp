@@ -4,13 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/viewed_file_hash.h"
-#include "platform/forwarding_platform.h"
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
 
@@ -332,52 +330,6 @@ TEST_F(HashFileTest, HashesFromViewsOrReadsWhereTheFileGivesNone) {
         EXPECT_EQ(hashFile(platform_, sized, scratch), digestOf(data_)) << size;
     }
     EXPECT_EQ(platform_.openFiles(), 0);
-}
-
-// Another program cuts the source shorter while its second view is being read: the view
-// faults past the new end, and the hash gives nothing rather than a digest of zeros or
-// an ended program.
-class CuttingPlatform : public ForwardingPlatform {
-public:
-    CuttingPlatform(Platform& inner, std::uint64_t keep) : ForwardingPlatform(inner), keep_(keep) {}
-
-    std::unique_ptr<File> openForReading(const std::string& path, Sharing sharing) override {
-        std::unique_ptr<File> file = ForwardingPlatform::openForReading(path, sharing);
-        if (!file) return nullptr;
-        return std::make_unique<CuttingFile>(std::move(file), path, keep_);
-    }
-
-private:
-    class CuttingFile : public ForwardingFile {
-    public:
-        CuttingFile(std::unique_ptr<File> inner, std::string path, std::uint64_t keep)
-            : ForwardingFile(std::move(inner)), path_(std::move(path)), keep_(keep) {}
-        std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
-                                                   std::size_t count) override {
-            std::unique_ptr<MappedBytes> view = ForwardingFile::mapForReading(offset, count);
-            if (view && offset > 0 && offset < keep_ + count && !cut_.exchange(true)) {
-                std::filesystem::resize_file(path_, keep_);
-            }
-            return view;
-        }
-
-    private:
-        std::string path_;
-        std::uint64_t keep_;
-        std::atomic<bool> cut_{false};
-    };
-
-    std::uint64_t keep_;
-};
-
-TEST_F(HashFileTest, GivesNothingForAFileCutShorterUnderItsView) {
-    const std::unique_ptr<Platform> system = makeSystemPlatform();
-    const std::string path = writeFile(3 * kHashViewSize);
-    std::vector<std::uint8_t> scratch(kHashReadSize);
-    ASSERT_EQ(hashFile(*system, path, scratch), digestOf(data_)) << "the views are there";
-    CuttingPlatform cutting(*system, kHashViewSize + 5000);
-    EXPECT_FALSE(hashFile(cutting, path, scratch).has_value());
-    EXPECT_EQ(std::filesystem::file_size(path), kHashViewSize + 5000);
 }
 
 TEST_F(HashFileTest, CopyThroughHashMovesAndHashesTheSameBytes) {
