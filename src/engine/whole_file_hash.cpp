@@ -246,8 +246,8 @@ std::optional<WholeFileDigest> hashInOrder(File& file, std::uint64_t length,
 std::optional<WholeFileDigest> hashOpenFile(File& file, std::span<std::uint8_t> memory,
                                             const std::atomic<bool>* stop) {
     const std::uint64_t length = file.length();
-    ViewedHash viewed = hashThroughViews(file, length, memory, stop);
-    std::optional<WholeFileDigest> digest = std::move(viewed.digest);
+    const ViewedHash viewed = hashThroughViews(file, length, memory, stop);
+    std::optional<WholeFileDigest> digest = viewed.digest;
     if (!viewed.viewed) {
         ReadAheadHash ahead(file, length, memory, stop);
         digest = ahead.run();

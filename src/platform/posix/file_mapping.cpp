@@ -29,10 +29,10 @@ extern "C" void onBusError(int signalNumber, siginfo_t* info, void* context) {
     if (info != nullptr && info->si_code > 0) {
         const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
         if (const auto view = MappedViews::find(address)) {
-            const std::uintptr_t page = address & ~(pageSize - 1);
-            void* const zeros =
-                ::mmap(reinterpret_cast<void*>(page), view->start + view->length - page, PROT_READ,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            const std::uintptr_t intoPage = address & (pageSize - 1);
+            void* const page = static_cast<char*>(info->si_addr) - intoPage;
+            void* const zeros = ::mmap(page, view->start + view->length - (address - intoPage),
+                                       PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
             if (zeros != MAP_FAILED) {
                 MappedViews::markCut(view->slot);
                 return;
@@ -43,7 +43,7 @@ extern "C" void onBusError(int signalNumber, siginfo_t* info, void* context) {
     // it always would, or a sanitizer reports it). A fault happens again on return; a
     // signal sent by someone is sent again.
     ::sigaction(SIGBUS, &previousAction, nullptr);
-    if (info == nullptr || info->si_code <= 0) ::raise(signalNumber);
+    if (info == nullptr || info->si_code <= 0) (void)::raise(signalNumber);
     (void)context;
 }
 
