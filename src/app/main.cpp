@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/terminal.h"
 #if ZARN_GTK
-#include "ui/gtk/gtk_program_ui.h"
+#include "app/window_module.h"
 #endif
 
 namespace {
@@ -26,14 +26,13 @@ constexpr int kUsageExitCode = 2;
 // given alone, as a file manager passes it, is loaded into the window. The process ends
 // with the window, while the windows still exist for a worker that may be running. False,
 // with the reason, when no window can be opened.
-bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
-                std::string& whyNot) {
-    const std::unique_ptr<zarn::ui::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot);
+bool runWindows(const zarn::ui::gtk::WindowModule& windows, zarn::Program& program,
+                const zarn::ArgumentVector& arguments, std::string& whyNot) {
+    const std::unique_ptr<zarn::ui::ProgramUi> ui = windows.startProgramUi(whyNot);
     if (!ui) return false;
     // From here on every notice is the window's notice dialog, and documents open with
     // the desktop's application for them.
-    const std::unique_ptr<zarn::Platform> desktop =
-        zarn::ui::gtk::makeDesktopPlatform(program.platform);
+    const std::unique_ptr<zarn::Platform> desktop = windows.makeDesktopPlatform(program.platform);
     const zarn::JobContext context{*desktop,    ui->notices(),    program.notice,
                                    program.job, program.settings, program.options};
     const zarn::ui::ArgumentReader reader = [&arguments](std::uint32_t n, std::string& out) {
@@ -48,21 +47,38 @@ bool runWindows(zarn::Program& program, const zarn::ArgumentVector& arguments,
     program.platform.endProcess(zarn::exitReasonForResult(program.job.result.load()));
     return true;  // not reached: the process has ended
 }
-#endif
 
-#if ZARN_GTK
 // Only the window takes the single-instance lock (batch jobs, which never write the
 // settings, run side by side). A second window ends without doing anything and says why:
 // on the terminal, naming the lock, and with a display in a notice.
-[[nodiscard]] bool claimTheWindowsLock(zarn::Program& program) {
+[[nodiscard]] bool claimTheWindowsLock(const zarn::ui::gtk::WindowModule* windows,
+                                       zarn::Program& program) {
     if (zarn::claimInstanceForWindow(program)) return true;
+    if (windows == nullptr) return false;
     std::string whyNot;
-    if (const std::unique_ptr<zarn::ui::ProgramUi> ui = zarn::ui::gtk::startProgramUi(whyNot)) {
+    if (const std::unique_ptr<zarn::ui::ProgramUi> ui = windows->startProgramUi(whyNot)) {
         zarn::NoticeState notice;
         notice.line2 = "Zarn is already running.";
         ui->notices().run(notice);
     }
     return false;
+}
+
+// The windows' code, loaded only now that a window is to open. Without a display
+// nothing is loaded, and the start goes on as before to say so; a module that cannot be
+// used leaves the program as one built without windows, with the reason.
+[[nodiscard]] const zarn::ui::gtk::WindowModule* loadTheWindows(zarn::Platform& platform,
+                                                                std::string& whyNot,
+                                                                bool& unusable) {
+    unusable = false;
+    if (!zarn::ui::gtk::displayNamed()) {
+        whyNot = zarn::ui::gtk::kNoDisplay;
+        return nullptr;
+    }
+    const zarn::ui::gtk::WindowModule* windows =
+        zarn::loadWindowModule(platform.programFilePath(), whyNot);
+    unusable = windows == nullptr;
+    return windows;
 }
 #endif
 
@@ -99,10 +115,16 @@ int main(int argc, char** argv) {
 #if ZARN_GTK
     std::string whyNot;
     if (program.job.inputPath.empty()) {
-        if (!claimTheWindowsLock(program)) platform->endProcess(zarn::ExitReason::AlreadyRunning);
-        (void)runWindows(program, arguments, whyNot);
+        bool unusable = false;
+        const zarn::ui::gtk::WindowModule* windows = loadTheWindows(*platform, whyNot, unusable);
+        if (!unusable && !claimTheWindowsLock(windows, program)) {
+            platform->endProcess(zarn::ExitReason::AlreadyRunning);
+        }
+        if (windows != nullptr) (void)runWindows(*windows, program, arguments, whyNot);
     }
-    if (!whyNot.empty()) message += "zarn: no window opened: " + whyNot + "\n";
+    if (!whyNot.empty()) {
+        message += "zarn: no window opened: " + zarn::printableText(whyNot, false) + "\n";
+    }
 #else
     message += "zarn: no window opened: this build has no windows (built without GTK)\n";
 #endif

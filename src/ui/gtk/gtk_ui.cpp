@@ -86,17 +86,9 @@ std::unique_ptr<Platform> makeDesktopPlatform(Platform& program) {
     return std::make_unique<DesktopPlatform>(program);
 }
 
-bool displayNamed() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
-}
-
 std::unique_ptr<ProgramUi> startProgramUi(std::string& whyNot) {
     if (!displayNamed()) {
-        whyNot = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        whyNot = kNoDisplay;
         return nullptr;
     }
     if (!startGtk()) {
