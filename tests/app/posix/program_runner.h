@@ -59,6 +59,8 @@ public:
     int finish(std::chrono::milliseconds limit);
 
     [[nodiscard]] const std::string& shown() const { return shown_; }
+    // The running program's process id; -1 when it could not be started.
+    [[nodiscard]] int pid() const { return pid_; }
 
 private:
     void readAvailable(int timeoutMilliseconds);
