@@ -68,6 +68,12 @@ linux_packages() {
     local deb
     deb="$(ls "$build"/zarn_*.deb)"
     echo "   $(dpkg-deb -f "$deb" Package Version Section Depends | tr '\n' ' ')" >&2
+    # The windows are the private module; the program alone links no GTK.
+    local contents
+    contents="$(dpkg-deb -c "$deb")"
+    grep -q ' \./usr/lib/x86_64-linux-gnu/zarn/zarn-gtk\.so$' <<<"$contents" ||
+        fail "no window module in the package"
+    dpkg-deb -f "$deb" Depends | grep -q 'libgtk-4-1' || fail "the package does not depend on GTK 4"
 
     step "lintian"
     # Errors and warnings fail; the few remarks at the info level are printed.
@@ -114,6 +120,13 @@ linux_packages() {
     case "$version" in *"$(dpkg-deb -f "$deb" Version)"*) ;; *) fail "version $version" ;; esac
     split_and_join "$work" installed_zarn /usr/bin/zarn
     echo "   split into 4 segments and joined back" >&2
+    # With a display named, the installed copy loads its windows from its library folder; a
+    # display that does not exist then stops GTK itself.
+    local windowless
+    windowless="$(installed_zarn env -u WAYLAND_DISPLAY DISPLAY=:9999 /usr/bin/zarn 2>&1 >/dev/null || true)"
+    echo "$windowless" | grep -q 'no window opened: GTK could not open the display' ||
+        fail "the installed copy did not load its windows: $windowless"
+    echo "   the windows load from /usr/lib/x86_64-linux-gnu/zarn" >&2
     # The installed copy keeps its settings per user and writes no desktop files.
     [ -d "$home/.config/Orvane/Zarn" ] || fail "the installed copy made no per-user folder"
     [ ! -e "$home/.local" ] || fail "the installed copy wrote $(find "$home/.local")"

@@ -94,7 +94,7 @@ TEST_F(WindowModuleTest, AnInstalledCopyLoadsItsWindowsFromItsLibraryFolder) {
 TEST_F(WindowModuleTest, AModuleThatCannotBeUsedIsNamedWithTheReason) {
     const std::string beside = besideProgram().string();
     const std::string installed =
-        (temp.path() / "lib" / "zarn" / ui::gtk::kWindowModuleFile).string();
+        (temp.path() / ZARN_INSTALLED_MODULE_DIR / ui::gtk::kWindowModuleFile).string();
     struct Case {
         const char* what;
         std::string copiedFrom;  // empty: nothing beside the program
