@@ -43,8 +43,12 @@ protected:
         return environment;
     }
 
+    // The toolkit keeps its caches (fontconfig's among them) until the process ends, so a
+    // sanitized program that loaded it is not asked for a leak report.
     ProgramRun runWindowStart(const std::string& which) {
-        return testing::runProgram(which, {}, withDisplay(), work());
+        std::map<std::string, std::string> environment = withDisplay();
+        environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        return testing::runProgram(which, {}, environment, work());
     }
 
     TempFolder temp;
@@ -58,7 +62,7 @@ TEST_F(WindowModuleTest, TheWindowsComeFromTheModuleBesideTheProgram) {
 
     const ProgramRun start = runWindowStart(program());
 
-    EXPECT_EQ(start.exitCode, 2);
+    EXPECT_EQ(start.exitCode, 2) << start.error;
     EXPECT_NE(start.error.find(kGtkFailed), std::string::npos) << start.error;
 }
 
@@ -71,7 +75,7 @@ TEST_F(WindowModuleTest, AProgramStartedThroughALinkFindsTheModuleBesideItsFile)
 
     const ProgramRun start = runWindowStart(link.string());
 
-    EXPECT_EQ(start.exitCode, 2);
+    EXPECT_EQ(start.exitCode, 2) << start.error;
     EXPECT_NE(start.error.find(kGtkFailed), std::string::npos) << start.error;
 }
 
@@ -85,7 +89,7 @@ TEST_F(WindowModuleTest, AnInstalledCopyLoadsItsWindowsFromItsLibraryFolder) {
 
     const ProgramRun start = runWindowStart((prefix / "bin" / "zarn").string());
 
-    EXPECT_EQ(start.exitCode, 2);
+    EXPECT_EQ(start.exitCode, 2) << start.error;
     EXPECT_NE(start.error.find(kGtkFailed), std::string::npos) << start.error;
 }
 
@@ -122,7 +126,7 @@ TEST_F(WindowModuleTest, AModuleThatCannotBeUsedIsNamedWithTheReason) {
 
         const ProgramRun start = runWindowStart(program());
 
-        EXPECT_EQ(start.exitCode, 2);
+        EXPECT_EQ(start.exitCode, 2) << start.error;
         EXPECT_EQ(start.error.rfind("zarn: no window opened: the window module " + c.says, 0), 0u)
             << start.error;
         EXPECT_NE(start.error.find("Usage: zarn"), std::string::npos) << start.error;
