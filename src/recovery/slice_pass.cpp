@@ -73,13 +73,16 @@ public:
         std::vector<Md5Piece> pieces;
         for (;;) {
             while (readings.size() < kMd5Lanes) {
-                const std::optional<std::size_t> index = nextReady(thread, readings.size());
-                if (!index) break;
-                Reading reading;
-                if (open(*index, reading)) readings.push_back(std::move(reading));
+                Taken taken = nextReady(thread, readings.size());
+                if (taken.reading) {
+                    readings.push_back(std::move(*taken.reading));
+                } else if (!taken.index) {
+                    break;
+                } else if (Reading reading; open(*taken.index, reading)) {
+                    readings.push_back(std::move(reading));
+                }
             }
-            if (readings.empty()) return;
-            if (progress_.cancel.load(std::memory_order_relaxed)) return;
+            if (readings.empty() || progress_.cancel.load(std::memory_order_relaxed)) break;
             pieces.clear();
             for (std::size_t i = 0; i < readings.size(); ++i)
                 readings[i].buffer = buffers + i * (kChunkSize + 4);
@@ -100,7 +103,11 @@ public:
             std::erase_if(readings, [](const Reading& reading) {
                 return reading.failed || reading.done == reading.length;
             });
+            shareOut(thread, readings);
         }
+        const std::lock_guard lock(queueLock_);
+        held_[thread] = 0;
+        queueChanged_.notify_all();
     }
 
     // Opens a source; false when there is nothing to read, because it failed or is empty.
@@ -250,23 +257,65 @@ private:
         }
     }
 
-    // The next source ready for a thread that reads held sources now. One that reads some
-    // takes what there is without waiting. One that reads none waits until there are more
-    // ready than the others have lanes free, so that sources fill the lanes of the threads
-    // at work before another thread starts on one alone, or until the last was named.
-    std::optional<std::size_t> nextReady(std::size_t thread, std::size_t held) {
+    // What a thread takes next: a source ready to open, or one that another thread has
+    // begun.
+    struct Taken {
+        std::optional<std::size_t> index;
+        std::optional<Reading> reading;
+    };
+
+    // The next source for a thread that reads held sources now. One that reads some takes
+    // what is ready without waiting. One that reads none waits until there are more ready
+    // than the others have lanes free, so that sources fill the lanes of the threads at work
+    // before another thread starts on one alone; once the last source is named, it takes
+    // any left, or one that a thread at work shares out, until none is at work.
+    Taken nextReady(std::size_t thread, std::size_t held) {
         std::unique_lock lock(queueLock_);
         const bool stopped = held == 0 && held_[thread] > 0;
         held_[thread] = held;
         if (stopped) queueChanged_.notify_all();
+        Taken taken;
         if (held == 0) {
-            queueChanged_.wait(lock, [this] { return closed_ || ready_.size() > freeLanes(); });
+            ++idle_;
+            queueChanged_.wait(lock, [this] {
+                return ready_.size() > freeLanes() || !shared_.empty() ||
+                       (closed_ && (!ready_.empty() || !anyAtWork()));
+            });
+            --idle_;
+            if (!shared_.empty()) {
+                taken.reading = std::move(shared_.front());
+                shared_.pop_front();
+                held_[thread] = 1;
+                return taken;
+            }
         }
-        if (ready_.empty()) return std::nullopt;
-        const std::size_t index = ready_.front();
+        if (ready_.empty()) return taken;
+        taken.index = ready_.front();
         ready_.pop_front();
         held_[thread] = held + 1;
-        return index;
+        return taken;
+    }
+
+    // Once every source is named and none is left to start, the last ones are shared out
+    // to the threads waiting: the work left then ends sooner on more threads than in the
+    // lanes of one.
+    void shareOut(std::size_t thread, std::vector<Reading>& readings) {
+        const std::lock_guard lock(queueLock_);
+        held_[thread] = readings.size();
+        if (!closed_ || !ready_.empty()) return;
+        bool shared = false;
+        while (readings.size() > 1 && idle_ > shared_.size()) {
+            shared_.push_back(std::move(readings.back()));
+            readings.pop_back();
+            shared = true;
+        }
+        held_[thread] = readings.size();
+        if (shared) queueChanged_.notify_all();
+    }
+
+    // Whether a thread reads a source now; under queueLock_.
+    [[nodiscard]] bool anyAtWork() const {
+        return std::any_of(held_.begin(), held_.end(), [](std::size_t held) { return held > 0; });
     }
 
     // The lanes free in the threads at work; under queueLock_.
@@ -289,6 +338,8 @@ private:
     std::condition_variable queueChanged_;
     std::deque<std::size_t> ready_;
     std::vector<std::size_t> held_;
+    std::size_t idle_ = 0;
+    std::deque<Reading> shared_;
     std::vector<bool> claimed_;
     bool closed_ = false;
 };
