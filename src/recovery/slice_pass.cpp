@@ -301,6 +301,8 @@ private:
     // lanes of one.
     void shareOut(std::size_t thread, std::vector<Reading>& readings) {
         const std::lock_guard lock(queueLock_);
+        // A thread no longer at work frees no lanes: the threads waiting may have to start.
+        if (readings.empty() && held_[thread] > 0) queueChanged_.notify_all();
         held_[thread] = readings.size();
         if (!closed_ || !ready_.empty()) return;
         bool shared = false;
