@@ -21,7 +21,7 @@ namespace {
 // A multiple of 64, so every chunk starts on a word of the format and a block of MD5, and
 // small enough that a thread's chunks, one per lane, stay in the cache between hashing and
 // accumulation.
-constexpr std::size_t kChunkSize = 256 << 10;
+constexpr std::size_t kChunkSize = 128 << 10;
 constexpr std::uint64_t kFirstPart = 16384;
 
 std::uint32_t crcOfZeros(std::uint32_t crc, std::uint64_t count) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint64_t kSliceSize = 300000;
 
-// Files of lengths around the chunks a pass reads (256 KiB) and the slices, more of them
+// Files of lengths around the chunks a pass reads (128 KiB) and the slices, more of them
 // than one thread's lanes hold, an empty one and odd tails among them.
 const std::size_t kLengths[] = {0,      1,      3,      63,     64,     16383,  16384,
                                 16385,  65537,  262143, 262144, 262145, 299999, 300000,
