@@ -80,10 +80,18 @@ public:
                 if (!view->intact()) return {true, std::nullopt};
             }
             if (window == 0) startHelpers();
+            // A view hashed waits for a helper to unmap it only while few others do; past
+            // that the hash unmaps it itself, so the mapped pages stay bounded however
+            // long the helpers are held up.
+            std::unique_ptr<MappedBytes> unmapHere;
             {
                 const std::lock_guard lock(mutex_);
                 ++hashed_;
-                if (view) released_.push_back(std::move(view));
+                if (released_.size() < kHashViewsBehind && !helpers_.empty()) {
+                    if (view) released_.push_back(std::move(view));
+                } else {
+                    unmapHere = std::move(view);
+                }
             }
             changed_.notify_all();
         }

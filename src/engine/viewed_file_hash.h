@@ -14,10 +14,12 @@ namespace zarn {
 // A file that can be mapped is hashed straight from views of it of this size
 // (File::mapForReading): the page cache's own pages, with no copy.
 inline constexpr std::size_t kHashViewSize = std::size_t{4} << 20;
-// Views of a file mapped at once: the one being hashed and those that other threads
-// fault in ahead. Each is released behind the hash, so the mapped pages stay within
-// kHashViewSize * kHashViewsAhead.
-inline constexpr std::size_t kHashViewsAhead = 6;
+// Views of a file mapped ahead at once: the one being hashed and those that other
+// threads fault in ahead. Behind the hash at most kHashViewsBehind more wait to be
+// unmapped, so the mapped pages (which count as the program's memory) stay within
+// kHashViewSize * (kHashViewsAhead + kHashViewsBehind).
+inline constexpr std::size_t kHashViewsAhead = 4;
+inline constexpr std::size_t kHashViewsBehind = 2;
 
 struct ViewedHash {
     // False when the file gave no view at all; it is then for the caller to read.
