@@ -81,17 +81,20 @@ public:
             }
             if (window == 0) startHelpers();
             // A view hashed waits for a helper to unmap it only while few others do; past
-            // that the hash unmaps it itself, so the mapped pages stay bounded however
-            // long the helpers are held up.
-            std::unique_ptr<MappedBytes> unmapHere;
+            // that the hash unmaps it itself before the window counts as hashed, so the
+            // mapped pages stay bounded however long the helpers are held up.
             {
-                const std::lock_guard lock(mutex_);
-                ++hashed_;
-                if (released_.size() < kHashViewsBehind && !helpers_.empty()) {
-                    if (view) released_.push_back(std::move(view));
-                } else {
-                    unmapHere = std::move(view);
+                std::unique_lock lock(mutex_);
+                if (view && (behind_ >= kHashViewsBehind || helpers_.empty())) {
+                    lock.unlock();
+                    view.reset();
+                    lock.lock();
                 }
+                if (view) {
+                    released_.push_back(std::move(view));
+                    ++behind_;
+                }
+                ++hashed_;
             }
             changed_.notify_all();
         }
@@ -166,6 +169,7 @@ private:
                 lock.unlock();
                 behind.reset();
                 lock.lock();
+                --behind_;
                 continue;
             }
             if (done_) return;
@@ -195,6 +199,9 @@ private:
     std::condition_variable changed_;
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<MappedBytes>> released_;
+    // Views hashed and not yet unmapped: those in released_ and those a helper is
+    // unmapping.
+    std::size_t behind_ = 0;
     std::uint64_t claimed_ = 0;
     std::uint64_t hashed_ = 0;
     bool done_ = false;

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/viewed_file_hash.h"
+#include "platform/forwarding_platform.h"
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
 
@@ -330,6 +334,70 @@ TEST_F(HashFileTest, HashesFromViewsOrReadsWhereTheFileGivesNone) {
         EXPECT_EQ(hashFile(platform_, sized, scratch), digestOf(data_)) << size;
     }
     EXPECT_EQ(platform_.openFiles(), 0);
+}
+
+// Views count as the program's memory. However slowly they are unmapped (here each
+// takes a millisecond, holding the helpers up), no more than the bound are mapped at once.
+class SlowViewsPlatform : public ForwardingPlatform {
+public:
+    using ForwardingPlatform::ForwardingPlatform;
+
+    std::unique_ptr<File> openForReading(const std::string& path, Sharing sharing) override {
+        std::unique_ptr<File> file = ForwardingPlatform::openForReading(path, sharing);
+        if (!file) return nullptr;
+        return std::make_unique<CountingFile>(std::move(file), *this);
+    }
+
+    std::atomic<int> live{0};
+    std::atomic<int> most{0};
+
+private:
+    class CountedView : public MappedBytes {
+    public:
+        CountedView(std::unique_ptr<MappedBytes> inner, SlowViewsPlatform& owner)
+            : inner_(std::move(inner)), owner_(owner) {
+            const int now = ++owner_.live;
+            int seen = owner_.most.load();
+            while (now > seen && !owner_.most.compare_exchange_weak(seen, now)) {
+            }
+        }
+        ~CountedView() override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --owner_.live;
+        }
+        std::span<const std::uint8_t> bytes() const override { return inner_->bytes(); }
+        bool intact() const override { return inner_->intact(); }
+
+    private:
+        std::unique_ptr<MappedBytes> inner_;
+        SlowViewsPlatform& owner_;
+    };
+
+    class CountingFile : public ForwardingFile {
+    public:
+        CountingFile(std::unique_ptr<File> inner, SlowViewsPlatform& owner)
+            : ForwardingFile(std::move(inner)), owner_(owner) {}
+        std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
+                                                   std::size_t count) override {
+            std::unique_ptr<MappedBytes> view = ForwardingFile::mapForReading(offset, count);
+            if (!view) return nullptr;
+            return std::make_unique<CountedView>(std::move(view), owner_);
+        }
+
+    private:
+        SlowViewsPlatform& owner_;
+    };
+};
+
+TEST_F(HashFileTest, KeepsFewViewsMappedHoweverSlowlyTheyGo) {
+    const std::string path = writeFile(40 * kHashViewSize / 4 + 3);
+    const std::unique_ptr<Platform> system = makeSystemPlatform();
+    SlowViewsPlatform slow(*system);
+    std::vector<std::uint8_t> scratch(kHashReadSize);
+    EXPECT_EQ(hashFile(slow, path, scratch), digestOf(data_));
+    EXPECT_GT(slow.most.load(), 1);
+    EXPECT_LE(slow.most.load(), static_cast<int>(kHashViewsAhead + kHashViewsBehind));
+    EXPECT_EQ(slow.live.load(), 0);
 }
 
 TEST_F(HashFileTest, CopyThroughHashMovesAndHashesTheSameBytes) {
