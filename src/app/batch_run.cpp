@@ -95,7 +95,9 @@ ExitReason exitReasonForResult(std::uint32_t result) {
 
 ExitReason runBatch(Program& program) {
     JobRecord& job = program.job;
-    if (job.splitMode) {
+    // A Verify's report is its answer, and the exit status its outcome.
+    const bool verifying = !job.verifyPath.empty();
+    if (job.splitMode && !verifying) {
         const SizePlan plan = planFromSize(job.fileSize, job.segmentSizeKB, job.segmentSizeKB);
         job.segmentSizeKB = plan.segmentSizeKB;
         job.segmentCount = plan.segmentCount;
@@ -115,7 +117,7 @@ ExitReason runBatch(Program& program) {
         watched->workerReturned = true;
     });
     watchJob(program, *watched);
-    reportEnd(program);
+    if (!verifying) reportEnd(program);
     return exitReasonForResult(job.result.load());
 }
 

@@ -14,7 +14,7 @@ inline constexpr unsigned kBatchPollMilliseconds = 100;
 // Runs the job the options left ready, without a window, and tells how the process is
 // to end. With quiet on the worker runs on this thread and nothing more is shown;
 // otherwise it runs on its own thread while this one shows the progress on a terminal,
-// and the end is reported ("Finished" or "CRC Failed").
+// and the end is reported ("Finished" or "CRC Failed"); a Verify's end is its own report.
 [[nodiscard]] ExitReason runBatch(Program& program);
 
 // The way the process ends after a job that left this result.

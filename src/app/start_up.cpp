@@ -2,7 +2,6 @@
 
 #include "app/batch_run.h"
 #include "app/options.h"
-#include "engine/set_recovery.h"
 #include "persist/settings_file.h"
 
 namespace zarn {
@@ -48,12 +47,10 @@ StartUpOutcome startUp(Program& program) {
     JobContext context = program.jobContext();
     readOptions(context, program.arguments);
 
-    if (!program.job.verifyPath.empty()) {
-        const bool intact = verifySet(context, context.notices, program.job.verifyPath);
-        return {AfterStartUp::EndProcess,
-                intact ? ExitReason::Finished : ExitReason::ChecksumFailed};
+    // A Verify ends with 0 when every segment is intact, else with 1.
+    if (!program.job.verifyPath.empty() || program.job.inputReady) {
+        return {AfterStartUp::EndProcess, runBatch(program)};
     }
-    if (program.job.inputReady) return {AfterStartUp::EndProcess, runBatch(program)};
     // A set whose segment 1 could not be rebuilt from its recovery files has said why.
     if (program.job.currentResult() == ResultCode::RepairFailed ||
         program.job.currentResult() == ResultCode::Abandoned) {

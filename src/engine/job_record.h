@@ -41,7 +41,8 @@ struct JobRecord {
     std::string segmentBasePath;
     std::string description;
     std::string keyText;
-    // A segment named by /v=: its set is only checked against its recovery files.
+    // A segment whose set the job only checks against its recovery files (/v=, or the
+    // window's Verify) instead of splitting or joining.
     std::string verifyPath;
 
     std::uint32_t segmentCount = 0;
@@ -64,6 +65,9 @@ struct JobRecord {
     std::atomic<std::uint32_t> phase{0};
     std::atomic<std::uint32_t> result{0};
     JobProgress progress;
+    // Set by the watcher to have the job's reads of a whole set (a Verify, the check before
+    // a join) stop where they stand; whoever starts a job clears it.
+    std::atomic<bool> stopRequested{false};
 
     std::uint32_t currentSegment = 0;
     std::uint32_t dataOffset = 0;

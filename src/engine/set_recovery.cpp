@@ -85,6 +85,29 @@ bool askReplace(JobContext& context, Notices& notices, const std::string& path,
     return context.notice.answer == NoticeAnswer::Continue;
 }
 
+// The check or repair of a whole set runs on a thread of its own while a job runs, so
+// that this one can carry its progress into the job record and the job's stop request
+// into the pass. Outside a job (an inspection on the window's thread, which a question
+// of the repair must reach) it runs here and leaves the phase alone.
+template <typename Work>
+auto watchedPass(JobRecord& job, recovery::PassProgress& progress, Work work) {
+    if (job.phase.load() < static_cast<std::uint32_t>(JobPhase::Running)) return work();
+    auto pass = std::async(std::launch::async, std::move(work));
+    while (pass.wait_for(std::chrono::milliseconds(kProgressPollMilliseconds)) !=
+           std::future_status::ready) {
+        if (job.stopRequested.load()) progress.cancel = true;
+        const std::uint64_t total = progress.bytesTotal.load();
+        const std::uint64_t done = std::min(progress.bytesDone.load(), total);
+        job.progress.bytesTotal.store(total);
+        job.progress.bytesMoved.store(done);
+        if (total > 0) {
+            job.setPhase(static_cast<std::uint32_t>(JobPhase::Progress) +
+                         static_cast<std::uint32_t>(99 * done / total));
+        }
+    }
+    return pass.get();
+}
+
 const char* repairFailureText(recovery::RepairResult result) {
     switch (result) {
         case recovery::RepairResult::Unsolvable:
@@ -290,10 +313,16 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
     recovery::SetRepair repair(context.platform, folders, place.folder,
                                context.platform.pathSeparator(), place.base);
     recovery::PassProgress progress;
-    const recovery::RepairResult result =
-        repair.repair(progress, [&](const std::string& path, const std::string& keptAs) {
+    const recovery::RepairResult result = watchedPass(job, progress, [&] {
+        return repair.repair(progress, [&](const std::string& path, const std::string& keptAs) {
             return askReplace(context, notices, path, keptAs);
         });
+    });
+    if (job.phase.load() >= static_cast<std::uint32_t>(JobPhase::Progress)) {
+        // The join's own progress starts from the beginning of the bar.
+        job.progress.reset();
+        job.setPhase(JobPhase::Running);
+    }
     const recovery::SetCheck& check = repair.lastCheck();
     switch (result) {
         case recovery::RepairResult::NothingToDo:
@@ -343,9 +372,31 @@ bool verifySet(JobContext& context, Notices& notices, const std::string& segment
     recovery::SetRepair repair(context.platform, folders, place.folder,
                                context.platform.pathSeparator(), place.base);
     recovery::PassProgress progress;
-    const recovery::SetCheck check = repair.check(progress);
+    JobRecord& job = context.job;
+    const recovery::SetCheck check =
+        watchedPass(job, progress, [&] { return repair.check(progress); });
+    // Asked to stop, the Verify says so even where the read happened to end first.
+    if (check.cancelled || job.stopRequested.load()) {
+        showReport(context, notices,
+                   "Verify cancelled before every segment was read: no segment is reported "
+                   "intact.\n");
+        job.setResult(ResultCode::Abandoned);
+        return false;
+    }
+    if (check.outOfMemory) {
+        showReport(context, notices, "Not enough memory to check the set.\n");
+        return false;
+    }
     showReport(context, notices, reportText(check, place.base));
     return check.allIntact();
+}
+
+void runVerify(JobContext& context, JobDisplay* display) {
+    JobRecord& job = context.job;
+    showStatus(display, "Verifying segments");
+    const bool intact = verifySet(context, context.notices, job.verifyPath);
+    if (!isAbandoned(job)) job.setResult(intact ? ResultCode::Finished : ResultCode::ChecksumFailed);
+    job.setPhase(JobPhase::Done);
 }
 
 }  // namespace zarn

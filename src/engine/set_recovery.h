@@ -86,12 +86,19 @@ enum class SetRepairStep {
 
 // Before a join: checks the set against its recovery files, says what is missing or
 // damaged through notices, and rebuilds it, asking before a damaged segment is replaced.
-// display (may be null) shows the status.
+// display (may be null) shows the status. In a running job the read moves the progress
+// and stops at job.stopRequested, which abandons the job.
 [[nodiscard]] SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices,
                                                 JobDisplay* display,
                                                 const std::string& segmentBasePath);
 
-// Only reports the state of every segment through notices; true when all are intact.
+// Only reports the state of every segment through notices; true when all are intact. A
+// check stopped by job.stopRequested reports that, and no segment as intact.
 [[nodiscard]] bool verifySet(JobContext& context, Notices& notices, const std::string& segmentPath);
+
+// The Verify job of the worker routine: verifySet of job.verifyPath, with the progress in
+// the job record. Ends Finished when every segment is intact, ChecksumFailed when one is
+// not or nothing could be checked, Abandoned when stopped.
+void runVerify(JobContext& context, JobDisplay* display);
 
 }  // namespace zarn

@@ -2,6 +2,7 @@
 
 #include "engine/join_worker.h"
 #include "engine/prompts.h"
+#include "engine/set_recovery.h"
 #include "engine/split_worker.h"
 
 namespace zarn {
@@ -13,6 +14,11 @@ void runJob(JobContext& context, JobDisplay* display) {
     job.setResult(ResultCode::Finished);
     job.currentSegment = 0;
     job.progress.reset();
+    // A Verify writes nothing, so it makes no output folder either.
+    if (!job.verifyPath.empty()) {
+        runVerify(context, display);
+        return;
+    }
 
     // The folder is made in every case. With a medium per segment it may lie on a medium
     // not yet inserted, so only the failure to make it is let pass then. A file of that

@@ -76,7 +76,7 @@ bool recoveryFilesExist(FolderPort& folders, const std::string& folder, const st
 }
 
 bool SetCheck::allIntact() const {
-    return setFound && std::all_of(files.begin(), files.end(), [](const FileCheck& file) {
+    return setFound && !cancelled && !outOfMemory && std::all_of(files.begin(), files.end(), [](const FileCheck& file) {
                return file.state == FileState::Intact;
            });
 }
@@ -249,7 +249,10 @@ SetCheck SetRepair::check(PassProgress& progress) {
     if (!loadSet()) return check_;
     locateFiles();
     const PassResult result = runSlicePass(platform_, passFor({}, {}), progress);
-    judge(result);
+    // A pass that stopped early holds a part of the hashes, or none.
+    check_.cancelled = result.cancelled;
+    check_.outOfMemory = result.outOfMemory;
+    if (!check_.cancelled && !check_.outOfMemory) judge(result);
     return check_;
 }
 

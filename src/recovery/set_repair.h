@@ -39,6 +39,10 @@ struct SetCheck {
     std::size_t recoverySlices = 0;
     std::vector<std::string> damagedRecoveryFiles;
     std::string creator;
+    // The read stopped before its end (asked to, or without memory for it): what it saw
+    // tells nothing of the segments, and none of them counts as intact.
+    bool cancelled = false;
+    bool outOfMemory = false;
 
     [[nodiscard]] bool allIntact() const;
     [[nodiscard]] bool repairable() const { return missingSlices <= recoverySlices; }

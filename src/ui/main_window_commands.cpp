@@ -1,7 +1,6 @@
 #include <array>
 
 #include "engine/checksum.h"
-#include "engine/set_recovery.h"
 #include "persist/settings_file.h"
 #include "text/text_routines.h"
 #include "ui/main_window.h"
@@ -135,7 +134,15 @@ void MainWindow::startCommand() {
 }
 
 void MainWindow::cancelCommand() {
+    JobRecord& job = context_.job;
+    // A Verify only reads: Cancel stops it, and the window stays with the set it holds.
+    if (!job.verifyPath.empty()) {
+        job.stopRequested = true;
+        return;
+    }
     // Leaving abandons a running job where it stands; the process ends with the window.
+    // Reads of the whole set before a join stop at once rather than with the process.
+    job.stopRequested = true;
     workerEnded_.reset();
     saveSettingsNow();
     window_.destroy();
@@ -263,11 +270,15 @@ bool MainWindow::onSystemCommand(int command) {
     return true;
 }
 
-// Reads the whole set on the window's thread, like the CRC check: the report is the answer.
+// Reading a whole set takes long on a large one or a slow medium, so it runs as a job:
+// the window is busy, the bar follows the bytes read, Cancel stops it, and the report
+// at the end is the answer.
 void MainWindow::verifyCommand() {
-    const JobRecord& job = context_.job;
-    if (!belowArmed(job) || !job.inputReady || job.splitMode) return;
-    (void)verifySet(context_, notices_, clipped(window_.itemText(kFileField)));
+    JobRecord& job = context_.job;
+    if (!isIdle(job) || !job.inputReady || job.splitMode) return;
+    job.verifyPath = clipped(window_.itemText(kFileField));
+    job.setPhase(JobPhase::Armed);
+    startJob();
 }
 
 void MainWindow::toggleOnTop() {

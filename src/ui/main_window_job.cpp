@@ -19,6 +19,7 @@ void MainWindow::startJob() {
         applyEnablingRules();
     }
 
+    context_.job.stopRequested = false;
     auto ended = std::make_shared<std::atomic<bool>>(false);
     workerEnded_ = ended;
     lastWorkerEnded_ = ended;
@@ -55,7 +56,11 @@ void MainWindow::endJob() {
 
     const bool done = job.currentPhase() == JobPhase::Done || job.result.load() != 0;
     const ResultCode result = job.currentResult();
-    if (done && result == ResultCode::Finished) {
+    // A Verify's report has said everything; it leaves the set loaded and ready to join.
+    const bool verified = !job.verifyPath.empty();
+    if (verified) {
+        job.verifyPath.clear();
+    } else if (done && result == ResultCode::Finished) {
         showNotice(kFinishedText);
     } else if (result == ResultCode::ChecksumFailed) {
         // Why it failed, where the set itself can tell.
@@ -66,6 +71,7 @@ void MainWindow::endJob() {
     window_.showItem(kProgressBar, false);
     window_.showItem(kHelpButton, true);
     job.setPhase(JobPhase::Idle);
+    if (verified) applyEnablingRules();
 }
 
 }  // namespace zarn::ui
