@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "program_fixture.h"
 
@@ -167,6 +169,38 @@ TEST(StartUp, RecoveryVolumesFromSplitToVerifyToRepair) {
             {"/i=" + f.file("out/data/data0003.zrn"), "/o=" + f.file("again"), "/q"});
         EXPECT_EQ(startUp(tooFew.program).reason, ExitReason::RepairFailed);
     }
+}
+
+// /v= reads the set as the other batch jobs run: the progress line on a terminal while
+// it reads, then its report as the only notice, and the exit status of its outcome.
+TEST(StartUp, VerifyShowsTheProgressLineWhileItReads) {
+    ProgramFixture f({"/o=$T/out", "/i=$T/data.bin", "/s=2", "/r=1", "/q"});
+    testing::writeBytes(f.file("data.bin"), testing::patternBytes(5000, 6));
+    std::filesystem::create_directories(f.temp.path() / "out");
+    ASSERT_EQ(startUp(f.program).reason, ExitReason::Finished);
+
+    ProgramFixture verify({"/v=" + f.file("out/data/data0002.zrn")}, /*errorIsTerminal=*/true);
+    verify.platform.holdReads("data0003.zrn");
+    ExitReason reason = ExitReason::Abandoned;
+    std::thread run([&] { reason = startUp(verify.program).reason; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool shownWhileHeld = false;
+    while (!shownWhileHeld && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shownWhileHeld = verify.platform.readsHeld() > 0 &&
+                         verify.terminal.errorText().find("B/s") != std::string::npos;
+    }
+    verify.platform.releaseReads();
+    run.join();
+    EXPECT_TRUE(shownWhileHeld);
+    EXPECT_EQ(reason, ExitReason::Finished);
+    const std::string shown = verify.terminal.errorText();
+    EXPECT_NE(shown.find('%'), std::string::npos);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\r');
+    ASSERT_EQ(verify.notices.count(), 1u);
+    EXPECT_EQ(verify.notices.last().mode, NoticeMode::TextView);
+    EXPECT_NE(verify.notices.last().line1.find("All 3 segments intact"), std::string::npos);
 }
 
 }  // namespace

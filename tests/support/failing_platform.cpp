@@ -60,6 +60,9 @@ struct FailingPlatform::State {
     bool holdThreadsUntilSleep = false;
     std::condition_variable slept;
     bool keepSystemHandles = false;
+    std::optional<std::string> heldReads;
+    unsigned readsHeld = 0;
+    std::condition_variable readsReleased;
 
     std::array<unsigned, kOperationCount> calls{};
     std::array<unsigned, kOperationCount> injected{};
@@ -106,6 +109,14 @@ struct FailingPlatform::State {
         return verdict;
     }
 
+    void waitIfHeld(const std::string& path) {
+        std::unique_lock lock(mutex);
+        if (!heldReads || path.find(*heldReads) == std::string::npos) return;
+        ++readsHeld;
+        readsReleased.wait(lock, [this] { return !heldReads; });
+        --readsHeld;
+    }
+
     void add(Rule rule) {
         const std::lock_guard lock(mutex);
         rules.push_back(std::move(rule));
@@ -140,6 +151,7 @@ public:
     }
 
     std::size_t readInto(std::span<std::uint8_t> buffer) override {
+        state_->waitIfHeld(path_);
         const auto verdict = state_->check(Operation::Read, &path_);
         if (!verdict.hit) return inner().readInto(buffer);
         // A short read is a file that ends early, which no error explains.
@@ -290,6 +302,24 @@ void FailingPlatform::holdThreadsUntilSleep(bool hold) {
     state_->holdThreadsUntilSleep = hold;
 }
 
+void FailingPlatform::holdReads(std::string pathContains) {
+    const std::lock_guard lock(state_->mutex);
+    state_->heldReads = std::move(pathContains);
+}
+
+void FailingPlatform::releaseReads() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->heldReads.reset();
+    }
+    state_->readsReleased.notify_all();
+}
+
+unsigned FailingPlatform::readsHeld() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->readsHeld;
+}
+
 void FailingPlatform::clearFaults() {
     const std::lock_guard lock(state_->mutex);
     state_->rules.clear();
@@ -299,6 +329,8 @@ void FailingPlatform::clearFaults() {
     state_->places = Places{};
     state_->skipSleeping = false;
     state_->keepSystemHandles = false;
+    state_->heldReads.reset();
+    state_->readsReleased.notify_all();
 }
 
 // ---------------------------------------------------------------- what happened

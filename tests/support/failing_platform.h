@@ -107,6 +107,10 @@ public:
     // Started threads wait until some thread has slept, so a test can count on the
     // starter polling at least once however the scheduler runs them.
     void holdThreadsUntilSleep(bool hold = true);
+    // Reads (File::readInto) of files whose path contains the text wait until
+    // releaseReads, so that a test can look at a job standing in the middle of its reading.
+    void holdReads(std::string pathContains);
+    void releaseReads();
     // Removes every fault, limit and override.
     void clearFaults();
 
@@ -123,6 +127,8 @@ public:
     [[nodiscard]] std::vector<std::string> registeredFolders() const;
     [[nodiscard]] std::vector<std::string> openedDocuments() const;
     [[nodiscard]] unsigned threadsStarted() const;
+    // Reads waiting at the hold of holdReads now.
+    [[nodiscard]] unsigned readsHeld() const;
     // Every path given to noteUnfinishedFile, in order (empty ones too).
     [[nodiscard]] std::vector<std::string> unfinishedFiles() const;
     // Every path given to noteFinishedFile, in order.

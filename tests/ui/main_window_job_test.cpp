@@ -246,9 +246,48 @@ TEST_F(MainWindowJobTest, RebuildListNotificationsDuringAJobLeaveTheControlsOff)
 namespace zarn::ui::testing {
 namespace {
 
+// A split of the four segments with one recovery volume, and a Verify of the set on the
+// window, held at its read of one segment until the test lets it go on.
+class MainWindowVerifyTest : public MainWindowJobTest {
+protected:
+    void splitWithVolume() {
+        settings.recoveryVolumes = 1;
+        loadSource();
+        ASSERT_TRUE(window.click(kStartButton));
+        runJobToEnd();
+    }
+
+    // Clicks Verify and waits until its read of a segment of that name stands at the hold.
+    void startHeldVerify(const std::string& heldSegment) {
+        platform.holdReads(heldSegment);
+        ASSERT_TRUE(window.click(kVerifyButton));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (platform.readsHeld() == 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Verify read nothing";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Ticks the job timer until the bar has left its start, or the time is up.
+    void tickUntilTheBarMoves() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (window.position(kProgressBar) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            window.pump();
+            window.fireTimer(kJobTimer);
+        }
+    }
+
+    [[nodiscard]] std::string lastReport() const { return dialogs.last().text(kNoticeTextView); }
+
+    ~MainWindowVerifyTest() override { platform.releaseReads(); }
+};
+
 // The field beside the rebuild method sets the volumes a split writes, and Verify reports
-// the loaded set against them.
-TEST_F(MainWindowJobTest, RecoveryVolumesAreWrittenAndVerified) {
+// the loaded set against them as a job: the window is busy as during a split or a join
+// while the bar follows the bytes read, the report names the lost segment, and the window
+// then holds the set, ready to join it or verify it again.
+TEST_F(MainWindowVerifyTest, VerifyRunsAsAJobAndNamesALostSegment) {
     settings.recoveryVolumes = 2;
     loadSource();
     EXPECT_EQ(window.itemText(kRecoveryField), "2");
@@ -266,10 +305,67 @@ TEST_F(MainWindowJobTest, RecoveryVolumesAreWrittenAndVerified) {
     load(temp.file("out/film0002.zrn"));
     EXPECT_FALSE(window.isEnabled(kRecoveryField));
     ASSERT_TRUE(window.isEnabled(kVerifyButton));
-    ASSERT_TRUE(window.click(kVerifyButton));
-    const std::string report = dialogs.last().text(kNoticeTextView);
-    EXPECT_NE(report.find("film0003.zrn: missing"), std::string::npos) << report;
+    const std::size_t dialogsBefore = dialogs.shown().size();
+    startHeldVerify("film0004.zrn");
+    window.pump();
+    EXPECT_EQ(window.caption(), "Verifying segments");
+    EXPECT_EQ(window.timerPeriod(kJobTimer), 500u);
+    EXPECT_TRUE(window.isVisible(kProgressBar));
+    EXPECT_FALSE(window.isVisible(kHelpButton));
+    for (const int id : {kStartButton, kVerifyButton, kOutputField, kEncryptBox, kUseChecksumBox}) {
+        EXPECT_FALSE(window.isEnabled(id)) << id;
+    }
+    EXPECT_TRUE(window.isEnabled(kCancelButton));
+    // The segments before the held one are read: the bar shows them.
+    tickUntilTheBarMoves();
+    EXPECT_GT(window.position(kProgressBar), 0u);
+    EXPECT_LT(window.position(kProgressBar), 100u);
+    // A second Verify, or a join, cannot start over the running one.
+    const unsigned started = platform.threadsStarted();
+    main->onCommand(kVerifyButton);
+    main->onCommand(kStartButton);
+    EXPECT_EQ(platform.threadsStarted(), started);
+    platform.releaseReads();
+    runJobToEnd();
+
+    // The report is the only notice: no "Finished" or "CRC Failed" after it.
+    ASSERT_EQ(dialogs.shown().size(), dialogsBefore + 1);
+    EXPECT_NE(lastReport().find("film0003.zrn: missing"), std::string::npos) << lastReport();
     EXPECT_EQ(dialogs.last().owner, &window);
+    EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    EXPECT_EQ(window.caption(), "Zarn 1.5");
+    EXPECT_FALSE(window.isVisible(kProgressBar));
+    EXPECT_TRUE(window.isVisible(kHelpButton));
+    EXPECT_TRUE(window.isEnabled(kVerifyButton));
+    EXPECT_TRUE(window.isEnabled(kStartButton));
+    EXPECT_EQ(window.itemText(kStartButton), "Go UnZarn!");
+}
+
+// Cancel stops a Verify where it stands, and only the Verify: the window stays with its
+// set, the report says that the read stopped and names no segment intact, and the next
+// Verify reads the set to its end.
+TEST_F(MainWindowVerifyTest, CancelStopsAVerifyAndTheWindowStays) {
+    splitWithVolume();
+    load(temp.file("out/film0001.zrn"));
+    startHeldVerify("film0003.zrn");
+    ASSERT_TRUE(window.click(kCancelButton));
+    platform.releaseReads();
+    runJobToEnd();
+    EXPECT_FALSE(window.isDestroyed());
+    EXPECT_NE(lastReport().find("Verify cancelled"), std::string::npos) << lastReport();
+    EXPECT_EQ(lastReport().find("segments intact"), std::string::npos) << lastReport();
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
+    EXPECT_TRUE(window.isEnabled(kVerifyButton));
+
+    ASSERT_TRUE(window.click(kVerifyButton));
+    runJobToEnd();
+    EXPECT_NE(lastReport().find("All 4 segments intact"), std::string::npos) << lastReport();
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    // With no Verify running, Cancel leaves as it always did.
+    ASSERT_TRUE(window.click(kCancelButton));
+    EXPECT_TRUE(window.isDestroyed());
 }
 
 }  // namespace

@@ -206,6 +206,13 @@ TEST_F(GtkMainWindowTest, RecoveryVolumesAreWrittenAndVerifyNamesALostSegment) {
         check(ownerOf(*view) == main.topLevel(), "the report is not the main window's");
         screenshot(view->topLevel(), "gtk-notice-verify-report");
         answer(view, kNoticeContinue);
+        // The Verify ran as a job: the window comes back with the set still loaded.
+        check(waitFor([&] { return title(main.topLevel()) == "Zarn 1.5"; }),
+              "the caption was not restored");
+        check(waitFor([&] { return isShown(main, kHelpButton); }), "Help is not back");
+        check(waitFor([&] { return isEnabled(main, kVerifyButton); }),
+              "Verify is off after the report");
+        check(isEnabled(main, kStartButton), "the join cannot start after the report");
     });
     EXPECT_NE(report.find("film0002.zrn: missing"), std::string::npos) << report;
     EXPECT_TRUE(std::filesystem::exists(temp.file("out/film.par2")));
