@@ -85,17 +85,24 @@ bool askReplace(JobContext& context, Notices& notices, const std::string& path,
     return context.notice.answer == NoticeAnswer::Continue;
 }
 
-// The check or repair of a whole set runs on a thread of its own while a job runs, so
-// that this one can carry its progress into the job record and the job's stop request
-// into the pass. Outside a job (an inspection on the window's thread, which a question
-// of the repair must reach) it runs here and leaves the phase alone.
+// Between the worker's start of a job and its end.
+bool jobRunning(const JobRecord& job) {
+    const std::uint32_t phase = job.phase.load();
+    return phase >= static_cast<std::uint32_t>(JobPhase::Running) &&
+           phase < static_cast<std::uint32_t>(JobPhase::Done);
+}
+
+// While a job runs, the check or repair of a whole set stops at the job's stop request and
+// runs on a thread of its own, so that this one can carry its progress into the job
+// record. Outside a job (an inspection on the window's thread, which a question of the
+// repair must reach) it runs here and leaves the phase and the request alone.
 template <typename Work>
 auto watchedPass(JobRecord& job, recovery::PassProgress& progress, Work work) {
-    if (job.phase.load() < static_cast<std::uint32_t>(JobPhase::Running)) return work();
+    if (!jobRunning(job)) return work();
+    progress.stop = &job.stopRequested;
     auto pass = std::async(std::launch::async, std::move(work));
     while (pass.wait_for(std::chrono::milliseconds(kProgressPollMilliseconds)) !=
            std::future_status::ready) {
-        if (job.stopRequested.load()) progress.cancel = true;
         const std::uint64_t total = progress.bytesTotal.load();
         const std::uint64_t done = std::min(progress.bytesDone.load(), total);
         job.progress.bytesTotal.store(total);
@@ -318,7 +325,7 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
             return askReplace(context, notices, path, keptAs);
         });
     });
-    if (job.phase.load() >= static_cast<std::uint32_t>(JobPhase::Progress)) {
+    if (jobRunning(job) && job.phase.load() >= static_cast<std::uint32_t>(JobPhase::Progress)) {
         // The join's own progress starts from the beginning of the bar.
         job.progress.reset();
         job.setPhase(JobPhase::Running);
@@ -376,7 +383,7 @@ bool verifySet(JobContext& context, Notices& notices, const std::string& segment
     const recovery::SetCheck check =
         watchedPass(job, progress, [&] { return repair.check(progress); });
     // Asked to stop, the Verify says so even where the read happened to end first.
-    if (check.cancelled || job.stopRequested.load()) {
+    if (check.cancelled || (jobRunning(job) && job.stopRequested.load())) {
         showReport(context, notices,
                    "Verify cancelled before every segment was read: no segment is reported "
                    "intact.\n");
@@ -395,7 +402,8 @@ void runVerify(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     showStatus(display, "Verifying segments");
     const bool intact = verifySet(context, context.notices, job.verifyPath);
-    if (!isAbandoned(job)) job.setResult(intact ? ResultCode::Finished : ResultCode::ChecksumFailed);
+    if (!isAbandoned(job))
+        job.setResult(intact ? ResultCode::Finished : ResultCode::ChecksumFailed);
     job.setPhase(JobPhase::Done);
 }
 

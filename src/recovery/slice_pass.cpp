@@ -82,7 +82,7 @@ public:
                     readings.push_back(std::move(reading));
                 }
             }
-            if (readings.empty() || progress_.cancel.load(std::memory_order_relaxed)) break;
+            if (readings.empty() || progress_.stopped()) break;
             pieces.clear();
             for (std::size_t i = 0; i < readings.size(); ++i)
                 readings[i].buffer = buffers + i * (kChunkSize + 4);
@@ -235,7 +235,7 @@ public:
         for (std::thread& thread : threads_)
             thread.join();
         threads_.clear();
-        result_.cancelled = progress_.cancel.load();
+        result_.cancelled = progress_.stopped();
         return std::move(result_);
     }
 

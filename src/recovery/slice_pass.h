@@ -55,6 +55,13 @@ struct PassProgress {
     std::atomic<std::uint64_t> bytesTotal{0};
     std::atomic<std::uint64_t> bytesDone{0};
     std::atomic<bool> cancel{false};
+    // A flag of the caller's own (a job's stop request) that stops the pass as cancel does.
+    const std::atomic<bool>* stop = nullptr;
+
+    [[nodiscard]] bool stopped() const {
+        return cancel.load(std::memory_order_relaxed) ||
+               (stop != nullptr && stop->load(std::memory_order_relaxed));
+    }
 };
 
 struct PassResult {

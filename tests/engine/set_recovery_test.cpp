@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/input_inspection.h"
 #include "engine_harness.h"
@@ -104,6 +106,32 @@ TEST_F(SetRecoveryTest, ASplitReplacesTheRecoveryFilesOfAnEarlierSet) {
     joinBack();
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
+}
+
+// The check before a join reads the whole set on the worker: the bar moves while it
+// reads, and a stop request ends it where it stands, abandoning the join with nothing
+// rebuilt or written.
+TEST_F(SetRecoveryTest, TheCheckBeforeAJoinMovesTheBarAndStopsOnRequest) {
+    splitWithVolumes(1);
+    std::filesystem::remove(segmentOf(prefix, 2));
+    armJoin(segmentOf(prefix, 1), folder.file("rebuilt"));
+    platform.holdReads(segmentFileName(prefix, 4));
+    std::thread worker([this] { run(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool movedWhileHeld = false;
+    while (!movedWhileHeld && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        movedWhileHeld = platform.readsHeld() > 0 &&
+                         job.phase.load() > static_cast<std::uint32_t>(JobPhase::Progress);
+    }
+    job.stopRequested = true;
+    platform.releaseReads();
+    worker.join();
+    EXPECT_TRUE(movedWhileHeld);
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_FALSE(std::filesystem::exists(segmentOf(prefix, 2)));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("rebuilt")));
+    EXPECT_EQ(display.statuses.back(), "Checking segments");
 }
 
 TEST_F(SetRecoveryTest, NoVolumesByDefault) {
