@@ -112,10 +112,18 @@ TEST_F(SetRecoveryTest, ASplitReplacesTheRecoveryFilesOfAnEarlierSet) {
 // reads, and a stop request ends it where it stands, abandoning the join with nothing
 // rebuilt or written.
 TEST_F(SetRecoveryTest, TheCheckBeforeAJoinMovesTheBarAndStopsOnRequest) {
-    splitWithVolumes(1);
+    // Segments of 1.5 MiB, which the pass reads in several chunks: the read stands in the
+    // middle of segment 3, after the look at its first 16 KiB (the search for a renamed
+    // segment 2, which has its length) and its first chunk.
+    source = makeSource("report.pdf", 1536 * 1024 * 3 + 2000, 5);
+    settings.recoveryVolumes = 1;
+    armSplit(source, 1536);
+    run();
+    ASSERT_EQ(job.phase.load(), 200u);
+    prefix = job.segmentPrefix;
     std::filesystem::remove(segmentOf(prefix, 2));
     armJoin(segmentOf(prefix, 1), folder.file("rebuilt"));
-    platform.holdReads(segmentFileName(prefix, 4));
+    platform.holdReads(segmentFileName(prefix, 3), 2);
     std::thread worker([this] { run(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool movedWhileHeld = false;

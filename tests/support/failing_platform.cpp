@@ -61,6 +61,7 @@ struct FailingPlatform::State {
     std::condition_variable slept;
     bool keepSystemHandles = false;
     std::optional<std::string> heldReads;
+    unsigned readsLetThrough = 0;
     unsigned readsHeld = 0;
     std::condition_variable readsReleased;
 
@@ -112,6 +113,10 @@ struct FailingPlatform::State {
     void waitIfHeld(const std::string& path) {
         std::unique_lock lock(mutex);
         if (!heldReads || path.find(*heldReads) == std::string::npos) return;
+        if (readsLetThrough > 0) {
+            --readsLetThrough;
+            return;
+        }
         ++readsHeld;
         readsReleased.wait(lock, [this] { return !heldReads; });
         --readsHeld;
@@ -302,9 +307,10 @@ void FailingPlatform::holdThreadsUntilSleep(bool hold) {
     state_->holdThreadsUntilSleep = hold;
 }
 
-void FailingPlatform::holdReads(std::string pathContains) {
+void FailingPlatform::holdReads(std::string pathContains, unsigned afterReads) {
     const std::lock_guard lock(state_->mutex);
     state_->heldReads = std::move(pathContains);
+    state_->readsLetThrough = afterReads;
 }
 
 void FailingPlatform::releaseReads() {

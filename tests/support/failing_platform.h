@@ -108,8 +108,9 @@ public:
     // starter polling at least once however the scheduler runs them.
     void holdThreadsUntilSleep(bool hold = true);
     // Reads (File::readInto) of files whose path contains the text wait until
-    // releaseReads, so that a test can look at a job standing in the middle of its reading.
-    void holdReads(std::string pathContains);
+    // releaseReads, so that a test can look at a job standing in the middle of its reading;
+    // the first afterReads of them go through.
+    void holdReads(std::string pathContains, unsigned afterReads = 0);
     void releaseReads();
     // Removes every fault, limit and override.
     void clearFaults();

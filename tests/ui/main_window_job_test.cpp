@@ -8,10 +8,10 @@ namespace {
 // A split of a 2 MB file into four segments, started from the window.
 class MainWindowJobTest : public MainWindowTest {
 protected:
-    void loadSource() {
+    void loadSource(std::size_t size = 2 * 1024 * 1024 + 100) {
         settings.destinationKind = DestinationKind::Folder;
         open();
-        source = makeFile("film.mkv", 2 * 1024 * 1024 + 100);
+        source = makeFile("film.mkv", size);
         load(source);
         ASSERT_TRUE(window.replaceText(kOutputField, temp.file("out")));
         ASSERT_TRUE(window.replaceText(kCountField, "4"));
@@ -257,9 +257,10 @@ protected:
         runJobToEnd();
     }
 
-    // Clicks Verify and waits until its read of a segment of that name stands at the hold.
-    void startHeldVerify(const std::string& heldSegment) {
-        platform.holdReads(heldSegment);
+    // Clicks Verify and waits until its read of a segment of that name stands at the hold,
+    // after the reads it lets through.
+    void startHeldVerify(const std::string& heldSegment, unsigned afterReads = 0) {
+        platform.holdReads(heldSegment, afterReads);
         ASSERT_TRUE(window.click(kVerifyButton));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (platform.readsHeld() == 0) {
@@ -289,7 +290,10 @@ protected:
 // then holds the set, ready to join it or verify it again.
 TEST_F(MainWindowVerifyTest, VerifyRunsAsAJobAndNamesALostSegment) {
     settings.recoveryVolumes = 2;
-    loadSource();
+    // Segments of 1.5 MiB, which the check reads in several chunks: the read stands in the
+    // middle of one, past a look at its first 16 KiB (the search for the lost segment under
+    // another name) and its first chunk.
+    loadSource(6 * 1024 * 1024 + 100);
     EXPECT_EQ(window.itemText(kRecoveryField), "2");
     EXPECT_TRUE(window.isEnabled(kRecoveryField));
     EXPECT_FALSE(window.isEnabled(kVerifyButton));
@@ -306,7 +310,7 @@ TEST_F(MainWindowVerifyTest, VerifyRunsAsAJobAndNamesALostSegment) {
     EXPECT_FALSE(window.isEnabled(kRecoveryField));
     ASSERT_TRUE(window.isEnabled(kVerifyButton));
     const std::size_t dialogsBefore = dialogs.shown().size();
-    startHeldVerify("film0004.zrn");
+    startHeldVerify("film0004.zrn", 2);
     window.pump();
     EXPECT_EQ(window.caption(), "Verifying segments");
     EXPECT_EQ(window.timerPeriod(kJobTimer), 500u);
@@ -316,7 +320,7 @@ TEST_F(MainWindowVerifyTest, VerifyRunsAsAJobAndNamesALostSegment) {
         EXPECT_FALSE(window.isEnabled(id)) << id;
     }
     EXPECT_TRUE(window.isEnabled(kCancelButton));
-    // The segments before the held one are read: the bar shows them.
+    // The first chunk of every segment is read: the bar shows it.
     tickUntilTheBarMoves();
     EXPECT_GT(window.position(kProgressBar), 0u);
     EXPECT_LT(window.position(kProgressBar), 100u);
