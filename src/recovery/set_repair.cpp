@@ -76,9 +76,9 @@ bool recoveryFilesExist(FolderPort& folders, const std::string& folder, const st
 }
 
 bool SetCheck::allIntact() const {
-    return setFound && !cancelled && !outOfMemory && std::all_of(files.begin(), files.end(), [](const FileCheck& file) {
-               return file.state == FileState::Intact;
-           });
+    return setFound && !cancelled && !outOfMemory &&
+           std::all_of(files.begin(), files.end(),
+                       [](const FileCheck& file) { return file.state == FileState::Intact; });
 }
 
 SetRepair::SetRepair(Platform& platform, FolderPort& folders, std::string folder, char separator,
