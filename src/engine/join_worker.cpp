@@ -131,11 +131,15 @@ void runJoin(JobContext& context, JobDisplay* display) {
         const std::uint64_t length = segment->length();
         // A segment shorter than its header holds no data to speak of: nothing of it can
         // get through.
-        if (length < job.dataOffset || !segment->seekTo(job.dataOffset)) {
+        if (length < job.dataOffset) {
             reportWriteError(context, failureLine(platform, path, kEndsEarlyText));
         }
         run.segmentFilePath = path;
-        copySegment(run, length - job.dataOffset, rebuilt, segment);
+        copySegment(run,
+                    {.segmentAt = job.dataOffset,
+                     .wholeAt = rebuiltLength,
+                     .byteCount = length - job.dataOffset},
+                    rebuilt, segment);
         segment.reset();
         rebuiltLength += length - job.dataOffset;
         if (trailingHash && !isAbandoned(job)) trailingHash->written(rebuiltLength);

@@ -14,11 +14,13 @@ namespace zarn {
 
 namespace {
 
-// Moves count bytes that begin at dataPosition of the segment's data. The bytes before
-// scrambledEnd pass through memory and are unscrambled there; the rest move as the
-// platform moves data best.
-std::uint64_t moveBytes(TransferRun& run, File& from, File& to, std::uint64_t count,
-                        std::uint64_t dataPosition, std::uint64_t scrambledEnd) {
+// Moves count bytes that begin at dataPosition of the segment's data, from offset
+// fromAt of one file to offset toAt of the other. The bytes before scrambledEnd pass
+// through memory and are unscrambled there; the rest move as the platform moves data
+// best. Neither file's position is used, so no call goes to setting it.
+std::uint64_t moveBytes(TransferRun& run, File& from, std::uint64_t fromAt, File& to,
+                        std::uint64_t toAt, std::uint64_t count, std::uint64_t dataPosition,
+                        std::uint64_t scrambledEnd) {
     JobContext& context = run.context;
     const std::span<std::uint8_t> buffer = transferBuffer(context.job);
     std::uint64_t moved = 0;
@@ -30,13 +32,16 @@ std::uint64_t moveBytes(TransferRun& run, File& from, File& to, std::uint64_t co
                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), inMemory - moved));
             if (piece == 0) return moved;
             const std::span<std::uint8_t> bytes = buffer.first(piece);
-            if (from.readInto(bytes) != piece) return moved;
+            if (from.readAt(fromAt + moved, bytes) != piece) return moved;
             scrambleInMemory(bytes, dataPosition + moved, scrambledEnd, key);
-            if (to.writeFrom(bytes) != piece) return moved;
+            if (to.writeAt(toAt + moved, bytes) != piece) return moved;
             moved += piece;
         }
     }
-    if (moved < count) moved += context.platform.moveData(from, to, count - moved, buffer);
+    if (moved < count) {
+        moved += context.platform.moveDataAt(from, fromAt + moved, to, toAt + moved, count - moved,
+                                             buffer);
+    }
     return moved;
 }
 
@@ -59,7 +64,7 @@ std::string transferFailure(Platform& platform, const MoveSide& from, const Move
     return failureLine(platform, to.path);
 }
 
-void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
+void copySegment(TransferRun& run, const SegmentSpan& span, File& wholeFile,
                  std::unique_ptr<File>& segmentFile) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
@@ -74,6 +79,7 @@ void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     if (!segmentFile) {
         reportWriteError(context, failureLine(context.platform, run.segmentFilePath));
     }
+    const std::uint64_t byteCount = span.byteCount;
     if (byteCount == 0) return;
 
     File& from = *segmentFile;
@@ -90,7 +96,7 @@ void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
     const std::uint64_t scrambledEnd = scrambledLength(run.unscrambleSizeKB, byteCount);
 
     // A join reads each segment to its end.
-    const std::uint64_t neededFromLength = from.length();
+    const std::uint64_t neededFromLength = span.segmentAt + byteCount;
     std::uint64_t left = byteCount;
     std::uint64_t dataPosition = 0;
     while (left > 0) {
@@ -98,7 +104,8 @@ void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
         if (left < job.chunkSize) job.chunkSize = static_cast<std::uint32_t>(left);
         const std::uint64_t count = std::min(left, step);
         clearSystemError();
-        if (moveBytes(run, from, to, count, dataPosition, scrambledEnd) != count) {
+        if (moveBytes(run, from, span.segmentAt + dataPosition, to, span.wholeAt + dataPosition,
+                      count, dataPosition, scrambledEnd) != count) {
             reportWriteError(context, transferFailure(context.platform, {from, run.segmentFilePath},
                                                       {to, run.wholeFilePath}, neededFromLength));
         }

@@ -28,12 +28,21 @@ struct TransferRun {
     std::string segmentFilePath = {};
 };
 
-// Moves byteCount bytes of a join from one segment file, from its position, to the
-// rebuilt file, in WorkBuffer-sized chunks, with the job's progress in job.phase (the
-// split moves its segments in splitIntoSegments). Returns when the bytes have moved or
-// the job was abandoned (job.result); a chunk that does not get through ends the process
-// (reportWriteError), naming the file that failed.
-void copySegment(TransferRun& run, std::uint64_t byteCount, File& wholeFile,
+// Where one segment's data lies in its file and goes in the rebuilt file.
+struct SegmentSpan {
+    // The offset of the data in the segment file (past its header).
+    std::uint64_t segmentAt = 0;
+    // The offset of the data in the rebuilt file.
+    std::uint64_t wholeAt = 0;
+    std::uint64_t byteCount = 0;
+};
+
+// Moves one segment's data of a join into the rebuilt file, in WorkBuffer-sized chunks,
+// with the job's progress in job.phase (the split moves its segments in
+// splitIntoSegments). Returns when the bytes have moved or the job was abandoned
+// (job.result); a chunk that does not get through ends the process (reportWriteError),
+// naming the file that failed.
+void copySegment(TransferRun& run, const SegmentSpan& span, File& wholeFile,
                  std::unique_ptr<File>& segmentFile);
 
 // One side of a move of bytes, for a report of what failed.

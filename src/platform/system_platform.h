@@ -11,11 +11,12 @@
 
 namespace zarn {
 
-// The ways bytes move from one file to another: inside the kernel (copy_file_range on
-// Linux), or through the caller's buffer with reads and writes. Best lets the platform
-// choose; the other two force one way, for tests of each. A system without a kernel
-// copy always moves through the buffer.
-enum class TransferWay { Best, KernelCopy, ThroughBuffer };
+// The ways bytes move from one file to another: the kernel's own copy between the two
+// files (copy_file_range on Linux), the kernel moving the source's pages through a pipe
+// into the target (splice), or the caller's buffer with reads and writes. Best lets the
+// platform choose; the others force one way, for tests of each. A system without the
+// kernel's ways always moves through the buffer.
+enum class TransferWay { Best, KernelCopy, ThroughPipe, ThroughBuffer };
 
 // The platform of the system this program is built for. Only one system is compiled
 // into a build, so the class is declared once here and implemented by the files of

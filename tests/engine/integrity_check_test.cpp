@@ -306,7 +306,7 @@ TEST_F(IntegrityTest, TheRebuiltFileIsReadBackWhileTheJoinWritesIt) {
     splitSource("data.bin", kSourceSize, kSegmentKB);
     const std::size_t openedBefore = platform.openedPaths().size();
     EXPECT_EQ(joinSet(false), ResultCode::Finished);
-    EXPECT_GT(platform.calls(Operation::ReadAt), 0u);
+    EXPECT_GT(platform.callsOn(Operation::ReadAt, ".data.bin.partial"), 0u);
     // Created under its partial name, then opened once more for the 32-bit checksum alone.
     const auto opened = platform.openedPaths();
     EXPECT_EQ(std::count(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore), opened.end(),
@@ -321,23 +321,24 @@ TEST_F(IntegrityTest, TheRebuiltFileIsReadBackWhileTheJoinWritesIt) {
 // Where the rebuilt file cannot be read back as it is written, it is read whole once it
 // is complete; a file that cannot be read at all fails the check.
 TEST_F(IntegrityTest, ARebuiltFileNotReadBackIsReadWholeAfterwards) {
+    // The segments are read at positions too; only the rebuilt file's reads fail.
+    const testing::Fault kEveryReadBack{.times = testing::kEveryTime, .pathContains = "rebuilt"};
     struct Case {
         const char* what;
         bool damaged;
         std::function<void()> inject;
         ResultCode result;
     } const cases[] = {
-        {"no read at a position", false,
-         [&] { platform.fail(Operation::ReadAt, {.times = testing::kEveryTime}); },
+        {"no read at a position", false, [&] { platform.fail(Operation::ReadAt, kEveryReadBack); },
          ResultCode::Finished},
         {"no read at a position, damaged", true,
-         [&] { platform.fail(Operation::ReadAt, {.times = testing::kEveryTime}); },
-         ResultCode::ChecksumFailed},
+         [&] { platform.fail(Operation::ReadAt, kEveryReadBack); }, ResultCode::ChecksumFailed},
         {"a later read back fails", false,
-         [&] { platform.fail(Operation::ReadAt, {.afterCalls = 3}); }, ResultCode::Finished},
+         [&] { platform.fail(Operation::ReadAt, {.afterCalls = 3, .pathContains = "rebuilt"}); },
+         ResultCode::Finished},
         {"nor can it be read afterwards", false,
          [&] {
-             platform.fail(Operation::ReadAt, {.times = testing::kEveryTime});
+             platform.fail(Operation::ReadAt, kEveryReadBack);
              // The 32-bit checksum reads the last chunk in one go; the reads after it fail.
              platform.fail(
                  Operation::Read,
@@ -346,7 +347,7 @@ TEST_F(IntegrityTest, ARebuiltFileNotReadBackIsReadWholeAfterwards) {
          ResultCode::ChecksumFailed},
         {"nor opened afterwards", false,
          [&] {
-             platform.fail(Operation::ReadAt, {.times = testing::kEveryTime});
+             platform.fail(Operation::ReadAt, kEveryReadBack);
              platform.fail(Operation::Open, {.afterCalls = 2, .pathContains = "rebuilt"});
          },
          ResultCode::ChecksumFailed},

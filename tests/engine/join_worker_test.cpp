@@ -435,7 +435,7 @@ TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
     job.currentSegment = 1;
     job.percentPerSegment = 50;
     TransferRun transfer{.context = context, .display = &display, .segmentCount = 1};
-    copySegment(transfer, 3000, *whole, segment);
+    copySegment(transfer, {.byteCount = 3000}, *whole, segment);
     whole.reset();
     EXPECT_EQ(fileBytes(folder.file("to")), fileBytes(from));
     EXPECT_EQ(job.phase.load(), 150u);
@@ -513,7 +513,7 @@ TEST_F(JoinDeathTest, AFailedJoinNamesTheFileAndLeavesTheOldOneAsItWas) {
         const char* reason;  // what the report's last line says, after the path
     } const cases[] = {
         {"disk full", [&] { platform.limitDiskBytes(kKB + 100); }, ".data.bin.partial: injected"},
-        {"failed read", [&] { platform.fail(Operation::Read, {.pathContains = "0002.zrn"}); },
+        {"failed read", [&] { platform.fail(Operation::ReadAt, {.pathContains = "0002.zrn"}); },
          "data0002.zrn: injected failure"},
         {"rename refused", [&] { platform.fail(Operation::Rename, {.pathContains = "data.bin"}); },
          "rebuilt.data.bin: injected failure"},
@@ -543,9 +543,10 @@ TEST_F(JoinDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
          [&] { platform.fail(Operation::Open, {.pathContains = "rebuilt"}); }},
         {"disk full", [&] { platform.limitDiskBytes(kKB + 100); }},
         {"short write", [&] { platform.shortWriteNext(7, {.pathContains = "rebuilt"}); }},
-        {"failed read", [&] { platform.fail(Operation::Read, {.pathContains = "0002.zrn"}); }},
-        {"short read", [&] { platform.shortReadNext(3, {.pathContains = "0003.zrn"}); }},
-        {"seek fails", [&] { platform.fail(Operation::Seek, {.pathContains = "0002.zrn"}); }},
+        {"failed read", [&] { platform.fail(Operation::ReadAt, {.pathContains = "0002.zrn"}); }},
+        {"short read", [&] { platform.shortReadAtNext(3, {.pathContains = "0003.zrn"}); }},
+        {"short write at the end of a segment",
+         [&] { platform.shortWriteNext(7, {.afterCalls = 1, .pathContains = "rebuilt"}); }},
     };
     prepareSet("data.bin", 3 * kKB, 1);
     for (const auto& c : cases) {
@@ -564,7 +565,7 @@ TEST_F(JoinDeathTest, SegmentShorterThanItsHeaderEndsWithTheTransferCode) {
 
 TEST_F(JoinDeathTest, ScrambledDataThatCannotBeReadEndsWithTheTransferCode) {
     prepareSet("data.bin", 5 * kKB, 2, "key");
-    platform.fail(Operation::Read, {.pathContains = "0002.zrn"});
+    platform.fail(Operation::ReadAt, {.pathContains = "0002.zrn"});
     expectTransferError();
 }
 

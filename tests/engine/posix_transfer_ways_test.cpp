@@ -81,13 +81,15 @@ TEST_P(TransferWays, RoundTripsOverSizesMethodsAndThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, TransferWays,
                          ::testing::Values(TransferWay::Best, TransferWay::KernelCopy,
-                                           TransferWay::ThroughBuffer),
+                                           TransferWay::ThroughPipe, TransferWay::ThroughBuffer),
                          [](const auto& info) {
                              switch (info.param) {
                                  case TransferWay::Best:
                                      return std::string("Best");
                                  case TransferWay::KernelCopy:
                                      return std::string("KernelCopy");
+                                 case TransferWay::ThroughPipe:
+                                     return std::string("ThroughPipe");
                                  case TransferWay::ThroughBuffer:
                                      return std::string("ThroughBuffer");
                              }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -66,6 +67,7 @@ struct FailingPlatform::State {
     std::condition_variable readsReleased;
 
     std::array<unsigned, kOperationCount> calls{};
+    std::map<std::pair<Operation, std::string>, unsigned> callsByPath;
     std::array<unsigned, kOperationCount> injected{};
     std::uint64_t bytesWritten = 0;
     int openFiles = 0;
@@ -88,6 +90,7 @@ struct FailingPlatform::State {
         const std::lock_guard lock(mutex);
         const auto index = static_cast<std::size_t>(operation);
         ++calls[index];
+        if (path != nullptr) ++callsByPath[{operation, *path}];
         Verdict verdict;
         for (Rule& rule : rules) {
             if (rule.operation != operation) continue;
@@ -344,6 +347,17 @@ void FailingPlatform::clearFaults() {
 unsigned FailingPlatform::calls(Operation operation) const {
     const std::lock_guard lock(state_->mutex);
     return state_->calls[static_cast<std::size_t>(operation)];
+}
+
+unsigned FailingPlatform::callsOn(Operation operation, const std::string& pathContains) const {
+    const std::lock_guard lock(state_->mutex);
+    unsigned count = 0;
+    for (const auto& [call, times] : state_->callsByPath) {
+        if (call.first == operation && call.second.find(pathContains) != std::string::npos) {
+            count += times;
+        }
+    }
+    return count;
 }
 
 unsigned FailingPlatform::injected(Operation operation) const {

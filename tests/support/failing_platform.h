@@ -118,6 +118,8 @@ public:
     // ---- what happened
     // Calls attempted, whether or not they failed.
     [[nodiscard]] unsigned calls(Operation operation) const;
+    // The same, of the calls on files whose path contains the text.
+    [[nodiscard]] unsigned callsOn(Operation operation, const std::string& pathContains) const;
     // Calls that a fault made fail or cut short.
     [[nodiscard]] unsigned injected(Operation operation) const;
     [[nodiscard]] std::uint64_t bytesWritten() const;

@@ -16,17 +16,8 @@ namespace zarn {
 
 namespace {
 
-// Large transfers go in pieces the kernel takes whole (it stops short of 2 GiB anyway).
-constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
-constexpr off_t kPageSize = 4096;
-
 int descriptorOf(std::intptr_t handle) {
     return static_cast<int>(handle);
-}
-
-bool fitsOffset(std::uint64_t offset, std::uint64_t count) {
-    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-    return offset <= kLargest && count <= kLargest - offset;
 }
 
 // Repeats one system read or write until the whole span is done, the file ends or a
@@ -37,7 +28,7 @@ template <typename Byte, typename Step>
 std::size_t repeatUntilDone(File& file, std::span<Byte> bytes, Step step) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        const std::size_t piece = std::min(bytes.size() - done, posix::kLargestTransfer);
         const ssize_t moved = step(bytes.data() + done, piece, done);
         if (moved < 0) {
             if (errno == EINTR) continue;
@@ -107,6 +98,11 @@ std::string lastNameOf(const std::string& path) {
 
 }  // namespace
 
+bool posix::fitsFileOffset(std::uint64_t offset, std::uint64_t count) {
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    return offset <= kLargest && count <= kLargest - offset;
+}
+
 SystemFile::~SystemFile() {
     // The descriptor is gone whatever close reports; retrying on EINTR could close a
     // descriptor another thread has just been given.
@@ -137,7 +133,7 @@ std::size_t SystemFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buf
     return repeatUntilDone(
         *this, buffer,
         [descriptor, offset](std::uint8_t* at, std::size_t piece, std::size_t done) -> ssize_t {
-            if (!fitsOffset(offset + done, 0)) return 0;
+            if (!posix::fitsFileOffset(offset + done, 0)) return 0;
             return ::pread(descriptor, at, piece, static_cast<off_t>(offset + done));
         });
 }
@@ -155,7 +151,7 @@ std::size_t SystemFile::writeAt(std::uint64_t offset, std::span<const std::uint8
     return repeatUntilDone(*this, bytes,
                            [descriptor, offset](const std::uint8_t* at, std::size_t piece,
                                                 std::size_t done) -> ssize_t {
-                               if (!fitsOffset(offset + done, 0)) return 0;
+                               if (!posix::fitsFileOffset(offset + done, 0)) return 0;
                                return ::pwrite(descriptor, at, piece,
                                                static_cast<off_t>(offset + done));
                            });
@@ -201,8 +197,9 @@ std::unique_ptr<SystemFile> openExisting(const std::string& path, OpenKind kind)
     const int descriptor = openRetrying(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
     auto file = std::make_unique<SystemFile>(descriptor);
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return failWith(errno);
+    // Of the flags that F_SETFL sets, the open asked for O_NONBLOCK alone: clearing them
+    // all clears it, without asking for the flags first.
+    if (::fcntl(descriptor, F_SETFL, 0) != 0) return failWith(errno);
 
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return failWith(errno);
@@ -300,124 +297,6 @@ std::optional<std::uint32_t> posix::attributesOfPath(const std::string& path) {
     const std::string name = lastNameOf(path);
     if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= kAttributeHidden;
     return attributes;
-}
-
-namespace {
-
-// How far past the source's offset, modulo a page, the target's may lie before the
-// kernel's copy stalls. Measured on 256 MiB copies (tmpfs, AMD EPYC): 8 bytes ahead
-// runs 1.6-1.8x the time of 0, 16 is sometimes slow, 32 and more (64 to 3000 tried)
-// run as fast as 0.
-constexpr std::uint64_t kAliasingReach = 256;
-
-// The one place where the way of a transfer is chosen. The kernel copies page by page
-// from the source's pages to the target's. Where the target's offset lies just past the
-// source's modulo a page (the 8 bytes of a later segment's header, split), every store
-// of that copy sits just ahead of the loads that follow it, which the processor takes
-// for a dependency ("4K aliasing"): such a copy runs far slower, and the bytes go
-// through a buffer placed clear of it instead. Anywhere else the kernel's one copy beats
-// two through a buffer: so every segment of a join goes that way, as its data starts 652
-// or 8 bytes into the segment and the rebuilt file's offsets are whole KB, which puts
-// the target at least 1016 bytes past the source. A file that keeps its handle to
-// itself (a decorator that must see every byte) always goes through the buffer.
-TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
-                           std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed) {
-    if (!from || !to || allowed == TransferWay::ThroughBuffer) return TransferWay::ThroughBuffer;
-    if (allowed == TransferWay::KernelCopy) return TransferWay::KernelCopy;
-    constexpr auto kPage = static_cast<std::uint64_t>(kPageSize);
-    const std::uint64_t ahead = (toAt % kPage + kPage - fromAt % kPage) % kPage;
-    return ahead == 0 || ahead >= kAliasingReach ? TransferWay::KernelCopy
-                                                 : TransferWay::ThroughBuffer;
-}
-
-// The errors of copy_file_range that mean "not between these two files", as coreutils
-// lists them; anything else (EIO, ENOSPC, EFBIG) is a real failure.
-bool kernelCannotCopy(int error) {
-    return error == EINVAL || error == EXDEV || error == ENOSYS || error == EOPNOTSUPP ||
-           error == ETXTBSY || error == EPERM || error == EBADF;
-}
-
-// Copies with copy_file_range, from the descriptors' positions when the offsets are
-// null, else from the offsets, which it advances. Returns the bytes copied and whether
-// the rest should go through the buffer: the kernel cannot copy here, or found nothing
-// to copy (some synthetic files report no data to it that read() still gives).
-struct KernelCopied {
-    std::uint64_t moved = 0;
-    bool fallBack = false;
-    // The system's reason when the copy failed for real, else 0.
-    int error = 0;
-};
-
-// The kernel does not say which side of a failed copy gave out; a file that cannot grow,
-// or a full or read-only file system, is the writing side, anything else (an I/O error)
-// the reading side.
-void noteCopyError(File& from, File& to, int code) {
-    const bool writing =
-        code == EFBIG || code == ENOSPC || code == EDQUOT || code == EROFS || code == EPIPE;
-    (writing ? to : from).noteError(code);
-}
-
-KernelCopied copyInKernel(int from, off_t* fromAt, int to, off_t* toAt, std::uint64_t count) {
-    KernelCopied result;
-    while (result.moved < count) {
-        const auto piece = static_cast<std::size_t>(
-            std::min<std::uint64_t>(count - result.moved, kLargestTransfer));
-        const ssize_t copied = ::copy_file_range(from, fromAt, to, toAt, piece, 0);
-        if (copied > 0) {
-            result.moved += static_cast<std::uint64_t>(copied);
-            continue;
-        }
-        if (copied < 0 && errno == EINTR) continue;
-        result.fallBack = copied == 0 || kernelCannotCopy(errno);
-        if (!result.fallBack) result.error = errno;
-        break;
-    }
-    return result;
-}
-
-}  // namespace
-
-std::uint64_t posix::moveBetween(File& from, File& to, std::uint64_t count,
-                                 std::span<std::uint8_t> scratch, TransferWay allowed) {
-    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
-    const std::optional<std::intptr_t> toHandle = to.systemHandle();
-    off_t fromAt = 0;
-    off_t toAt = 0;
-    if (fromHandle && toHandle) {
-        fromAt = ::lseek(static_cast<int>(*fromHandle), 0, SEEK_CUR);
-        toAt = ::lseek(static_cast<int>(*toHandle), 0, SEEK_CUR);
-        if (fromAt < 0 || toAt < 0) allowed = TransferWay::ThroughBuffer;
-    }
-    if (transferWayFor(fromHandle, toHandle, static_cast<std::uint64_t>(fromAt),
-                       static_cast<std::uint64_t>(toAt), allowed) == TransferWay::ThroughBuffer) {
-        return copyThroughBuffer(from, to, count, scratch);
-    }
-    // The descriptors' positions stand where the copied bytes ended, so a plain copy
-    // carries on from there.
-    const KernelCopied copied = copyInKernel(static_cast<int>(*fromHandle), nullptr,
-                                             static_cast<int>(*toHandle), nullptr, count);
-    if (copied.error != 0) noteCopyError(from, to, copied.error);
-    if (!copied.fallBack) return copied.moved;
-    return copied.moved + copyThroughBuffer(from, to, count - copied.moved, scratch);
-}
-
-std::uint64_t posix::moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
-                                   std::uint64_t count, std::span<std::uint8_t> scratch,
-                                   TransferWay allowed) {
-    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
-    const std::optional<std::intptr_t> toHandle = to.systemHandle();
-    if (!fitsOffset(fromAt, count) || !fitsOffset(toAt, count) ||
-        transferWayFor(fromHandle, toHandle, fromAt, toAt, allowed) == TransferWay::ThroughBuffer) {
-        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
-    }
-    auto fromOffset = static_cast<off_t>(fromAt);
-    auto toOffset = static_cast<off_t>(toAt);
-    const KernelCopied copied = copyInKernel(static_cast<int>(*fromHandle), &fromOffset,
-                                             static_cast<int>(*toHandle), &toOffset, count);
-    if (copied.error != 0) noteCopyError(from, to, copied.error);
-    if (!copied.fallBack) return copied.moved;
-    return copied.moved + copyAtThroughBuffer(from, fromAt + copied.moved, to, toAt + copied.moved,
-                                              count - copied.moved, scratch);
 }
 
 }  // namespace zarn

@@ -1,25 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/system_platform.h"
-
 namespace zarn::posix {
+
+// Large transfers go in pieces the kernel takes whole (it stops short of 2 GiB anyway).
+inline constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
 // The attribute word Windows would give this file or folder.
 [[nodiscard]] std::optional<std::uint32_t> attributesOfPath(const std::string& path);
 
-// Moves count bytes between the files' positions (moveBetween) or from and to the given
-// offsets without touching the positions (moveBetweenAt), the way transferWayFor picks,
-// and through scratch (and the files' own reads and writes) where the kernel cannot.
-[[nodiscard]] std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
-                                        std::span<std::uint8_t> scratch, TransferWay allowed);
-[[nodiscard]] std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to,
-                                          std::uint64_t toAt, std::uint64_t count,
-                                          std::span<std::uint8_t> scratch, TransferWay allowed);
+// Whether count bytes from offset lie within the offsets a file can have.
+[[nodiscard]] bool fitsFileOffset(std::uint64_t offset, std::uint64_t count);
 
 }  // namespace zarn::posix

@@ -11,6 +11,7 @@
 
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_platform_state.h"
+#include "platform/posix/posix_transfer.h"
 #include "platform/posix/unfinished_file.h"
 
 namespace zarn {

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/forwarding_platform.h"
 #include "platform/platform.h"
+#include "platform/system_platform.h"
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
 
@@ -86,16 +88,20 @@ TEST_F(MoveData, FallsBackToTheBufferWhereTheKernelCannotCopy) {
 }
 
 // Synthetic files such as those under /proc tell the kernel they are empty; their
-// bytes still arrive.
+// bytes still arrive, whichever way the kernel was asked to move them.
 TEST_F(MoveData, CopiesFromFilesThatClaimNoLength) {
-    auto from = platform->openForReading("/proc/self/stat", Sharing::OthersMayRead);
-    ASSERT_NE(from, nullptr);
-    EXPECT_EQ(from->length(), 0u);
-    auto to = platform->createFile(temp.file("out.bin"), CreateAccess::Write, kAttributeNormal);
-    ASSERT_NE(to, nullptr);
-    std::vector<std::uint8_t> scratch(16);
-    EXPECT_EQ(platform->moveData(*from, *to, 20, scratch), 20u);
-    EXPECT_EQ(to->length(), 20u);
+    for (const TransferWay way :
+         {TransferWay::Best, TransferWay::KernelCopy, TransferWay::ThroughPipe}) {
+        SystemPlatform forced(way);
+        auto from = forced.openForReading("/proc/self/stat", Sharing::OthersMayRead);
+        ASSERT_NE(from, nullptr);
+        EXPECT_EQ(from->length(), 0u);
+        auto to = forced.createFile(temp.file("out.bin"), CreateAccess::Write, kAttributeNormal);
+        ASSERT_NE(to, nullptr);
+        std::vector<std::uint8_t> scratch(16);
+        EXPECT_EQ(forced.moveData(*from, *to, 20, scratch), 20u);
+        EXPECT_EQ(to->length(), 20u);
+    }
 }
 
 TEST_F(MoveData, FailsWhenTheTargetCannotTakeTheBytes) {
@@ -133,33 +139,65 @@ TEST_F(MoveData, TheKernelCopyWorksThroughADecoratorThatKeepsTheHandle) {
     EXPECT_EQ(failing.moveData(*faultyFrom, *faultyTo, source.size(), scratch), 3u * 4096u);
 }
 
-// The kernel's own copy under a real failure: a file size limit makes the target refuse
-// bytes past it (EFBIG) inside one process, as a full disk would. The positions line up
-// on a page, so the kernel path is the one taken.
-TEST_F(MoveData, TheKernelCopyReportsAFileThatCannotGrowAsTheTargetsFailure) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // In the child only: the limit and the signal it would raise stay there.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit { 8192, 8192 };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-        auto from = openSource();
-        auto to =
-            platform->createFile(temp.file("limited.bin"), CreateAccess::Write, kAttributeNormal);
-        if (!from || !to) ::_exit(3);
-        std::vector<std::uint8_t> scratch(4096);
-        clearSystemError();
-        const std::uint64_t moved = platform->moveData(*from, *to, 100'000, scratch);
-        if (moved != 8192) ::_exit(4);
-        if (to->lastError() != EFBIG || from->lastError() != 0) ::_exit(5);
-        if (lastSystemError() != EFBIG) ::_exit(6);
-        ::_exit(0);
+// The kernel's own ways under a real failure: a file size limit makes the target refuse
+// bytes past it (EFBIG) inside one process, as a full disk would. Whichever kernel way
+// moved them, the move stops there with the target's reason, the source's position stands
+// right after the bytes that got through, and nothing of the failed move reaches the
+// next one (splice leaves the bytes it could not write in its pipe).
+TEST_F(MoveData, TheKernelWaysReportAFileThatCannotGrowAsTheTargetsFailure) {
+    struct Case {
+        const char* name;
+        TransferWay way;
+        std::uint64_t sourceAt;
+    } const cases[] = {
+        {"copy_file_range", TransferWay::KernelCopy, 0},
+        {"splice", TransferWay::ThroughPipe, 0},
+        // Data 8 bytes into a page, as a later segment's of a join: the pipe's way.
+        {"the best way from a segment's data", TransferWay::Best, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // In the child only: the limit and the signal it would raise stay there.
+            ::signal(SIGXFSZ, SIG_IGN);
+            constexpr std::uint64_t kLimit = 8192;
+            const struct rlimit limit { kLimit, kLimit };
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+            SystemPlatform forced(c.way);
+            auto from = forced.openForReading(temp.file("in.bin"), Sharing::OthersMayRead);
+            auto to =
+                forced.createFile(temp.file("limited.bin"), CreateAccess::Write, kAttributeNormal);
+            if (!from || !to || !from->seekTo(c.sourceAt)) ::_exit(3);
+            std::vector<std::uint8_t> scratch(4096);
+            clearSystemError();
+            if (forced.moveData(*from, *to, 100'000, scratch) != kLimit) ::_exit(4);
+            if (to->lastError() != EFBIG || from->lastError() != 0) ::_exit(5);
+            if (lastSystemError() != EFBIG) ::_exit(6);
+            std::vector<std::uint8_t> next(10);
+            if (from->readInto(next) != next.size() ||
+                !std::equal(next.begin(), next.end(), source.begin() + c.sourceAt + kLimit)) {
+                ::_exit(7);
+            }
+            auto again =
+                forced.createFile(temp.file("again.bin"), CreateAccess::Write, kAttributeNormal);
+            if (!again || forced.moveDataAt(*from, 100, *again, 0, 4096, scratch) != 4096) {
+                ::_exit(8);
+            }
+            again.reset();
+            const auto written = readBytes(temp.file("again.bin"));
+            if (!std::equal(written.begin(), written.end(), source.begin() + 100) ||
+                written.size() != 4096) {
+                ::_exit(9);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,0 +1,269 @@
+#include "platform/posix/posix_transfer.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <pthread.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+
+#include "platform/posix/posix_file.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::uint64_t kPage = 4096;
+
+// How far past the source's offset, modulo a page, the target's may lie before the
+// kernel's copy stalls. Measured on 256 MiB copies (tmpfs, AMD EPYC): 8 bytes ahead
+// runs 1.6-1.8x the time of 0, 16 is sometimes slow, 32 and more (64 to 3000 tried)
+// run as fast as 0.
+constexpr std::uint64_t kAliasingReach = 256;
+
+// The pipe that splice moves pages through: as large as a process without privileges
+// may make one (fs.pipe-max-size is 1 MiB unless raised). copy_file_range moves the
+// same pages through a pipe of its own of 64 KiB; on ext4, with the source's data 8 or
+// 652 bytes into a page, every round of it leaves a page of the target written in two
+// pieces, and a 1 GiB join of 512 KB segments took 1.6x the system time of `cat`
+// against 0.9x through this pipe.
+constexpr int kPipeBytes = 1 << 20;
+
+// File systems whose own copy between two of their files beats moving the bytes
+// through this machine's memory: a network file system copies on the server.
+bool copiesOnItsOwn(int descriptor) {
+    struct statfs status {};
+    if (::fstatfs(descriptor, &status) != 0) return false;
+    switch (static_cast<std::uint32_t>(status.f_type)) {
+        case NFS_SUPER_MAGIC:
+        case CIFS_SUPER_MAGIC:
+        case SMB2_SUPER_MAGIC:
+        case CEPH_SUPER_MAGIC:
+        case FUSE_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The one place where the way of a transfer is chosen.
+// - Through the buffer where the target's offset lies just past the source's modulo a
+//   page (the 8 bytes of a later segment's header, split): every store of the kernel's
+//   copy sits just ahead of the loads that follow it, which the processor takes for a
+//   dependency ("4K aliasing"), and the copy runs far slower; the buffer is placed
+//   clear of it.
+// - copy_file_range where both offsets lie on a page (a file system that shares blocks
+//   between files may then clone them) or the target's file system copies on its own.
+// - Anywhere else splice through the thread's pipe, which moves the pages once, as
+//   copy_file_range would, in rounds sixteen times as large. So every segment of a join
+//   goes that way: its data starts 652 or 8 bytes into the segment and the rebuilt
+//   file's offsets are whole KB, which puts the target at least 1016 bytes past the
+//   source.
+// A file that keeps its handle to itself (a decorator that must see every byte) always
+// goes through the buffer.
+TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
+                           std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed) {
+    if (!from || !to || allowed == TransferWay::ThroughBuffer) return TransferWay::ThroughBuffer;
+    if (allowed != TransferWay::Best) return allowed;
+    const std::uint64_t ahead = (toAt % kPage + kPage - fromAt % kPage) % kPage;
+    if (ahead != 0 && ahead < kAliasingReach) return TransferWay::ThroughBuffer;
+    if ((fromAt % kPage == 0 && toAt % kPage == 0) || copiesOnItsOwn(static_cast<int>(*to))) {
+        return TransferWay::KernelCopy;
+    }
+    return TransferWay::ThroughPipe;
+}
+
+// The errors of copy_file_range and splice that mean "not between these two files", as
+// coreutils lists them for copy_file_range; anything else (EIO, ENOSPC, EFBIG) is a real
+// failure.
+bool kernelCannotCopy(int error) {
+    return error == EINVAL || error == EXDEV || error == ENOSYS || error == EOPNOTSUPP ||
+           error == ETXTBSY || error == EPERM || error == EBADF;
+}
+
+// What a move in the kernel did: the bytes it moved and whether the rest should go
+// through the buffer: the kernel cannot move them here, or found nothing to move (some
+// synthetic files report no data to it that read() still gives).
+struct KernelCopied {
+    std::uint64_t moved = 0;
+    bool fallBack = false;
+    // The system's reason when the move failed for real, else 0.
+    int error = 0;
+    // Ends the move at a call that moved nothing: error is the call's errno, or 0 when
+    // it found nothing to move.
+    void stopAt(int code) {
+        fallBack = code == 0 || kernelCannotCopy(code);
+        if (!fallBack) error = code;
+    }
+};
+
+// The kernel does not say which side of a failed copy gave out; a file that cannot grow,
+// or a full or read-only file system, is the writing side, anything else (an I/O error)
+// the reading side.
+void noteCopyError(File& from, File& to, int code) {
+    const bool writing =
+        code == EFBIG || code == ENOSPC || code == EDQUOT || code == EROFS || code == EPIPE;
+    (writing ? to : from).noteError(code);
+}
+
+// Copies with copy_file_range, from the descriptors' positions when the offsets are
+// null, else from the offsets, which it advances.
+KernelCopied copyInKernel(int from, off_t* fromAt, int to, off_t* toAt, std::uint64_t count) {
+    KernelCopied result;
+    while (result.moved < count) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count - result.moved, posix::kLargestTransfer));
+        const ssize_t copied = ::copy_file_range(from, fromAt, to, toAt, piece, 0);
+        if (copied > 0) {
+            result.moved += static_cast<std::uint64_t>(copied);
+            continue;
+        }
+        if (copied < 0 && errno == EINTR) continue;
+        result.stopAt(copied == 0 ? 0 : errno);
+        break;
+    }
+    return result;
+}
+
+// A thread's pipe for splice, made at its first use and closed with the thread. Bytes
+// that a failed move left in it would reach the next move's target, so such a pipe is
+// closed and the next move makes a new one. A child process made by fork starts with
+// a pipe of its own, as the parent may still be moving bytes through the one they share.
+class TransferPipe {
+public:
+    TransferPipe() = default;
+    ~TransferPipe() { discard(); }
+    TransferPipe(const TransferPipe&) = delete;
+    TransferPipe& operator=(const TransferPipe&) = delete;
+
+    [[nodiscard]] bool ready() {
+        if (ends_[0] >= 0) return true;
+        static std::once_flag forkHandler;
+        std::call_once(forkHandler, [] { ::pthread_atfork(nullptr, nullptr, &discardInChild); });
+        if (::pipe2(ends_, O_CLOEXEC) != 0) {
+            ends_[0] = ends_[1] = -1;
+            return false;
+        }
+        // A smaller pipe (a user past the system's allowance for pipes) still moves
+        // everything, in more rounds.
+        (void)::fcntl(ends_[1], F_SETPIPE_SZ, kPipeBytes);
+        return true;
+    }
+    [[nodiscard]] int readEnd() const { return ends_[0]; }
+    [[nodiscard]] int writeEnd() const { return ends_[1]; }
+    void discard() {
+        for (int& end : ends_) {
+            if (end >= 0) ::close(end);
+            end = -1;
+        }
+    }
+
+private:
+    static void discardInChild();
+    int ends_[2] = {-1, -1};
+};
+
+thread_local TransferPipe threadPipe;
+
+void TransferPipe::discardInChild() {
+    threadPipe.discard();
+}
+
+// Moves with splice: the source's pages go into the thread's pipe and from there into
+// the target, in rounds of what the pipe holds. A null offset moves from the
+// descriptor's position, which splice advances.
+KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std::uint64_t count) {
+    KernelCopied result;
+    TransferPipe& pipe = threadPipe;
+    if (!pipe.ready()) {
+        result.fallBack = true;
+        return result;
+    }
+    while (result.moved < count) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count - result.moved, posix::kLargestTransfer));
+        const ssize_t filled = ::splice(from, fromAt, pipe.writeEnd(), nullptr, piece, 0);
+        if (filled < 0 && errno == EINTR) continue;
+        if (filled <= 0) {
+            result.stopAt(filled == 0 ? 0 : errno);
+            break;
+        }
+        auto left = static_cast<std::size_t>(filled);
+        while (left > 0) {
+            const ssize_t drained = ::splice(pipe.readEnd(), nullptr, to, toAt, left, 0);
+            if (drained > 0) {
+                left -= static_cast<std::size_t>(drained);
+                result.moved += static_cast<std::uint64_t>(drained);
+                continue;
+            }
+            if (drained < 0 && errno == EINTR) continue;
+            const int code = drained == 0 ? 0 : errno;
+            // The bytes still in the pipe never reached the target: a source read from
+            // its position goes back to the first of them, and the pipe goes with them.
+            pipe.discard();
+            if (fromAt == nullptr) (void)::lseek(from, -static_cast<off_t>(left), SEEK_CUR);
+            result.stopAt(code);
+            return result;
+        }
+    }
+    return result;
+}
+
+KernelCopied moveInKernel(TransferWay way, int from, off_t* fromAt, int to, off_t* toAt,
+                          std::uint64_t count) {
+    return way == TransferWay::KernelCopy ? copyInKernel(from, fromAt, to, toAt, count)
+                                          : spliceThroughPipe(from, fromAt, to, toAt, count);
+}
+
+}  // namespace
+
+std::uint64_t posix::moveBetween(File& from, File& to, std::uint64_t count,
+                                 std::span<std::uint8_t> scratch, TransferWay allowed) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    off_t fromAt = 0;
+    off_t toAt = 0;
+    if (fromHandle && toHandle) {
+        fromAt = ::lseek(static_cast<int>(*fromHandle), 0, SEEK_CUR);
+        toAt = ::lseek(static_cast<int>(*toHandle), 0, SEEK_CUR);
+        if (fromAt < 0 || toAt < 0) allowed = TransferWay::ThroughBuffer;
+    }
+    const TransferWay way = transferWayFor(fromHandle, toHandle, static_cast<std::uint64_t>(fromAt),
+                                           static_cast<std::uint64_t>(toAt), allowed);
+    if (way == TransferWay::ThroughBuffer) return copyThroughBuffer(from, to, count, scratch);
+    // The descriptors' positions stand where the moved bytes ended, so a move through
+    // the buffer carries on from there.
+    const KernelCopied moved = moveInKernel(way, static_cast<int>(*fromHandle), nullptr,
+                                            static_cast<int>(*toHandle), nullptr, count);
+    if (moved.error != 0) noteCopyError(from, to, moved.error);
+    if (!moved.fallBack) return moved.moved;
+    return moved.moved + copyThroughBuffer(from, to, count - moved.moved, scratch);
+}
+
+std::uint64_t posix::moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                                   std::uint64_t count, std::span<std::uint8_t> scratch,
+                                   TransferWay allowed) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    if (!fitsFileOffset(fromAt, count) || !fitsFileOffset(toAt, count)) {
+        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
+    }
+    const TransferWay way = transferWayFor(fromHandle, toHandle, fromAt, toAt, allowed);
+    if (way == TransferWay::ThroughBuffer) {
+        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
+    }
+    auto fromOffset = static_cast<off_t>(fromAt);
+    auto toOffset = static_cast<off_t>(toAt);
+    const KernelCopied moved = moveInKernel(way, static_cast<int>(*fromHandle), &fromOffset,
+                                            static_cast<int>(*toHandle), &toOffset, count);
+    if (moved.error != 0) noteCopyError(from, to, moved.error);
+    if (!moved.fallBack) return moved.moved;
+    return moved.moved + copyAtThroughBuffer(from, fromAt + moved.moved, to, toAt + moved.moved,
+                                             count - moved.moved, scratch);
+}
+
+}  // namespace zarn

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/platform.h"
+#include "platform/system_platform.h"
+
+namespace zarn::posix {
+
+// Moves count bytes between the files' positions (moveBetween) or from and to the given
+// offsets without touching the positions (moveBetweenAt), the way transferWayFor picks,
+// and through scratch (and the files' own reads and writes) where the kernel cannot.
+[[nodiscard]] std::uint64_t moveBetween(File& from, File& to, std::uint64_t count,
+                                        std::span<std::uint8_t> scratch, TransferWay allowed);
+[[nodiscard]] std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to,
+                                          std::uint64_t toAt, std::uint64_t count,
+                                          std::span<std::uint8_t> scratch, TransferWay allowed);
+
+}  // namespace zarn::posix
