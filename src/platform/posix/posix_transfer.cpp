@@ -25,13 +25,16 @@ constexpr std::uint64_t kPage = 4096;
 // run as fast as 0.
 constexpr std::uint64_t kAliasingReach = 256;
 
-// The pipe that splice moves pages through: as large as a process without privileges
-// may make one (fs.pipe-max-size is 1 MiB unless raised). copy_file_range moves the
-// same pages through a pipe of its own of 64 KiB; on ext4, with the source's data 8 or
-// 652 bytes into a page, every round of it leaves a page of the target written in two
-// pieces, and a 1 GiB join of 512 KB segments took 1.6x the system time of `cat`
-// against 0.9x through this pipe.
-constexpr int kPipeBytes = 1 << 20;
+// splice moves the source's pages through a pipe into the target in rounds, each ending
+// on a page of the target: a round that ended inside a page would have that page
+// written in two pieces. copy_file_range moves the same pages through a pipe of its
+// own of 16 pages, so with a segment's data 8 or 652 bytes into a page (the target's
+// offsets being whole KB) every round of it left such a page; on ext4 a 1 GiB join of
+// 512 KB segments took 1.2-1.6x the time of `cat` that way. Rounds of 256 KiB (larger
+// ones ask the page cache for larger blocks of memory, which a machine short of it
+// gives slowly) need a pipe of 65 pages.
+constexpr std::size_t kSpliceRound = std::size_t{256} << 10;
+constexpr int kPipeBytes = 512 << 10;
 
 // File systems whose own copy between two of their files beats moving the bytes
 // through this machine's memory: a network file system copies on the server.
@@ -59,10 +62,10 @@ bool copiesOnItsOwn(int descriptor) {
 // - copy_file_range where both offsets lie on a page (a file system that shares blocks
 //   between files may then clone them) or the target's file system copies on its own.
 // - Anywhere else splice through the thread's pipe, which moves the pages once, as
-//   copy_file_range would, in rounds sixteen times as large. So every segment of a join
-//   goes that way: its data starts 652 or 8 bytes into the segment and the rebuilt
-//   file's offsets are whole KB, which puts the target at least 1016 bytes past the
-//   source.
+//   copy_file_range would, in rounds that end on the target's pages. So every segment
+//   of a join goes that way: its data starts 652 or 8 bytes into the segment and the
+//   rebuilt file's offsets are whole KB, which puts the target at least 1016 bytes past
+//   the source.
 // A file that keeps its handle to itself (a decorator that must see every byte) always
 // goes through the buffer.
 TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
@@ -174,9 +177,11 @@ void TransferPipe::discardInChild() {
 }
 
 // Moves with splice: the source's pages go into the thread's pipe and from there into
-// the target, in rounds of what the pipe holds. A null offset moves from the
-// descriptor's position, which splice advances.
-KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std::uint64_t count) {
+// the target, in rounds that end on the target's pages (targetAt is where the target's
+// bytes begin). A null offset moves from the descriptor's position, which splice
+// advances.
+KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std::uint64_t targetAt,
+                               std::uint64_t count) {
     KernelCopied result;
     TransferPipe& pipe = threadPipe;
     if (!pipe.ready()) {
@@ -184,8 +189,9 @@ KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std
         return result;
     }
     while (result.moved < count) {
+        const std::uint64_t intoPage = (targetAt + result.moved) % kPage;
         const auto piece = static_cast<std::size_t>(
-            std::min<std::uint64_t>(count - result.moved, posix::kLargestTransfer));
+            std::min<std::uint64_t>(count - result.moved, kSpliceRound - intoPage));
         const ssize_t filled = ::splice(from, fromAt, pipe.writeEnd(), nullptr, piece, 0);
         if (filled < 0 && errno == EINTR) continue;
         if (filled <= 0) {
@@ -213,10 +219,12 @@ KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std
     return result;
 }
 
+// targetAt: where the target's bytes begin, also when toAt is null.
 KernelCopied moveInKernel(TransferWay way, int from, off_t* fromAt, int to, off_t* toAt,
-                          std::uint64_t count) {
-    return way == TransferWay::KernelCopy ? copyInKernel(from, fromAt, to, toAt, count)
-                                          : spliceThroughPipe(from, fromAt, to, toAt, count);
+                          std::uint64_t targetAt, std::uint64_t count) {
+    return way == TransferWay::KernelCopy
+               ? copyInKernel(from, fromAt, to, toAt, count)
+               : spliceThroughPipe(from, fromAt, to, toAt, targetAt, count);
 }
 
 }  // namespace
@@ -237,8 +245,9 @@ std::uint64_t posix::moveBetween(File& from, File& to, std::uint64_t count,
     if (way == TransferWay::ThroughBuffer) return copyThroughBuffer(from, to, count, scratch);
     // The descriptors' positions stand where the moved bytes ended, so a move through
     // the buffer carries on from there.
-    const KernelCopied moved = moveInKernel(way, static_cast<int>(*fromHandle), nullptr,
-                                            static_cast<int>(*toHandle), nullptr, count);
+    const KernelCopied moved =
+        moveInKernel(way, static_cast<int>(*fromHandle), nullptr, static_cast<int>(*toHandle),
+                     nullptr, static_cast<std::uint64_t>(toAt), count);
     if (moved.error != 0) noteCopyError(from, to, moved.error);
     if (!moved.fallBack) return moved.moved;
     return moved.moved + copyThroughBuffer(from, to, count - moved.moved, scratch);
@@ -259,7 +268,7 @@ std::uint64_t posix::moveBetweenAt(File& from, std::uint64_t fromAt, File& to, s
     auto fromOffset = static_cast<off_t>(fromAt);
     auto toOffset = static_cast<off_t>(toAt);
     const KernelCopied moved = moveInKernel(way, static_cast<int>(*fromHandle), &fromOffset,
-                                            static_cast<int>(*toHandle), &toOffset, count);
+                                            static_cast<int>(*toHandle), &toOffset, toAt, count);
     if (moved.error != 0) noteCopyError(from, to, moved.error);
     if (!moved.fallBack) return moved.moved;
     return moved.moved + copyAtThroughBuffer(from, fromAt + moved.moved, to, toAt + moved.moved,
