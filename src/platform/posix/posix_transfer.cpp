@@ -36,9 +36,11 @@ constexpr std::uint64_t kAliasingReach = 256;
 constexpr std::size_t kSpliceRound = std::size_t{256} << 10;
 constexpr int kPipeBytes = 512 << 10;
 
-// File systems whose own copy between two of their files beats moving the bytes
-// through this machine's memory: a network file system copies on the server.
-bool copiesOnItsOwn(int descriptor) {
+// File systems where copy_file_range beats splice whatever the offsets: a network file
+// system copies on the server, and tmpfs keeps its pages whole however a round ends
+// (joins of 512 KB segments there took 1.00-1.05x the time of `cat` by copy_file_range,
+// 1.08-1.20x through the pipe).
+bool prefersKernelCopy(int descriptor) {
     struct statfs status {};
     if (::fstatfs(descriptor, &status) != 0) return false;
     switch (static_cast<std::uint32_t>(status.f_type)) {
@@ -47,6 +49,7 @@ bool copiesOnItsOwn(int descriptor) {
         case SMB2_SUPER_MAGIC:
         case CEPH_SUPER_MAGIC:
         case FUSE_SUPER_MAGIC:
+        case TMPFS_MAGIC:
             return true;
         default:
             return false;
@@ -60,7 +63,8 @@ bool copiesOnItsOwn(int descriptor) {
 //   dependency ("4K aliasing"), and the copy runs far slower; the buffer is placed
 //   clear of it.
 // - copy_file_range where both offsets lie on a page (a file system that shares blocks
-//   between files may then clone them) or the target's file system copies on its own.
+//   between files may then clone them) or the target's file system does better with it
+//   (prefersKernelCopy).
 // - Anywhere else splice through the thread's pipe, which moves the pages once, as
 //   copy_file_range would, in rounds that end on the target's pages. So every segment
 //   of a join goes that way: its data starts 652 or 8 bytes into the segment and the
@@ -74,7 +78,7 @@ TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std:
     if (allowed != TransferWay::Best) return allowed;
     const std::uint64_t ahead = (toAt % kPage + kPage - fromAt % kPage) % kPage;
     if (ahead != 0 && ahead < kAliasingReach) return TransferWay::ThroughBuffer;
-    if ((fromAt % kPage == 0 && toAt % kPage == 0) || copiesOnItsOwn(static_cast<int>(*to))) {
+    if ((fromAt % kPage == 0 && toAt % kPage == 0) || prefersKernelCopy(static_cast<int>(*to))) {
         return TransferWay::KernelCopy;
     }
     return TransferWay::ThroughPipe;
