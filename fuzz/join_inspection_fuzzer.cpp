@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include <string>
 
 #include "engine/input_inspection.h"
-#include "platform/notices.h"
+#include "engine/notices.h"
+#include "engine/output_resolution.h"
+#include "engine/segment_format.h"
 #include "platform/platform.h"
 #include "text/text_routines.h"
 
@@ -21,7 +24,7 @@ namespace {
 // The version question is answered Continue, so that foreign bytes are read on.
 class ContinuingNotices final : public zarn::Notices {
 public:
-    void run(zarn::NoticeState& state, zarn::Window*) override {
+    void run(zarn::NoticeState& state) override {
         state.answer = zarn::NoticeAnswer::Continue;
         state.reset();
     }
@@ -44,9 +47,13 @@ struct Harness {
     std::filesystem::path folder;
 };
 
-void check(bool condition) {
-    if (!condition) std::abort();
+// A broken rule ends the run with its line, so a crash file says which rule it broke.
+void holds(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "rule broken at line %d\n", line);
+    std::abort();
 }
+#define check(condition) holds((condition), __LINE__)
 
 }  // namespace
 
@@ -73,10 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!job.sourceName.empty() && job.sourceName != "." && job.sourceName != "..");
         check(job.sourceName.find('/') == std::string::npos);
         check(job.sourceName.find('\\') == std::string::npos);
-        check(job.sourceName.size() <= 300 && job.description.size() <= 300);
+        // A stored text of the old code page takes up to three bytes a character in UTF-8.
+        check(job.sourceName.size() <= 3 * zarn::kHeaderTextWidth &&
+              job.description.size() <= 3 * zarn::kHeaderTextWidth);
         check(job.segmentSizeKB >= 1);
         check(job.outputFolder == "/out" + std::string(1, harness.platform->pathSeparator()) +
-                                      zarn::stripExtension(job.sourceName));
+                                      zarn::folderNameFor(job.sourceName));
         check(job.fileAttributes <= 0xFFFF);
     }
     return 0;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,15 +36,19 @@ struct Harness {
     std::filesystem::path folder;
 };
 
-void check(bool condition) {
-    if (!condition) std::abort();
+// A broken rule ends the run with its line, so a crash file says which rule it broke.
+void holds(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "rule broken at line %d\n", line);
+    std::abort();
 }
+#define check(condition) holds((condition), __LINE__)
 
 bool same(const zarn::SettingsRecord& a, const zarn::SettingsRecord& b) {
     return a.wizardAtStart == b.wizardAtStart && a.rebuildMethod == b.rebuildMethod &&
            a.destinationKind == b.destinationKind && a.useChecksum == b.useChecksum &&
            a.useDescription == b.useDescription && a.stayOnTop == b.stayOnTop &&
-           a.memoryMode == b.memoryMode;
+           a.memoryMode == b.memoryMode && a.recoveryVolumes == b.recoveryVolumes;
 }
 
 }  // namespace
@@ -53,11 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
 
     const zarn::SettingsRecord decoded = zarn::settingsFromFileBytes(bytes);
-    check(decoded.rebuildMethod <= 1 && decoded.destinationKind <= 3 && decoded.memoryMode <= 2);
+    check(decoded.rebuildMethod <= zarn::RebuildMethod::BatchFile &&
+          decoded.destinationKind <= zarn::DestinationKind::SameAsSource &&
+          decoded.memoryMode <= zarn::MemoryMode::Half &&
+          decoded.recoveryVolumes <= zarn::kMaxRecoveryVolumes);
     const auto saved = zarn::settingsFileBytes(decoded);
     check(saved.size() == zarn::kSettingsFileSize);
     check(same(zarn::settingsFromFileBytes(saved), decoded));
-    for (std::size_t i = 36; i < saved.size(); ++i)
+    // The magic, seven words and the volume count; the spare bytes after them stay zero.
+    for (std::size_t i = zarn::kSettingsMagicSize + 8 * 4; i < saved.size(); ++i)
         check(saved[i] == 0);
 
     {
