@@ -96,6 +96,7 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     if (file == nullptr &&
         hasRecoveryFiles(context.platform,
                          recoveryPlaceOf(base, context.platform.pathSeparator()))) {
+        if (display != nullptr && display->takeSetRepair(base)) return;
         const SetRepairStep step =
             repairSetBeforeJoin(context, noticesOf(context, display), nullptr, base);
         // A repair that could not be done has said why, and its result stays for a batch

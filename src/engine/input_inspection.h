@@ -33,6 +33,14 @@ public:
     // Finish: the name field (only after a successful load) and the checksum field.
     virtual void showName(std::string_view sourceName) = 0;
     virtual void showChecksum(std::uint32_t checksum) = 0;
+    // A set whose segment 1 is lost is rebuilt from its recovery files before it can be
+    // loaded, which reads the whole set. A window that runs that as a job of its own (and
+    // loads the input again once it is done) takes it here; false leaves it to the
+    // inspection, on the caller's thread.
+    [[nodiscard]] virtual bool takeSetRepair(const std::string& segmentBasePath) {
+        (void)segmentBasePath;
+        return false;
+    }
 };
 
 // Looks at job.inputPath and prepares the job record for a split or a join of it.

@@ -44,6 +44,9 @@ struct JobRecord {
     // A segment whose set the job only checks against its recovery files (/v=, or the
     // window's Verify) instead of splitting or joining.
     std::string verifyPath;
+    // The segment path base of a set whose segment 1 is lost: the job only rebuilds the set
+    // from its recovery files, so that the input can then be loaded.
+    std::string repairBasePath;
 
     std::uint32_t segmentCount = 0;
     std::uint32_t segmentSizeKB = 0;

@@ -398,6 +398,14 @@ bool verifySet(JobContext& context, Notices& notices, const std::string& segment
     return check.allIntact();
 }
 
+void runSetRepair(JobContext& context, JobDisplay* display) {
+    JobRecord& job = context.job;
+    const SetRepairStep step =
+        repairSetBeforeJoin(context, context.notices, display, job.repairBasePath);
+    job.recoveryChecked = step == SetRepairStep::Repaired;
+    job.setPhase(JobPhase::Done);
+}
+
 void runVerify(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     showStatus(display, "Verifying segments");

@@ -101,4 +101,8 @@ enum class SetRepairStep {
 // not or nothing could be checked, Abandoned when stopped.
 void runVerify(JobContext& context, JobDisplay* display);
 
+// The job that rebuilds the set of job.repairBasePath before it is loaded, as
+// repairSetBeforeJoin does; recoveryChecked tells afterwards whether the set was repaired.
+void runSetRepair(JobContext& context, JobDisplay* display);
+
 }  // namespace zarn

@@ -19,6 +19,10 @@ void runJob(JobContext& context, JobDisplay* display) {
         runVerify(context, display);
         return;
     }
+    if (!job.repairBasePath.empty()) {
+        runSetRepair(context, display);
+        return;
+    }
 
     // The folder is made in every case. With a medium per segment it may lie on a medium
     // not yet inserted, so only the failure to make it is let pass then. A file of that

@@ -6,10 +6,10 @@ namespace zarn {
 
 class JobDisplay;
 
-// The worker routine: runs the armed job (phase Armed) as a split, a join or, when
-// verifyPath names a segment, a Verify of its set, and reports through the job record
-// (phase, result, progress) and the display, which shows the status texts and the
-// checksum; null in a batch run.
+// The worker routine: runs the armed job (phase Armed) as a split, a join, a Verify of
+// the set of verifyPath, or the rebuild of the set of repairBasePath, and reports through the job
+// record (phase, result, progress) and the display, which shows the status texts and the checksum;
+// null in a batch run.
 void runJob(JobContext& context, JobDisplay* display);
 
 }  // namespace zarn

@@ -95,6 +95,8 @@ public:
     void showName(std::string_view sourceName) override;
     // Also the JobDisplay's: the checksum a split computed.
     void showChecksum(std::uint32_t checksum) override;
+    // The rebuild of a set's lost segment 1 runs as a job of this window's.
+    [[nodiscard]] bool takeSetRepair(const std::string& segmentBasePath) override;
 
     // ---- JobDisplay, called on the worker's thread
     void showStatus(std::string_view text) override;
@@ -122,6 +124,9 @@ private:
     // The inspection of the input with this window, noting the input the window then holds.
     void loadInput();
     [[nodiscard]] bool holdsInput() const;
+    // The job that rebuilds the set an inspection handed over, and the load after it.
+    void startSetRepair();
+    void loadRepairedInput();
 
     Window& window_;
     // The notices of everything the window does, owned by it. Before context_, which
@@ -142,6 +147,10 @@ private:
     std::optional<std::string> heldInput_;
     // The file field's text whose load raised a notice.
     std::optional<std::string> noticedPath_;
+    // The set an inspection handed over to be rebuilt before it loads, and the input to
+    // load once that is done.
+    std::optional<std::string> pendingRepair_;
+    std::string repairedInput_;
 };
 
 }  // namespace zarn::ui

@@ -135,8 +135,9 @@ void MainWindow::startCommand() {
 
 void MainWindow::cancelCommand() {
     JobRecord& job = context_.job;
-    // A Verify only reads: Cancel stops it, and the window stays with the set it holds.
-    if (!job.verifyPath.empty()) {
+    // A Verify only reads, and a set is rebuilt before it loads: Cancel stops either, and
+    // the window stays.
+    if (!job.verifyPath.empty() || !job.repairBasePath.empty()) {
         job.stopRequested = true;
         return;
     }
@@ -172,7 +173,8 @@ void MainWindow::fileFieldCommand() {
         loadInput();
         if (context_.notice.answer != NoticeAnswer::NoAnswer) noticedPath_ = std::move(text);
     }
-    applyEnablingRules();
+    // A load that started a job (the rebuild of a lost segment 1) leaves the controls off.
+    if (belowArmed(job)) applyEnablingRules();
 }
 
 void MainWindow::loadInput() {
@@ -183,6 +185,40 @@ void MainWindow::loadInput() {
     } else {
         heldInput_.reset();
     }
+    if (pendingRepair_) startSetRepair();
+}
+
+bool MainWindow::takeSetRepair(const std::string& segmentBasePath) {
+    pendingRepair_ = segmentBasePath;
+    return true;
+}
+
+// Rebuilding a lost segment 1 reads the whole set, so it runs as a job, with the bar and
+// Cancel; the input is loaded once the set is whole again.
+void MainWindow::startSetRepair() {
+    JobRecord& job = context_.job;
+    job.repairBasePath = std::move(*pendingRepair_);
+    pendingRepair_.reset();
+    repairedInput_ = job.inputPath;
+    job.setPhase(JobPhase::Armed);
+    startJob();
+}
+
+void MainWindow::loadRepairedInput() {
+    JobRecord& job = context_.job;
+    if (!job.recoveryChecked) {
+        // The job has said why the set cannot be loaded (or was cancelled): the field's
+        // next load attempt of the same path does not start it again.
+        noticedPath_ = repairedInput_;
+        applyEnablingRules();
+        return;
+    }
+    job.inputPath = repairedInput_;
+    job.inputReady = false;
+    loadInput();
+    // Every segment is whole again: the join need not read them all a second time.
+    if (job.inputReady) job.recoveryChecked = true;
+    applyEnablingRules();
 }
 
 bool MainWindow::holdsInput() const {

@@ -82,7 +82,8 @@ void MainWindow::initialise() {
         loadInput();
     }
 
-    if (context_.settings.wizardAtStart != 0) {
+    // Not over a job that rebuilds the set just loaded: the wizard works on the same records.
+    if (context_.settings.wizardAtStart != 0 && job.currentPhase() == JobPhase::Idle) {
         window_.hide();
         if (wizard_ != nullptr) wizard_->runWizard(*this);
         window_.show();

@@ -57,9 +57,12 @@ void MainWindow::endJob() {
     const bool done = job.currentPhase() == JobPhase::Done || job.result.load() != 0;
     const ResultCode result = job.currentResult();
     // A Verify's report has said everything; it leaves the set loaded and ready to join.
+    // A set rebuilt before it loads has said what was done, and is loaded now.
     const bool verified = !job.verifyPath.empty();
-    if (verified) {
+    const bool rebuilt = !job.repairBasePath.empty();
+    if (verified || rebuilt) {
         job.verifyPath.clear();
+        job.repairBasePath.clear();
     } else if (done && result == ResultCode::Finished) {
         showNotice(kFinishedText);
     } else if (result == ResultCode::ChecksumFailed) {
@@ -72,6 +75,7 @@ void MainWindow::endJob() {
     window_.showItem(kHelpButton, true);
     job.setPhase(JobPhase::Idle);
     if (verified) applyEnablingRules();
+    if (rebuilt) loadRepairedInput();
 }
 
 }  // namespace zarn::ui

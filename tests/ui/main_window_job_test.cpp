@@ -372,5 +372,48 @@ TEST_F(MainWindowVerifyTest, CancelStopsAVerifyAndTheWindowStays) {
     EXPECT_TRUE(window.isDestroyed());
 }
 
+// A set whose segment 1 is lost is rebuilt before it loads, as a job of the window's, since
+// that reads the whole set: the window is busy meanwhile, the report names the segment
+// rebuilt, and the set then stands loaded and joins back into the file.
+TEST_F(MainWindowVerifyTest, ALostFirstSegmentIsRebuiltAsAJobBeforeTheSetLoads) {
+    splitWithVolume();
+    const std::string first = temp.file("out/film0001.zrn");
+    const std::vector<std::uint8_t> sent = zarn::testing::readBytes(first);
+    std::filesystem::remove(first);
+    platform.holdReads("film0003.zrn");
+    load(temp.file("out/film0002.zrn"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (platform.readsHeld() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the rebuild read nothing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    window.pump();
+    EXPECT_EQ(window.caption(), "Checking segments");
+    EXPECT_TRUE(window.isVisible(kProgressBar));
+    EXPECT_FALSE(window.isEnabled(kStartButton));
+    EXPECT_FALSE(window.isEnabled(kVerifyButton));
+    platform.releaseReads();
+    runJobToEnd();
+
+    EXPECT_NE(lastReport().find("Rebuilt from the recovery volumes: film0001.zrn"),
+              std::string::npos)
+        << lastReport();
+    EXPECT_EQ(zarn::testing::readBytes(first), sent);
+    EXPECT_TRUE(job.inputReady);
+    EXPECT_EQ(window.itemText(kStartButton), "Go UnZarn!");
+    EXPECT_TRUE(window.isEnabled(kStartButton));
+    EXPECT_TRUE(window.isEnabled(kVerifyButton));
+
+    ASSERT_TRUE(window.replaceText(kOutputField, temp.file("joined")));
+    const std::size_t dialogsBefore = dialogs.shown().size();
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    // The set was whole: the join reports nothing of its recovery files.
+    EXPECT_EQ(dialogs.shown().size(), dialogsBefore + 1);
+    EXPECT_EQ(notices2().back(), "Finished");
+    EXPECT_EQ(zarn::testing::readBytes(temp.file("joined/film.mkv")),
+              zarn::testing::readBytes(source));
+}
+
 }  // namespace
 }  // namespace zarn::ui::testing
