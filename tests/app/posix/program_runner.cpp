@@ -196,4 +196,10 @@ int TerminalRun::finish(std::chrono::milliseconds limit) {
     return exitCodeOf(status);
 }
 
+ProgramCopyTest::ProgramCopyTest() : home(temp.path()) {
+    std::filesystem::create_directories(temp.path() / "bin");
+    std::filesystem::create_directories(work());
+    std::filesystem::copy_file(ZARN_PROGRAM_PATH, program());
+}
+
 }  // namespace zarn::testing

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
 namespace zarn::testing {
 
 // A home of its own for a run of the real program: every folder the program may use
@@ -68,6 +72,20 @@ private:
     int master_ = -1;
     int pid_ = -1;
     std::string shown_;
+};
+
+// A copy of the program in bin/ of a folder of the test, with a home of its own and a
+// work folder to run it in, so that files beside it belong to the test and the build
+// folder stays as it is.
+class ProgramCopyTest : public ::testing::Test {
+protected:
+    ProgramCopyTest();
+
+    [[nodiscard]] std::filesystem::path work() const { return temp.path() / "work"; }
+    [[nodiscard]] std::string program() const { return (temp.path() / "bin" / "zarn").string(); }
+
+    TempFolder temp;
+    ProgramHome home;
 };
 
 }  // namespace zarn::testing

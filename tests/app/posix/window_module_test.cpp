@@ -16,23 +16,13 @@ namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProgramHome;
 using testing::ProgramRun;
-using testing::TempFolder;
 using namespace std::chrono_literals;
 
 // A copy of the program in bin/ of a folder of the test, with a display named that does
 // not exist: the windows are loaded, and GTK, once loaded, says it cannot open it.
-class WindowModuleTest : public ::testing::Test {
+class WindowModuleTest : public testing::ProgramCopyTest {
 protected:
-    WindowModuleTest() : home(temp.path()) {
-        fs::create_directories(temp.path() / "bin");
-        fs::create_directories(work());
-        fs::copy_file(ZARN_PROGRAM_PATH, program());
-    }
-
-    [[nodiscard]] fs::path work() const { return temp.path() / "work"; }
-    [[nodiscard]] std::string program() const { return (temp.path() / "bin" / "zarn").string(); }
     [[nodiscard]] fs::path besideProgram() const {
         return temp.path() / "bin" / ui::gtk::kWindowModuleFile;
     }
@@ -50,9 +40,6 @@ protected:
         environment["ASAN_OPTIONS"] = "detect_leaks=0";
         return testing::runProgram(which, {}, environment, work());
     }
-
-    TempFolder temp;
-    ProgramHome home;
 };
 
 constexpr const char* kGtkFailed = "zarn: no window opened: GTK could not open the display\n";

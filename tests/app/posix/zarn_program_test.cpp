@@ -23,9 +23,7 @@ namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProgramHome;
 using testing::ProgramRun;
-using testing::TempFolder;
 using namespace std::chrono_literals;
 
 std::vector<std::uint8_t> settingsFileWith(std::initializer_list<std::uint32_t> words) {
@@ -57,14 +55,9 @@ std::set<std::string> everythingBelow(const fs::path& root) {
     return found;
 }
 
-// A program of its own in a folder of the test, so that files beside it belong to
-// the test and the build folder stays as it is.
-class ZarnProgramTest : public ::testing::Test {
+class ZarnProgramTest : public testing::ProgramCopyTest {
 protected:
-    ZarnProgramTest() : home(temp.path()) {
-        fs::create_directories(temp.path() / "bin");
-        fs::create_directories(work());
-        fs::copy_file(ZARN_PROGRAM_PATH, program());
+    ZarnProgramTest() {
         source = testing::patternBytes(3'000'000, 11);
         testing::writeBytes(file("clip.mkv"), source);
         // Whole seconds survive the trip through the header's 100 ns times exactly.
@@ -72,8 +65,6 @@ protected:
                             fs::file_time_type(std::chrono::seconds(1'600'000'000)));
     }
 
-    [[nodiscard]] fs::path work() const { return temp.path() / "work"; }
-    [[nodiscard]] std::string program() const { return (temp.path() / "bin" / "zarn").string(); }
     [[nodiscard]] std::string file(const std::string& name) const {
         return (work() / name).string();
     }
@@ -82,8 +73,6 @@ protected:
         return testing::runProgram(program(), arguments, home.environment(), work());
     }
 
-    TempFolder temp;
-    ProgramHome home;
     std::vector<std::uint8_t> source;
 };
 
