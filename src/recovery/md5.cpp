@@ -8,14 +8,11 @@
 
 #include "platform/processor_features.h"
 #include "recovery/md5_lanes.h"
+#include "recovery/md5_steps.h"
 
 namespace zarn::recovery {
 
 namespace {
-
-inline std::uint32_t rotateLeft(std::uint32_t value, int count) {
-    return (value << count) | (value >> (32 - count));
-}
 
 // A little-endian word of the block; on a little-endian processor one load, at any
 // alignment, so a block is hashed where it lies without a copy.
@@ -30,26 +27,39 @@ inline std::uint32_t loadLittle32(const std::uint8_t* bytes) {
     }
 }
 
-// The four round functions of RFC 1321, each in a form whose part without b (the word the
-// step before has just made) can be worked out first: F with one operation less than
-// written there, G as a sum of two parts that cannot carry into each other.
-inline std::uint32_t roundF(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return d ^ (b & (c ^ d));
-}
-inline std::uint32_t roundG(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return (c & ~d) + (b & d);
-}
-inline std::uint32_t roundH(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return b ^ (c ^ d);
-}
-inline std::uint32_t roundI(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return c ^ (b | ~d);
-}
+// The scalar word for the steps of md5_steps.h. The round functions are written in forms
+// whose part without b (the word the step before has just made) can be worked out first: F
+// with one operation less than RFC 1321 writes, G as a sum of two parts that cannot carry
+// into each other.
+struct ScalarOps {
+    using Word = std::uint32_t;
+    static Word add(Word a, Word b) { return a + b; }
+    static Word constant(std::uint32_t value) { return value; }
+    template <int kCount>
+    static Word rotateLeft(Word value) {
+        return std::rotl(value, kCount);
+    }
+    static Word roundF(Word b, Word c, Word d) { return d ^ (b & (c ^ d)); }
+    static Word roundG(Word b, Word c, Word d) { return (c & ~d) + (b & d); }
+    static Word roundH(Word b, Word c, Word d) { return b ^ (c ^ d); }
+    static Word roundI(Word b, Word c, Word d) { return c ^ (b | ~d); }
+};
 
-template <std::uint32_t (*kRound)(std::uint32_t, std::uint32_t, std::uint32_t), int kShift>
-inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                 std::uint32_t word, std::uint32_t sine) {
-    a = b + rotateLeft(a + word + sine + kRound(b, c, d), kShift);
+void compressMd5Block(std::uint32_t* state, const std::uint8_t* block) {
+    std::uint32_t a = state[0];
+    std::uint32_t b = state[1];
+    std::uint32_t c = state[2];
+    std::uint32_t d = state[3];
+    // The sixteen words are loaded once, before the steps (loaded where each step asks for
+    // its word, the block function ran a fifth slower).
+    std::uint32_t words[16];
+    for (std::size_t i = 0; i < 16; ++i)
+        words[i] = loadLittle32(block + 4 * i);
+    md5_steps::hashBlock<ScalarOps>(a, b, c, d, words);
+    state[0] = a;
+    state[1] = b;
+    state[2] = c;
+    state[3] = d;
 }
 
 }  // namespace
@@ -57,99 +67,7 @@ inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::compress(const std::uint8_t* block) {
-    // The sixteen words are loaded once and the 64 steps written out, with the sine-derived
-    // constants and shift amounts of RFC 1321 in its order: the state stays in registers.
-    const std::uint32_t w0 = loadLittle32(block + 0);
-    const std::uint32_t w1 = loadLittle32(block + 4);
-    const std::uint32_t w2 = loadLittle32(block + 8);
-    const std::uint32_t w3 = loadLittle32(block + 12);
-    const std::uint32_t w4 = loadLittle32(block + 16);
-    const std::uint32_t w5 = loadLittle32(block + 20);
-    const std::uint32_t w6 = loadLittle32(block + 24);
-    const std::uint32_t w7 = loadLittle32(block + 28);
-    const std::uint32_t w8 = loadLittle32(block + 32);
-    const std::uint32_t w9 = loadLittle32(block + 36);
-    const std::uint32_t w10 = loadLittle32(block + 40);
-    const std::uint32_t w11 = loadLittle32(block + 44);
-    const std::uint32_t w12 = loadLittle32(block + 48);
-    const std::uint32_t w13 = loadLittle32(block + 52);
-    const std::uint32_t w14 = loadLittle32(block + 56);
-    const std::uint32_t w15 = loadLittle32(block + 60);
-    std::uint32_t a = state_[0];
-    std::uint32_t b = state_[1];
-    std::uint32_t c = state_[2];
-    std::uint32_t d = state_[3];
-    step<roundF, 7>(a, b, c, d, w0, 0xd76aa478);
-    step<roundF, 12>(d, a, b, c, w1, 0xe8c7b756);
-    step<roundF, 17>(c, d, a, b, w2, 0x242070db);
-    step<roundF, 22>(b, c, d, a, w3, 0xc1bdceee);
-    step<roundF, 7>(a, b, c, d, w4, 0xf57c0faf);
-    step<roundF, 12>(d, a, b, c, w5, 0x4787c62a);
-    step<roundF, 17>(c, d, a, b, w6, 0xa8304613);
-    step<roundF, 22>(b, c, d, a, w7, 0xfd469501);
-    step<roundF, 7>(a, b, c, d, w8, 0x698098d8);
-    step<roundF, 12>(d, a, b, c, w9, 0x8b44f7af);
-    step<roundF, 17>(c, d, a, b, w10, 0xffff5bb1);
-    step<roundF, 22>(b, c, d, a, w11, 0x895cd7be);
-    step<roundF, 7>(a, b, c, d, w12, 0x6b901122);
-    step<roundF, 12>(d, a, b, c, w13, 0xfd987193);
-    step<roundF, 17>(c, d, a, b, w14, 0xa679438e);
-    step<roundF, 22>(b, c, d, a, w15, 0x49b40821);
-
-    step<roundG, 5>(a, b, c, d, w1, 0xf61e2562);
-    step<roundG, 9>(d, a, b, c, w6, 0xc040b340);
-    step<roundG, 14>(c, d, a, b, w11, 0x265e5a51);
-    step<roundG, 20>(b, c, d, a, w0, 0xe9b6c7aa);
-    step<roundG, 5>(a, b, c, d, w5, 0xd62f105d);
-    step<roundG, 9>(d, a, b, c, w10, 0x02441453);
-    step<roundG, 14>(c, d, a, b, w15, 0xd8a1e681);
-    step<roundG, 20>(b, c, d, a, w4, 0xe7d3fbc8);
-    step<roundG, 5>(a, b, c, d, w9, 0x21e1cde6);
-    step<roundG, 9>(d, a, b, c, w14, 0xc33707d6);
-    step<roundG, 14>(c, d, a, b, w3, 0xf4d50d87);
-    step<roundG, 20>(b, c, d, a, w8, 0x455a14ed);
-    step<roundG, 5>(a, b, c, d, w13, 0xa9e3e905);
-    step<roundG, 9>(d, a, b, c, w2, 0xfcefa3f8);
-    step<roundG, 14>(c, d, a, b, w7, 0x676f02d9);
-    step<roundG, 20>(b, c, d, a, w12, 0x8d2a4c8a);
-
-    step<roundH, 4>(a, b, c, d, w5, 0xfffa3942);
-    step<roundH, 11>(d, a, b, c, w8, 0x8771f681);
-    step<roundH, 16>(c, d, a, b, w11, 0x6d9d6122);
-    step<roundH, 23>(b, c, d, a, w14, 0xfde5380c);
-    step<roundH, 4>(a, b, c, d, w1, 0xa4beea44);
-    step<roundH, 11>(d, a, b, c, w4, 0x4bdecfa9);
-    step<roundH, 16>(c, d, a, b, w7, 0xf6bb4b60);
-    step<roundH, 23>(b, c, d, a, w10, 0xbebfbc70);
-    step<roundH, 4>(a, b, c, d, w13, 0x289b7ec6);
-    step<roundH, 11>(d, a, b, c, w0, 0xeaa127fa);
-    step<roundH, 16>(c, d, a, b, w3, 0xd4ef3085);
-    step<roundH, 23>(b, c, d, a, w6, 0x04881d05);
-    step<roundH, 4>(a, b, c, d, w9, 0xd9d4d039);
-    step<roundH, 11>(d, a, b, c, w12, 0xe6db99e5);
-    step<roundH, 16>(c, d, a, b, w15, 0x1fa27cf8);
-    step<roundH, 23>(b, c, d, a, w2, 0xc4ac5665);
-
-    step<roundI, 6>(a, b, c, d, w0, 0xf4292244);
-    step<roundI, 10>(d, a, b, c, w7, 0x432aff97);
-    step<roundI, 15>(c, d, a, b, w14, 0xab9423a7);
-    step<roundI, 21>(b, c, d, a, w5, 0xfc93a039);
-    step<roundI, 6>(a, b, c, d, w12, 0x655b59c3);
-    step<roundI, 10>(d, a, b, c, w3, 0x8f0ccc92);
-    step<roundI, 15>(c, d, a, b, w10, 0xffeff47d);
-    step<roundI, 21>(b, c, d, a, w1, 0x85845dd1);
-    step<roundI, 6>(a, b, c, d, w8, 0x6fa87e4f);
-    step<roundI, 10>(d, a, b, c, w15, 0xfe2ce6e0);
-    step<roundI, 15>(c, d, a, b, w6, 0xa3014314);
-    step<roundI, 21>(b, c, d, a, w13, 0x4e0811a1);
-    step<roundI, 6>(a, b, c, d, w4, 0xf7537e82);
-    step<roundI, 10>(d, a, b, c, w11, 0xbd3af235);
-    step<roundI, 15>(c, d, a, b, w2, 0x2ad7d2bb);
-    step<roundI, 21>(b, c, d, a, w9, 0xeb86d391);
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
+    compressMd5Block(state_.data(), block);
 }
 
 std::size_t Md5::fillPending(std::span<const std::uint8_t> bytes) {
@@ -181,17 +99,109 @@ void Md5::update(std::span<const std::uint8_t> bytes) {
     }
 }
 
-bool md5LanesAvailable() {
-    static const bool available = md5LanesBuilt() && processorHasAvx2();
-    return available;
+bool md5KernelAvailable(Md5Kernel kernel) {
+    switch (kernel) {
+        case Md5Kernel::Automatic:
+        case Md5Kernel::Scalar:
+            return true;
+        case Md5Kernel::Sse2:
+            return md5LanesSse2Built();
+        case Md5Kernel::Avx2: {
+            static const bool available = md5LanesAvx2Built() && processorHasAvx2();
+            return available;
+        }
+    }
+    return false;
 }
 
+namespace {
+
+// The whole blocks one call gives one message.
+struct Run {
+    std::uint32_t* state;
+    const std::uint8_t* blocks;
+    std::size_t blockCount;
+};
+
+struct LaneKernel {
+    std::size_t lanes;
+    void (*compress)(std::uint32_t* states, const std::uint8_t* const* blocks,
+                     std::size_t blockCount);
+};
+
+void compressRun(Run& run) {
+    for (std::size_t i = 0; i < run.blockCount; ++i)
+        compressMd5Block(run.state, run.blocks + 64 * i);
+    run.blockCount = 0;
+}
+
+// The runs through the lanes: each lane takes the next run as soon as its own is done, so
+// runs of different lengths keep the lanes busy; what is left for a single lane goes on
+// alone, faster than in a register of idle lanes.
+void compressInLanes(std::span<Run> runs, LaneKernel kernel) {
+    constexpr std::size_t kFewestLanes = 2;
+    std::size_t next = 0;
+    Run* lane[kMd5Lanes] = {};
+    std::size_t busy = 0;
+    for (;;) {
+        for (std::size_t l = 0; l < kernel.lanes; ++l) {
+            if (lane[l] == nullptr && next < runs.size()) {
+                lane[l] = &runs[next++];
+                ++busy;
+            }
+        }
+        if (busy == 0) break;
+        if (busy < kFewestLanes) {
+            for (Run*& slot : lane) {
+                if (slot == nullptr) continue;
+                compressRun(*slot);
+                slot = nullptr;
+                --busy;
+            }
+            continue;
+        }
+        std::size_t count = SIZE_MAX;
+        const std::uint8_t* spare = nullptr;
+        for (std::size_t l = 0; l < kernel.lanes; ++l) {
+            if (lane[l] == nullptr) continue;
+            count = std::min(count, lane[l]->blockCount);
+            spare = lane[l]->blocks;
+        }
+        std::uint32_t states[4 * kMd5Lanes] = {};
+        const std::uint8_t* blocks[kMd5Lanes] = {};
+        for (std::size_t l = 0; l < kernel.lanes; ++l) {
+            // An idle lane hashes a busy lane's bytes, and its result is dropped.
+            blocks[l] = lane[l] != nullptr ? lane[l]->blocks : spare;
+            if (lane[l] == nullptr) continue;
+            for (std::size_t w = 0; w < 4; ++w)
+                states[kernel.lanes * w + l] = lane[l]->state[w];
+        }
+        kernel.compress(states, blocks, count);
+        for (std::size_t l = 0; l < kernel.lanes; ++l) {
+            Run*& slot = lane[l];
+            if (slot == nullptr) continue;
+            for (std::size_t w = 0; w < 4; ++w)
+                slot->state[w] = states[kernel.lanes * w + l];
+            slot->blocks += 64 * count;
+            slot->blockCount -= count;
+            if (slot->blockCount == 0) {
+                slot = nullptr;
+                --busy;
+            }
+        }
+    }
+}
+
+Md5Kernel kernelToRun(Md5Kernel asked) {
+    if (asked != Md5Kernel::Automatic && md5KernelAvailable(asked)) return asked;
+    if (md5KernelAvailable(Md5Kernel::Avx2)) return Md5Kernel::Avx2;
+    if (md5KernelAvailable(Md5Kernel::Sse2)) return Md5Kernel::Sse2;
+    return Md5Kernel::Scalar;
+}
+
+}  // namespace
+
 void updateEach(std::span<const Md5Piece> pieces, Md5Kernel kernel) {
-    struct Run {
-        Md5* md5;
-        const std::uint8_t* blocks;
-        std::size_t blockCount;
-    };
     std::vector<Run> runs;
     runs.reserve(pieces.size());
     for (const Md5Piece& piece : pieces) {
@@ -204,62 +214,20 @@ void updateEach(std::span<const Md5Piece> pieces, Md5Kernel kernel) {
         const std::span<const std::uint8_t> tail = rest.subspan(whole * 64);
         std::memcpy(md5.pending_.data() + md5.pendingLength_, tail.data(), tail.size());
         md5.pendingLength_ += tail.size();
-        if (whole > 0) runs.push_back({&md5, rest.data(), whole});
+        if (whole > 0) runs.push_back({md5.state_.data(), rest.data(), whole});
     }
-    const bool lanes = kernel != Md5Kernel::Scalar && md5LanesAvailable();
-    // The lanes cost the same however many of them are used; one message alone goes
-    // faster on its own.
-    constexpr std::size_t kFewestLanes = 2;
-    std::size_t next = 0;
-    Run* lane[kMd5Lanes] = {};
-    std::size_t busy = 0;
-    for (;;) {
-        for (Run*& slot : lane) {
-            if (slot == nullptr && next < runs.size()) {
-                slot = &runs[next++];
-                ++busy;
-            }
-        }
-        if (busy == 0) break;
-        if (!lanes || busy < kFewestLanes) {
-            for (Run*& slot : lane) {
-                if (slot == nullptr) continue;
-                for (std::size_t i = 0; i < slot->blockCount; ++i)
-                    slot->md5->compress(slot->blocks + 64 * i);
-                slot = nullptr;
-                --busy;
-            }
-            continue;
-        }
-        std::size_t count = SIZE_MAX;
-        const std::uint8_t* spare = nullptr;
-        for (Run* slot : lane) {
-            if (slot == nullptr) continue;
-            count = std::min(count, slot->blockCount);
-            spare = slot->blocks;
-        }
-        std::uint32_t states[4 * kMd5Lanes] = {};
-        const std::uint8_t* blocks[kMd5Lanes];
-        for (std::size_t l = 0; l < kMd5Lanes; ++l) {
-            // An idle lane hashes a busy lane's bytes, and its result is dropped.
-            blocks[l] = lane[l] != nullptr ? lane[l]->blocks : spare;
-            if (lane[l] == nullptr) continue;
-            for (std::size_t w = 0; w < 4; ++w)
-                states[kMd5Lanes * w + l] = lane[l]->md5->state_[w];
-        }
-        compressMd5Lanes(states, blocks, count);
-        for (std::size_t l = 0; l < kMd5Lanes; ++l) {
-            Run*& slot = lane[l];
-            if (slot == nullptr) continue;
-            for (std::size_t w = 0; w < 4; ++w)
-                slot->md5->state_[w] = states[kMd5Lanes * w + l];
-            slot->blocks += 64 * count;
-            slot->blockCount -= count;
-            if (slot->blockCount == 0) {
-                slot = nullptr;
-                --busy;
-            }
-        }
+    switch (kernelToRun(kernel)) {
+        case Md5Kernel::Avx2:
+            compressInLanes(runs, {kMd5Avx2Lanes, compressMd5LanesAvx2});
+            break;
+        case Md5Kernel::Sse2:
+            compressInLanes(runs, {kMd5Sse2Lanes, compressMd5LanesSse2});
+            break;
+        case Md5Kernel::Automatic:
+        case Md5Kernel::Scalar:
+            for (Run& run : runs)
+                compressRun(run);
+            break;
     }
 }
 

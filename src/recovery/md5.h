@@ -17,9 +17,10 @@ struct Md5Piece {
     std::span<const std::uint8_t> bytes;
 };
 
-// Which block function updateEach runs: one message at a time, or eight at once in the
-// lanes of AVX2. Both give the same digests.
-enum class Md5Kernel { Automatic, Scalar, Lanes };
+// Which block function updateEach runs: one message at a time, four at once in the lanes of
+// SSE2, or eight in those of AVX2. All give the same digests. Automatic takes the widest the
+// processor has; so does a kernel asked for that it lacks.
+enum class Md5Kernel { Automatic, Scalar, Sse2, Avx2 };
 
 // MD5 of RFC 1321, fed in pieces of any length.
 class Md5 {
@@ -42,12 +43,12 @@ private:
     std::uint64_t totalLength_ = 0;
 };
 
-// Md5::update for every piece, each on a different message. Where the processor has AVX2
-// the whole blocks of up to eight messages are hashed at once, unless Scalar is asked.
+// Md5::update for every piece, each on a different message: the whole blocks of several
+// messages are hashed at once in the lanes of the kernel, unless Scalar is asked.
 void updateEach(std::span<const Md5Piece> pieces, Md5Kernel kernel = Md5Kernel::Automatic);
 
-// Whether this processor can run the eight-lane kernel.
-[[nodiscard]] bool md5LanesAvailable();
+// Whether this build and processor can run the kernel (Automatic and Scalar always can).
+[[nodiscard]] bool md5KernelAvailable(Md5Kernel kernel);
 
 [[nodiscard]] Md5Digest md5Of(std::span<const std::uint8_t> bytes);
 

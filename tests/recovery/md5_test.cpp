@@ -24,23 +24,25 @@ Md5Digest md5OfText(const std::string& text) {
 }
 
 // The test suite of RFC 1321, appendix A.5.
+struct Rfc1321Vector {
+    std::string text;
+    std::string digest;
+};
+const Rfc1321Vector kRfc1321Vectors[] = {
+    {"", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"a", "0cc175b9c0f1b6a831c399e269772661"},
+    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+     "57edf4a22be3c955ac49da2e2107b67a"},
+};
+
 TEST(Md5, GivesTheDigestsOfRfc1321) {
-    const struct {
-        std::string text;
-        std::string digest;
-    } cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(hexOf(md5OfText(c.text)), c.digest) << c.text;
+    for (const Rfc1321Vector& vector : kRfc1321Vectors)
+        EXPECT_EQ(hexOf(md5OfText(vector.text)), vector.digest) << vector.text;
 }
 
 // Pieces of any length, across the 64-byte blocks and the padding boundary, give the digest
@@ -78,19 +80,60 @@ TEST(Md5, GivesTheSameDigestAtEveryAlignment) {
     }
 }
 
-// Several messages at once, eight in the lanes of AVX2: each gets the digest it has alone.
+// Several messages at once through every kernel (four in the lanes of SSE2, eight in those
+// of AVX2, and one at a time): each message gets the digest it has alone.
 class Md5Lanes : public testing::TestWithParam<Md5Kernel> {
 protected:
     void SetUp() override {
-        if (GetParam() == Md5Kernel::Lanes && !md5LanesAvailable())
-            GTEST_SKIP() << "this processor has no AVX2";
+        if (!md5KernelAvailable(GetParam()))
+            GTEST_SKIP() << "this build or processor cannot run the kernel";
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Md5Lanes, testing::Values(Md5Kernel::Scalar, Md5Kernel::Lanes),
+INSTANTIATE_TEST_SUITE_P(Kernels, Md5Lanes,
+                         testing::Values(Md5Kernel::Scalar, Md5Kernel::Sse2, Md5Kernel::Avx2),
                          [](const testing::TestParamInfo<Md5Kernel>& info) {
-                             return info.param == Md5Kernel::Lanes ? "Lanes" : "Scalar";
+                             switch (info.param) {
+                                 case Md5Kernel::Sse2:
+                                     return "Sse2";
+                                 case Md5Kernel::Avx2:
+                                     return "Avx2";
+                                 default:
+                                     return "Scalar";
+                             }
                          });
+
+// The vectors of RFC 1321 as many messages at once, each vector in every lane, fed whole
+// (the longest then fills a block in several lanes) and byte by byte (every byte then waits
+// in its message's pending block).
+TEST_P(Md5Lanes, GiveTheDigestsOfRfc1321InEveryLane) {
+    // Each vector three times over: more messages than the widest kernel has lanes, so
+    // messages wait for a lane to come free.
+    std::vector<std::size_t> order;
+    for (std::size_t round = 0; round < 3; ++round) {
+        for (std::size_t v = 0; v < std::size(kRfc1321Vectors); ++v)
+            order.push_back(v);
+    }
+    for (const std::size_t pieceSize : {std::size_t{100}, std::size_t{1}}) {
+        std::vector<Md5> md5s(order.size());
+        for (std::size_t at = 0;; at += pieceSize) {
+            std::vector<Md5Piece> pieces;
+            for (std::size_t m = 0; m < order.size(); ++m) {
+                const std::string& text = kRfc1321Vectors[order[m]].text;
+                if (at >= text.size()) continue;
+                const std::size_t take = std::min(pieceSize, text.size() - at);
+                pieces.push_back(
+                    {&md5s[m], {reinterpret_cast<const std::uint8_t*>(text.data()) + at, take}});
+            }
+            if (pieces.empty()) break;
+            updateEach(pieces, GetParam());
+        }
+        for (std::size_t m = 0; m < order.size(); ++m) {
+            EXPECT_EQ(hexOf(md5s[m].finish()), kRfc1321Vectors[order[m]].digest)
+                << '"' << kRfc1321Vectors[order[m]].text << "\" in " << pieceSize;
+        }
+    }
+}
 
 TEST_P(Md5Lanes, GiveTheMillionAVectorInEveryLane) {
     // Nine messages: the ninth takes the first lane that comes free.

@@ -1,0 +1,104 @@
+// The throughput of each MD5 kernel of updateEach, on 1, 2, 4 and 8 messages at once, against
+// the scalar code alone: the figure that tells whether a kernel pays where it is picked.
+//
+//   md5_kernels [MiB per message, default 64] [rounds, default 7]
+//
+// Each message is its own buffer of random bytes, fed in pieces of 128 KiB as the
+// recovery pass feeds its slices. A row gives the median over the rounds of all messages'
+// bytes by the wall time, in GB/s (10^9 bytes) on one thread, and its ratio to the scalar
+// row of the same message count.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "recovery/md5.h"
+
+namespace {
+
+using zarn::recovery::Md5;
+using zarn::recovery::Md5Kernel;
+using zarn::recovery::Md5Piece;
+
+constexpr std::size_t kPieceSize = 128 << 10;
+
+// Where the digests go, so that no part of the work can be left out.
+volatile std::uint8_t digestSink = 0;
+
+double secondsToHash(const std::vector<std::vector<std::uint8_t>>& messages, Md5Kernel kernel) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Md5> md5s(messages.size());
+    std::vector<Md5Piece> pieces;
+    for (std::size_t at = 0; at < messages.front().size(); at += kPieceSize) {
+        pieces.clear();
+        for (std::size_t m = 0; m < messages.size(); ++m)
+            pieces.push_back({&md5s[m], {messages[m].data() + at, kPieceSize}});
+        updateEach(pieces, kernel);
+    }
+    for (Md5& md5 : md5s)
+        digestSink = digestSink ^ md5.finish()[0];
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianGigabytesPerSecond(const std::vector<std::vector<std::uint8_t>>& messages,
+                                Md5Kernel kernel, int rounds) {
+    std::vector<double> rates;
+    const double bytes = static_cast<double>(messages.size() * messages.front().size());
+    for (int round = 0; round < rounds; ++round)
+        rates.push_back(bytes / secondsToHash(messages, kernel) / 1e9);
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
+}
+
+const char* nameOf(Md5Kernel kernel) {
+    switch (kernel) {
+        case Md5Kernel::Scalar:
+            return "scalar";
+        case Md5Kernel::Sse2:
+            return "sse2 (4 lanes)";
+        case Md5Kernel::Avx2:
+            return "avx2 (8 lanes)";
+        case Md5Kernel::Automatic:
+            break;
+    }
+    return "automatic";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    if (mebibytes == 0 || rounds <= 0) {
+        std::fprintf(stderr, "usage: md5_kernels [MiB per message] [rounds]\n");
+        return 2;
+    }
+    std::mt19937 random(1321);
+    std::vector<std::vector<std::uint8_t>> all(8);
+    for (std::vector<std::uint8_t>& message : all) {
+        message.resize(mebibytes << 20);
+        for (std::uint8_t& byte : message)
+            byte = static_cast<std::uint8_t>(random());
+    }
+    std::printf("%-16s %8s %10s %10s\n", "kernel", "messages", "GB/s", "x scalar");
+    for (const std::size_t count :
+         {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{8}}) {
+        const std::vector<std::vector<std::uint8_t>> messages(
+            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+        const double scalar = medianGigabytesPerSecond(messages, Md5Kernel::Scalar, rounds);
+        for (const Md5Kernel kernel : {Md5Kernel::Scalar, Md5Kernel::Sse2, Md5Kernel::Avx2}) {
+            if (!zarn::recovery::md5KernelAvailable(kernel)) {
+                std::printf("%-16s %8zu %10s\n", nameOf(kernel), count, "not here");
+                continue;
+            }
+            const double rate = kernel == Md5Kernel::Scalar
+                                    ? scalar
+                                    : medianGigabytesPerSecond(messages, kernel, rounds);
+            std::printf("%-16s %8zu %10.3f %10.2f\n", nameOf(kernel), count, rate, rate / scalar);
+        }
+    }
+    return 0;
+}
