@@ -50,7 +50,7 @@ SegmentPool::~SegmentPool() {
 
 bool SegmentPool::waitForRoom(std::uint32_t number) {
     std::unique_lock lock(mutex_);
-    const std::uint32_t window = threadCount() + 1;
+    const std::uint32_t window = (threadCount() + 1) * taskSegments_;
     changed_.wait(lock, [&] {
         const std::uint32_t oldest =
             unfinished_.empty() ? lastHandedOver_ + 1 : unfinished_.front();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,10 @@ public:
 
     [[nodiscard]] unsigned threadCount() const { return static_cast<unsigned>(workers_.size()); }
 
+    // Each task moves up to `segments` segments, numbered from the one it is handed over
+    // as: the window grows to as many segments. Before the first hand-over.
+    void setTaskSegments(std::uint32_t segments) { taskSegments_ = std::max(segments, 1u); }
+
     // Waits until segment `number` may be handed over: it lies within the window of the
     // oldest unfinished segment. False when a move has failed, after which nothing more
     // is handed over.
@@ -66,6 +71,7 @@ private:
     // Segments handed over and not finished, by number; the oldest is the smallest.
     std::vector<std::uint32_t> unfinished_;
     std::uint32_t lastHandedOver_ = 0;
+    std::uint32_t taskSegments_ = 1;
     std::uint32_t shown_ = 0;
     bool failed_ = false;
     bool stopping_ = false;

@@ -257,6 +257,10 @@ SetRecoveryWriter::~SetRecoveryWriter() {
     if (state_->builder) state_->progress.cancel = true;
 }
 
+recovery::LaneFeed* SetRecoveryWriter::feed() {
+    return state_->builder ? state_->builder->feed() : nullptr;
+}
+
 void SetRecoveryWriter::segmentComplete(std::uint32_t number) {
     if (state_->builder) state_->builder->fileComplete(number - 1);
 }

@@ -66,6 +66,9 @@ public:
     SetRecoveryWriter(const SetRecoveryWriter&) = delete;
     SetRecoveryWriter& operator=(const SetRecoveryWriter&) = delete;
 
+    // Where the split's threads hash the segments as they write them (null when no
+    // volumes are written); a segment not fed whole there is read once it is complete.
+    [[nodiscard]] recovery::LaneFeed* feed();
     // Segment `number` is written and closed for good. Safe on any thread.
     void segmentComplete(std::uint32_t number);
     // Takes the segments not named yet as complete, and writes the recovery files.

@@ -1,6 +1,7 @@
 #include "engine/split_segments.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
 #include "persist/settings_record.h"
+#include "recovery/md5_lanes.h"
 #include "text/text_routines.h"
 
 namespace zarn {
@@ -64,6 +66,23 @@ std::uint64_t movePart(Platform& platform, const SegmentMove& move, const KeyStr
     }
     return moved;
 }
+
+// With the recovery volumes' feed a pool thread moves several segments side by side
+// through its buffer, a chunk of each in turn, so that their hashes run together in the
+// lanes of the MD5 while the chunks are in the cache; the second read of every segment
+// that hashing it afterwards would take goes. Chunks of 128 KiB: eight of them fill the
+// thread's buffer.
+constexpr std::size_t kFedChunkBytes = std::size_t{128} << 10;
+
+// One segment of such a group, fed when its every byte is hashed on the way (a segment 1
+// kept open changes later and is read once final).
+struct GroupMove {
+    std::uint32_t number = 0;
+    SegmentMove move;
+    bool fed = false;
+    bool kept = false;
+    std::uint64_t moved = 0;
+};
 
 std::uint32_t segmentPhase(const TransferRun& run, std::uint32_t number) {
     const JobRecord& job = run.context.job;
@@ -136,6 +155,96 @@ std::string moveFailure(Platform& platform, const std::string& sourcePath, const
                            sourceLength);
 }
 
+// What the moves of a group share: where they tell how they went.
+struct GroupPlace {
+    Platform& platform;
+    JobProgress& progress;
+    const KeyStream& key;
+    FirstFailure& failure;
+    const std::string& sourcePath;
+    std::uint64_t sourceLength;
+    const SegmentClosed& closed;
+    recovery::LaneFeed& feed;
+    // The bytes a fed segment's file begins with, written before its data.
+    std::span<const std::uint8_t> head;
+};
+
+// A segment whose every byte is in: from here on a failure leaves it be. It is closed
+// before it is told, so that a reader may open it on any system.
+void finishSegment(const GroupPlace& place, GroupMove& one) {
+    if (one.fed) place.feed.end(one.number - 1, true);
+    place.platform.noteFinishedFile(one.move.segmentPath);
+    place.progress.bytesMoved.fetch_add(one.move.count);
+    one.move.segment.reset();
+    if (place.closed && !one.kept) place.closed(one.number);
+}
+
+// Moves a group of segments, the fed ones side by side through the buffer, a chunk of
+// each in turn, hashing those chunks together; each segment is finished as soon as it is
+// in. False at the first byte that did not get through, its failure noted.
+bool moveGroup(const GroupPlace& place, std::vector<GroupMove>& group,
+               std::span<std::uint8_t> buffer) {
+    clearSystemError();
+    std::size_t fed = 0;
+    for (GroupMove& one : group) {
+        if (one.fed) {
+            ++fed;
+            const recovery::LaneFeed::Chunk head{one.number - 1, place.head};
+            place.feed.hashTogether({&head, 1});
+            continue;
+        }
+        if (movePart(place.platform, one.move, place.key, 0, one.move.count, buffer) !=
+            one.move.count) {
+            place.failure.note(one.number, moveFailure(place.platform, place.sourcePath, one.move,
+                                                       place.sourceLength));
+            return false;
+        }
+        finishSegment(place, one);
+    }
+    const std::size_t chunk =
+        std::min(kFedChunkBytes, buffer.size() / std::max<std::size_t>(fed, 1));
+    std::vector<recovery::LaneFeed::Chunk> chunks;
+    for (;;) {
+        chunks.clear();
+        std::size_t lane = 0;
+        for (GroupMove& one : group) {
+            if (!one.fed || one.moved == one.move.count) continue;
+            const SegmentMove& move = one.move;
+            const std::span<std::uint8_t> bytes = buffer.subspan(
+                lane++ * chunk,
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk, move.count - one.moved)));
+            if (move.source->readAt(move.sourceAt + one.moved, bytes) != bytes.size() ||
+                (scrambleInMemory(bytes, one.moved, move.scrambledEnd, place.key),
+                 move.segment->writeAt(move.dataAt + one.moved, bytes) != bytes.size())) {
+                place.failure.note(one.number, moveFailure(place.platform, place.sourcePath, move,
+                                                           place.sourceLength));
+                return false;
+            }
+            chunks.push_back({one.number - 1, bytes});
+            one.moved += bytes.size();
+        }
+        if (chunks.empty()) return true;
+        place.feed.hashTogether(chunks);
+        for (GroupMove& one : group) {
+            if (one.fed && one.move.segment && one.moved == one.move.count) {
+                finishSegment(place, one);
+            }
+        }
+    }
+}
+
+// How many segments a group of the feed takes: no more than the lanes, and as many in
+// each group that the groups come out even over the threads, so that none of them moves
+// a last group alone.
+std::uint32_t groupSizeFor(std::uint32_t segments, unsigned threads) {
+    const std::uint64_t lanes = recovery::kMd5Lanes;
+    const std::uint64_t perRound = std::uint64_t{std::max(threads, 1u)};
+    const std::uint64_t rounds =
+        std::max<std::uint64_t>(1, (segments + perRound * lanes - 1) / (perRound * lanes));
+    const std::uint64_t size = (segments + perRound * rounds - 1) / (perRound * rounds);
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(size, 1, lanes));
+}
+
 enum class Creation { Created, Stopped, Failed };
 
 // Creates the next segment file of a split, after the look at its path that tells
@@ -180,7 +289,8 @@ unsigned splitThreadsFor(const JobContext& context, unsigned processors) {
 
 void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> first,
                        std::uint64_t segmentBytes, std::uint32_t scrambledKB,
-                       std::shared_ptr<File>* keptFirst, const SegmentClosed& closed) {
+                       std::shared_ptr<File>* keptFirst, const SegmentClosed& closed,
+                       recovery::LaneFeed* feed) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
     Platform& platform = context.platform;
@@ -193,6 +303,26 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
     std::unique_ptr<File> pending = std::move(first);
     std::uint64_t sourceAt = 0;
     FirstFailure failure;
+
+    // With the feed the pool's threads take the segments in groups (see moveGroup).
+    static const auto header = continuationHeader();
+    std::optional<GroupPlace> place;
+    const std::uint32_t groupSize = groupSizeFor(job.segmentCount, pool.threadCount());
+    if (feed != nullptr && pool.threadCount() > 0) {
+        place.emplace(GroupPlace{
+            platform, job.progress, key, failure, run.wholeFilePath, job.fileSize, closed, *feed,
+            batchFile ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(header)});
+        pool.setTaskSegments(groupSize);
+    }
+    std::vector<GroupMove> group;
+    const auto handOverGroup = [&] {
+        const std::uint32_t firstNumber = group.front().number;
+        pool.handOver(firstNumber, [&place = *place, group = std::move(group)](
+                                       std::span<std::uint8_t> buffer) mutable {
+            return moveGroup(place, group, buffer);
+        });
+        group.clear();
+    };
     while (sourceAt < job.fileSize) {
         const std::uint32_t number = job.currentSegment + 1;
         if (pool.threadCount() > 0 && !pool.waitForRoom(number)) break;
@@ -236,6 +366,15 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
             if (closed && !kept) closed(number);
             continue;
         }
+        if (place) {
+            // Segment 1 kept open changes at the end, and its own header is not known
+            // here: the volumes read it once it is final.
+            const bool fed = !kept && move.dataAt == place->head.size() &&
+                             feed->begin(number - 1, move.dataAt + move.count);
+            group.push_back({number, std::move(move), fed, kept, 0});
+            if (group.size() == groupSize || sourceAt >= job.fileSize) handOverGroup();
+            continue;
+        }
         JobProgress& progress = job.progress;
         const std::string& sourcePath = run.wholeFilePath;
         const std::uint64_t sourceLength = job.fileSize;
@@ -256,6 +395,9 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
                 return true;
             });
     }
+    // Segments created for a group that was not full yet move too: an abandoned job
+    // leaves the segments before the one it stopped at complete.
+    if (!group.empty()) handOverGroup();
     // What is in flight finishes first, so that a failure's notice is the job's last word
     // and an abandoned job leaves the segments before it complete.
     const bool moved = pool.finish();

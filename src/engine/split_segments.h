@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/segment_copier.h"
+#include "recovery/lane_feed.h"
 
 namespace zarn {
 
@@ -20,10 +21,15 @@ namespace zarn {
 // closed (may be empty) is told the number of each segment whose every byte is in and
 // whose file is closed, as soon as it is, on the thread that moved it: the segments of
 // a pool finish out of order. Segment 1 kept open is not told.
+// feed (may be null) hashes the segments for the recovery volumes: every segment that a
+// pool thread moves, but segment 1 when it is kept open, then goes whole through the
+// thread's buffer, each chunk posted to the feed exactly as written (index: number - 1),
+// and is ended there before closed is told.
 using SegmentClosed = std::function<void(std::uint32_t number)>;
 void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> first,
                        std::uint64_t segmentBytes, std::uint32_t scrambledKB,
-                       std::shared_ptr<File>* keptFirst, const SegmentClosed& closed = {});
+                       std::shared_ptr<File>* keptFirst, const SegmentClosed& closed = {},
+                       recovery::LaneFeed* feed = nullptr);
 
 // How many pool threads a split with this many processors uses: EngineOptions can set
 // it, a job with a medium per segment uses none.

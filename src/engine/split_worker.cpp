@@ -199,7 +199,8 @@ void runSplit(JobContext& context, JobDisplay* display) {
         };
     }
     splitIntoSegments(run, *source, std::move(segment), segmentBytes, bufferSizeKB,
-                      backgroundHash || backgroundChecksum ? &firstSegment : nullptr, closed);
+                      backgroundHash || backgroundChecksum ? &firstSegment : nullptr, closed,
+                      recoveryWriter ? recoveryWriter->feed() : nullptr);
     if (isAbandoned(job)) return;
     source.reset();
 

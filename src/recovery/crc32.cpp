@@ -42,4 +42,14 @@ std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes
     return zlibCrc(crc, data, length);
 }
 
+std::uint32_t crc32UpdateZeros(std::uint32_t crc, std::uint64_t count) {
+    static constexpr std::uint8_t kZeros[4096] = {};
+    while (count > 0) {
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof kZeros));
+        crc = crc32Update(crc, {kZeros, take});
+        count -= take;
+    }
+    return crc;
+}
+
 }  // namespace zarn::recovery

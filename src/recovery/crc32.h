@@ -15,6 +15,9 @@ enum class Crc32Kernel { Automatic, Zlib, Folding };
 [[nodiscard]] std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes,
                                         Crc32Kernel kernel = Crc32Kernel::Automatic);
 
+// crc32Update over count zero bytes, as the padding of a short last slice.
+[[nodiscard]] std::uint32_t crc32UpdateZeros(std::uint32_t crc, std::uint64_t count);
+
 // Whether this processor can run the folding kernel.
 [[nodiscard]] bool crc32FoldingAvailable();
 

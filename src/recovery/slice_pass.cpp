@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -24,17 +25,64 @@ namespace {
 constexpr std::size_t kChunkSize = 128 << 10;
 constexpr std::uint64_t kFirstPart = 16384;
 
-std::uint32_t crcOfZeros(std::uint32_t crc, std::uint64_t count) {
-    static constexpr std::uint8_t kZeros[4096] = {};
-    while (count > 0) {
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
-        crc = crc32Update(crc, {kZeros, take});
-        count -= take;
+std::size_t stripeCount(std::uint64_t sliceSize) {
+    return static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, (sliceSize + kChunkSize - 1) / kChunkSize));
+}
+
+void addWords(std::uint8_t* target, const std::uint8_t* bytes, std::size_t count) {
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t sum = 0;
+        std::uint64_t word = 0;
+        std::memcpy(&sum, target + at, 8);
+        std::memcpy(&word, bytes + at, 8);
+        sum ^= word;
+        std::memcpy(target + at, &sum, 8);
     }
-    return crc;
+    for (; at < count; ++at)
+        target[at] ^= bytes[at];
 }
 
 }  // namespace
+
+bool SliceSums::allocate(std::uint64_t sliceSize, std::size_t count) {
+    const auto size = static_cast<std::size_t>(sliceSize);
+    targets_.resize(count);
+    for (std::unique_ptr<std::uint8_t[]>& target : targets_) {
+        target.reset(new (std::nothrow) std::uint8_t[size]());
+        if (!target) return false;
+    }
+    stripeLocks_ = std::make_unique<std::mutex[]>(stripeCount(sliceSize));
+    return true;
+}
+
+void SliceSums::addProducts(const std::vector<std::vector<std::uint16_t>>& factors,
+                            std::size_t column, std::uint64_t offset,
+                            std::span<const std::uint8_t> bytes) {
+    if (targets_.empty()) return;
+    const std::lock_guard lock(stripeLocks_[offset / kChunkSize]);
+    for (std::size_t t = 0; t < targets_.size(); ++t) {
+        const std::uint16_t factor = factors[t][column];
+        if (factor == 0) continue;
+        multiplyAdd({targets_[t].get() + offset, bytes.size()}, bytes, factor);
+    }
+}
+
+void SliceSums::addPlain(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const std::uint64_t stripe = offset / kChunkSize;
+        const auto take = static_cast<std::size_t>(
+            std::min<std::uint64_t>(bytes.size(), (stripe + 1) * kChunkSize - offset));
+        {
+            const std::lock_guard lock(stripeLocks_[stripe]);
+            for (std::unique_ptr<std::uint8_t[]>& target : targets_)
+                addWords(target.get() + offset, bytes.data(), take);
+        }
+        offset += take;
+        bytes = bytes.subspan(take);
+    }
+}
 
 // One source being read: where it is, and its hashes so far.
 struct Reading {
@@ -60,9 +108,6 @@ public:
         : platform_(platform), pass_(std::move(pass)), progress_(progress) {
         result_.hashes.resize(pass_.sources.size());
         claimed_.assign(pass_.sources.size(), false);
-        const std::size_t stripes = static_cast<std::size_t>(
-            std::max<std::uint64_t>(1, (pass_.sliceSize + kChunkSize - 1) / kChunkSize));
-        stripeLocks_ = std::make_unique<std::mutex[]>(stripes);
     }
 
     // Reads and hashes up to eight sources side by side, a chunk of each in turn, so that
@@ -178,7 +223,7 @@ public:
             if (reading.slice == 0) reading.sliceMd5 = reading.whole;
             const std::uint64_t padding = pass_.sliceSize - sliceBytes;
             reading.sliceMd5.updateZeros(padding);
-            hashes.slices[reading.slice].crc32 = crcOfZeros(reading.crc, padding);
+            hashes.slices[reading.slice].crc32 = crc32UpdateZeros(reading.crc, padding);
             hashes.slices[reading.slice].md5 = reading.sliceMd5.finish();
         }
         ++reading.slice;
@@ -197,11 +242,10 @@ public:
             pass_.threads != 0 ? pass_.threads : defaultPassThreads(pass_.sources.size());
         threadCount = std::max<std::size_t>(1, std::min(threadCount, pass_.sources.size()));
         if (!pass_.factors.empty()) {
-            const auto size = static_cast<std::size_t>(pass_.sliceSize);
-            result_.targets.resize(pass_.factors.size());
-            for (std::unique_ptr<std::uint8_t[]>& target : result_.targets) {
-                target.reset(new (std::nothrow) std::uint8_t[size]());
-                if (!target) return false;
+            ownSums_ = pass_.sums == nullptr;
+            if (ownSums_) {
+                pass_.sums = std::make_shared<SliceSums>();
+                if (!pass_.sums->allocate(pass_.sliceSize, pass_.factors.size())) return false;
             }
         }
         // A chunk for each lane, and room to pad an odd tail to a word.
@@ -224,6 +268,11 @@ public:
         queueChanged_.notify_all();
     }
 
+    void markSkipped(std::size_t index) {
+        const std::lock_guard lock(queueLock_);
+        if (index < claimed_.size()) claimed_[index] = true;
+    }
+
     PassResult finish() {
         for (std::size_t i = 0; i < pass_.sources.size(); ++i)
             markReady(i);
@@ -236,6 +285,7 @@ public:
             thread.join();
         threads_.clear();
         result_.cancelled = progress_.stopped();
+        if (ownSums_ && pass_.sums) result_.targets = pass_.sums->take();
         return std::move(result_);
     }
 
@@ -248,13 +298,7 @@ public:
 
 private:
     void accumulate(std::size_t column, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-        if (result_.targets.empty()) return;
-        const std::lock_guard lock(stripeLocks_[offset / kChunkSize]);
-        for (std::size_t t = 0; t < result_.targets.size(); ++t) {
-            const std::uint16_t factor = pass_.factors[t][column];
-            if (factor == 0) continue;
-            multiplyAdd({result_.targets[t].get() + offset, bytes.size()}, bytes, factor);
-        }
+        if (pass_.sums) pass_.sums->addProducts(pass_.factors, column, offset, bytes);
     }
 
     // What a thread takes next: a source ready to open, or one that another thread has
@@ -333,7 +377,7 @@ private:
     SlicePass pass_;
     PassProgress& progress_;
     PassResult result_;
-    std::unique_ptr<std::mutex[]> stripeLocks_;
+    bool ownSums_ = false;
     std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;
     std::vector<std::thread> threads_;
     std::mutex queueLock_;
@@ -366,6 +410,10 @@ BackgroundSlicePass::~BackgroundSlicePass() = default;
 
 void BackgroundSlicePass::sourceReady(std::size_t index) {
     if (runner_) runner_->markReady(index);
+}
+
+void BackgroundSlicePass::sourceSkipped(std::size_t index) {
+    if (runner_) runner_->markSkipped(index);
 }
 
 PassResult BackgroundSlicePass::finish() {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,29 @@ struct SourceHashes {
     bool readFailed = false;
 };
 
+// The recovery slices a pass adds into, with a lock for each stripe of them, so that the
+// writers of a LaneFeed can add into the same slices while the pass does.
+class SliceSums {
+public:
+    // count zeroed slices of sliceSize bytes; false when the memory cannot be had.
+    [[nodiscard]] bool allocate(std::uint64_t sliceSize, std::size_t count);
+    [[nodiscard]] std::size_t count() const { return targets_.size(); }
+    // Adds factors[t][column] times bytes into slice t at offset, for every slice. The
+    // bytes lie within one stripe, as a pass's chunks do; an even count.
+    void addProducts(const std::vector<std::vector<std::uint16_t>>& factors, std::size_t column,
+                     std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // Adds bytes into every slice at offset with a factor of 1: the sum of exponent 0. Any
+    // offset and count.
+    void addPlain(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    [[nodiscard]] std::vector<std::unique_ptr<std::uint8_t[]>> take() {
+        return std::move(targets_);
+    }
+
+private:
+    std::vector<std::unique_ptr<std::uint8_t[]>> targets_;
+    std::unique_ptr<std::mutex[]> stripeLocks_;
+};
+
 // One read of a group of files on several threads: every hashed source gets its whole-file
 // MD5, its first-16k MD5 and the MD5 and CRC-32 of each slice, and every target buffer t
 // gets factors[t][column] times the slice of each column added in. Memory: the targets,
@@ -48,6 +73,9 @@ struct SlicePass {
     std::vector<PassSource> sources;
     std::vector<std::vector<std::uint16_t>> factors;
     std::size_t threads = 0;  // 0: as many as the processor has, at most 8
+    // Slices of one per row of factors, shared with another writer; null: the pass makes
+    // its own and hands them over in PassResult::targets.
+    std::shared_ptr<SliceSums> sums;
 };
 
 struct PassProgress {
@@ -66,7 +94,8 @@ struct PassProgress {
 
 struct PassResult {
     std::vector<SourceHashes> hashes;  // one per source, in source order
-    // One buffer of the slice size per row of the factor table.
+    // One buffer of the slice size per row of the factor table (none when the pass added
+    // into SlicePass::sums).
     std::vector<std::unique_ptr<std::uint8_t[]>> targets;
     bool cancelled = false;
     bool outOfMemory = false;
@@ -87,6 +116,9 @@ public:
     BackgroundSlicePass& operator=(const BackgroundSlicePass&) = delete;
 
     void sourceReady(std::size_t index);
+    // The source of that index needs no read: another has hashed it (and added it to the
+    // shared sums). Its hashes in the result stay empty.
+    void sourceSkipped(std::size_t index);
     // Takes every source not yet named as ready too, and waits for the last.
     [[nodiscard]] PassResult finish();
 

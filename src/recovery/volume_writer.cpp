@@ -210,24 +210,44 @@ VolumeBuilder::VolumeBuilder(Platform& platform, VolumeRequest request, PassProg
     // in the file-id order, which is known only once every file is written, so that slice
     // is summed up while the files are hashed.
     if (request_.volumes * request_.slicesPerVolume == 1) {
+        sums_ = std::make_shared<SliceSums>();
+        if (!sums_->allocate(request_.sliceSize, 1)) {
+            outOfMemory_ = true;
+            return;
+        }
         pass.factors.assign(1, std::vector<std::uint16_t>(kMaximumInputSlices, 1));
-        summing_ = true;
+        pass.sums = sums_;
     }
+    const std::size_t files = pass.sources.size();
     background_ = std::make_unique<BackgroundSlicePass>(platform_, std::move(pass), progress_);
+    feed_ = std::make_unique<LaneFeed>(request_.sliceSize, files, sums_, progress_);
 }
 
 VolumeBuilder::~VolumeBuilder() = default;
 
 void VolumeBuilder::fileComplete(std::size_t index) {
-    if (background_) background_->sourceReady(index);
+    if (!background_) return;
+    if (feed_->fedWhole(index)) {
+        background_->sourceSkipped(index);
+    } else {
+        background_->sourceReady(index);
+    }
 }
 
 VolumeResult VolumeBuilder::finish() {
+    if (outOfMemory_) return VolumeResult::OutOfMemory;
     if (!background_) return VolumeResult::BadSliceSize;
+    for (std::size_t i = 0; i < request_.names.size(); ++i) {
+        if (feed_->fedWhole(i)) background_->sourceSkipped(i);
+    }
     PassResult hashed = background_->finish();
     background_.reset();
     if (hashed.outOfMemory) return VolumeResult::OutOfMemory;
     if (hashed.cancelled) return VolumeResult::Cancelled;
+    for (std::size_t i = 0; i < request_.names.size(); ++i) {
+        if (feed_->fedWhole(i)) hashed.hashes[i] = feed_->takeHashes(i);
+    }
+    if (sums_) hashed.targets = sums_->take();
     std::vector<InputFile> inputs;
     std::vector<const SourceHashes*> hashes;
     for (std::size_t i = 0; i < request_.names.size(); ++i) {
@@ -257,7 +277,7 @@ VolumeResult VolumeBuilder::finish() {
         columns += static_cast<std::size_t>(slicesOf(input.length, request_.sliceSize));
     }
     if (columns > kMaximumInputSlices) return VolumeResult::TooManySlices;
-    if (summing_) return writePackets(platform_, request_, sorted, hashes, hashed.targets);
+    if (sums_) return writePackets(platform_, request_, sorted, hashes, hashed.targets);
     // More recovery slices need the order: one more read, without hashing.
     SlicePass pass = recoveryPass(request_, sorted);
     for (PassSource& source : pass.sources)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recovery/lane_feed.h"
 #include "recovery/slice_pass.h"
 
 namespace zarn {
@@ -54,6 +55,10 @@ public:
     VolumeBuilder(const VolumeBuilder&) = delete;
     VolumeBuilder& operator=(const VolumeBuilder&) = delete;
 
+    // Where the writers of the files may hash them as they write them (null when the
+    // request is unusable). A file fed whole there is not read again; any other is read
+    // once it is complete.
+    [[nodiscard]] LaneFeed* feed() { return feed_.get(); }
     // The file of that index in request.names is complete and will not change.
     void fileComplete(std::size_t index);
     // Waits for the hashes (taking every file not named yet as complete) and writes the
@@ -65,7 +70,10 @@ private:
     VolumeRequest request_;
     PassProgress& progress_;
     std::unique_ptr<BackgroundSlicePass> background_;
-    bool summing_ = false;
+    std::unique_ptr<LaneFeed> feed_;
+    // The one recovery slice, summed by the feed and the pass together.
+    std::shared_ptr<SliceSums> sums_;
+    bool outOfMemory_ = false;
 };
 
 // The paths writeRecoveryFiles writes, so a caller can ask before replacing any.

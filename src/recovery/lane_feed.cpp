@@ -1,0 +1,140 @@
+#include "recovery/lane_feed.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "recovery/crc32.h"
+#include "recovery/md5_lanes.h"
+
+namespace zarn::recovery {
+
+namespace {
+
+constexpr std::uint64_t kFirstPart = 16384;
+
+}  // namespace
+
+struct LaneFeed::FedFile {
+    std::uint64_t length = 0;
+    std::uint64_t done = 0;
+    std::uint64_t slice = 0;
+    std::uint64_t inSlice = 0;
+    bool spoiled = false;
+    bool whole = false;  // under lock_
+    Md5 wholeMd5;
+    Md5 first;
+    Md5 sliceMd5;
+    std::uint32_t crc = 0;
+    SourceHashes hashes;
+};
+
+LaneFeed::LaneFeed(std::uint64_t sliceSize, std::size_t files, std::shared_ptr<SliceSums> sums,
+                   PassProgress& progress)
+    : sliceSize_(sliceSize), sums_(std::move(sums)), progress_(progress), files_(files) {}
+
+LaneFeed::~LaneFeed() = default;
+
+bool LaneFeed::begin(std::size_t index, std::uint64_t length) {
+    if (sliceSize_ == 0 || length == 0) return false;
+    const std::lock_guard lock(lock_);
+    if (index >= files_.size() || files_[index]) return false;
+    files_[index] = std::make_unique<FedFile>();
+    FedFile& file = *files_[index];
+    file.length = length;
+    file.hashes.length = length;
+    file.hashes.slices.assign((length + sliceSize_ - 1) / sliceSize_, {});
+    return true;
+}
+
+void LaneFeed::hashTogether(std::span<const Chunk> chunks) {
+    struct Part {
+        FedFile* file;
+        std::span<const std::uint8_t> rest;
+        std::span<const std::uint8_t> now;
+    };
+    std::array<Part, kMd5Lanes> lanes{};
+    std::vector<Md5Piece> pieces;
+    // Eight files at a time; a chunk that runs past the end of a slice is hashed in two
+    // rounds, so that each round adds to the MD5 of one slice of each file.
+    for (std::size_t from = 0; from < chunks.size(); from += kMd5Lanes) {
+        const std::size_t count = std::min(kMd5Lanes, chunks.size() - from);
+        for (std::size_t i = 0; i < count; ++i) {
+            FedFile& file = *files_[chunks[from + i].file];
+            std::span<const std::uint8_t> bytes = chunks[from + i].bytes;
+            if (file.spoiled || bytes.size() > file.length - file.done) {
+                file.spoiled = true;
+                bytes = {};
+            }
+            lanes[i] = {&file, bytes, {}};
+        }
+        for (;;) {
+            pieces.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                Part& part = lanes[i];
+                FedFile& file = *part.file;
+                const auto take = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(part.rest.size(), sliceSize_ - file.inSlice));
+                part.now = part.rest.first(take);
+                part.rest = part.rest.subspan(take);
+                if (take == 0) continue;
+                pieces.push_back({&file.wholeMd5, part.now});
+                // The whole-file hash has seen exactly the first slice when it ends, and
+                // that slice takes a copy of it.
+                if (file.slice > 0) pieces.push_back({&file.sliceMd5, part.now});
+            }
+            if (pieces.empty()) break;
+            updateEach(pieces);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!lanes[i].now.empty()) useChunk(*lanes[i].file, lanes[i].now);
+            }
+        }
+    }
+}
+
+void LaneFeed::end(std::size_t index, bool complete) {
+    const std::lock_guard lock(lock_);
+    FedFile& file = *files_[index];
+    file.whole = complete && !file.spoiled && file.done == file.length;
+}
+
+bool LaneFeed::fedWhole(std::size_t index) const {
+    const std::lock_guard lock(lock_);
+    return index < files_.size() && files_[index] && files_[index]->whole;
+}
+
+SourceHashes LaneFeed::takeHashes(std::size_t index) {
+    const std::lock_guard lock(lock_);
+    return std::move(files_[index]->hashes);
+}
+
+// Everything but the MD5s of a chunk, which lies within one slice.
+void LaneFeed::useChunk(FedFile& file, std::span<const std::uint8_t> bytes) {
+    if (file.done < kFirstPart) {
+        file.first.update(bytes.first(static_cast<std::size_t>(
+            std::min<std::uint64_t>(bytes.size(), kFirstPart - file.done))));
+    }
+    file.crc = crc32Update(file.crc, bytes);
+    if (sums_) sums_->addPlain(file.inSlice, bytes);
+    file.inSlice += bytes.size();
+    file.done += bytes.size();
+    progress_.bytesDone.fetch_add(bytes.size(), std::memory_order_relaxed);
+    const std::uint64_t sliceBytes = std::min(sliceSize_, file.length - file.slice * sliceSize_);
+    if (file.inSlice == sliceBytes) {
+        if (file.slice == 0) file.sliceMd5 = file.wholeMd5;
+        const std::uint64_t padding = sliceSize_ - sliceBytes;
+        file.sliceMd5.updateZeros(padding);
+        file.hashes.slices[file.slice] = {file.sliceMd5.finish(),
+                                          crc32UpdateZeros(file.crc, padding)};
+        ++file.slice;
+        file.inSlice = 0;
+        file.crc = 0;
+        file.sliceMd5 = Md5{};
+    }
+    if (file.done == file.length) {
+        file.hashes.md5 = file.wholeMd5.finish();
+        file.hashes.md5First16k = file.first.finish();
+    }
+}
+
+}  // namespace zarn::recovery
