@@ -17,7 +17,6 @@ namespace zarn {
 
 namespace {
 
-constexpr const char* kCreator = "Zarn 1.5, the file splitter and joiner (PAR 2.0 recovery files)";
 constexpr unsigned kProgressPollMilliseconds = 50;
 
 std::string plural(std::size_t count, const std::string& one, const std::string& many) {
@@ -241,7 +240,7 @@ SetRecoveryWriter::SetRecoveryWriter(JobContext& context, JobDisplay* display,
     request.volumes = volumes;
     request.slicesPerVolume = layout.slicesPerSegment;
     request.base = base;
-    request.creator = kCreator;
+    request.creator = kRecoveryCreator;
     state_->unfitMedium = fitToMedium(request, firstSegmentLength);
     for (const std::string& path : recovery::recoveryFilePaths(request)) {
         askOverwrite(context, path);

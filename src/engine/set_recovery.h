@@ -14,6 +14,10 @@ namespace zarn {
 // prefix being the set's segment prefix less any dots it ends in, so that a set's
 // recovery files are found from any of its segments.
 
+// What the Creator packet of Zarn's recovery files says.
+inline constexpr const char* kRecoveryCreator =
+    "Zarn 1.5, the file splitter and joiner (PAR 2.0 recovery files)";
+
 // No slice passes this; a larger segment is cut into several slices.
 inline constexpr std::uint64_t kLargestSlice = 1'000'000'000;
 

@@ -103,6 +103,12 @@ bool LaneFeed::fedWhole(std::size_t index) const {
     return index < files_.size() && files_[index] && files_[index]->whole;
 }
 
+bool LaneFeed::everyBegunFileWhole() const {
+    const std::lock_guard lock(lock_);
+    return std::all_of(files_.begin(), files_.end(),
+                       [](const std::unique_ptr<FedFile>& file) { return !file || file->whole; });
+}
+
 SourceHashes LaneFeed::takeHashes(std::size_t index) {
     const std::lock_guard lock(lock_);
     return std::move(files_[index]->hashes);

@@ -46,6 +46,9 @@ public:
 
     // Whether the file was fed whole, so that its hashes are final.
     [[nodiscard]] bool fedWhole(std::size_t index) const;
+    // False when a file begun was not fed whole: what it was given is in the sums all the
+    // same, so they describe no set of files.
+    [[nodiscard]] bool everyBegunFileWhole() const;
     // The hashes of a file fed whole, moved out.
     [[nodiscard]] SourceHashes takeHashes(std::size_t index);
 

@@ -237,6 +237,9 @@ void VolumeBuilder::fileComplete(std::size_t index) {
 VolumeResult VolumeBuilder::finish() {
     if (outOfMemory_) return VolumeResult::OutOfMemory;
     if (!background_) return VolumeResult::BadSliceSize;
+    // A file that its writer began to feed and did not finish has added part of itself to
+    // the sum; its bytes read once more would count twice.
+    if (!feed_->everyBegunFileWhole()) return VolumeResult::ReadFailed;
     for (std::size_t i = 0; i < request_.names.size(); ++i) {
         if (feed_->fedWhole(i)) background_->sourceSkipped(i);
     }

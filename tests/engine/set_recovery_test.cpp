@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -83,6 +84,80 @@ TEST_F(SetRecoveryTest, TheVolumesDescribeTheSegmentsAsFinallyWritten) {
         EXPECT_TRUE(verifySet(context, notices, segmentOf(job.segmentPrefix, 5)));
         EXPECT_NE(notices.last().line1.find("All 12 segments intact"), std::string::npos)
             << notices.last().line1;
+    }
+}
+
+// Where the split's threads move the segments they hash them for the volumes on the way,
+// and no segment but segment 1 (rewritten at the end) is opened again; on the job's own
+// thread every segment is read back once written. Either way the recovery files are, byte
+// for byte, those that writeRecoveryFiles makes of the finished set: scrambled or not, with a
+// header or as a batch file's set, segments shorter than the slice and a short last one, one volume
+// (summed on the way) or two (summed in a second read).
+TEST_F(SetRecoveryTest, SegmentsHashedOnTheirWayGiveTheVolumesOfTheFinishedSet) {
+    const struct {
+        std::uint32_t volumes;
+        std::string key;
+        RebuildMethod method;
+    } cases[] = {{1, "", RebuildMethod::Program},
+                 {1, "secret", RebuildMethod::Program},
+                 {2, "secret", RebuildMethod::Program},
+                 {1, "", RebuildMethod::BatchFile},
+                 {1, "key", RebuildMethod::BatchFile}};
+    const std::vector<std::uint8_t> sourceBytes = patternBytes(5 * 1024 * 13 + 777, 11);
+    for (const auto& c : cases) {
+        for (const unsigned threads : {0u, 3u, 8u}) {
+            SCOPED_TRACE(std::to_string(c.volumes) + " volumes, key '" + c.key + "', method " +
+                         std::to_string(static_cast<int>(c.method)) + ", " +
+                         std::to_string(threads) + " threads");
+            std::filesystem::remove_all(outputFolder());
+            notices.clear();
+            source = folder.file("video.mkv");
+            writeBytes(source, sourceBytes);
+            settings.recoveryVolumes = c.volumes;
+            settings.rebuildMethod = c.method;
+            options.splitThreads = threads;
+            armSplit(source, 5);
+            job.encrypt = !c.key.empty();
+            job.keyText = c.key;
+            const std::size_t openedBefore = platform.openedPaths().size();
+            run();
+            ASSERT_EQ(job.phase.load(), 200u);
+            ASSERT_EQ(job.segmentCount, 14u);
+            const std::vector<std::string> opened = platform.openedPaths();
+            recovery::VolumeRequest request;
+            request.folder = outputFolder();
+            request.separator = platform.pathSeparator();
+            for (std::uint32_t n = 1; n <= job.segmentCount; ++n) {
+                request.names.push_back(segmentFileName(job.segmentPrefix, n));
+                if (threads == 0 || n == 1) continue;
+                const std::string path = segmentOf(job.segmentPrefix, n);
+                // Two recovery slices are summed in the file-id order known at the end,
+                // in one more read.
+                EXPECT_EQ(std::count(opened.begin() + static_cast<std::ptrdiff_t>(openedBefore),
+                                     opened.end(), path),
+                          c.volumes == 1 ? 1 : 2)
+                    << "segment " << n << " was read again";
+            }
+            const RecoveryLayout layout =
+                recoveryLayoutFor(std::filesystem::file_size(segmentOf(job.segmentPrefix, 1)));
+            request.sliceSize = layout.sliceSize;
+            request.volumes = c.volumes;
+            request.slicesPerVolume = layout.slicesPerSegment;
+            request.creator = kRecoveryCreator;
+            request.base = recoveryBaseOf(job.segmentPrefix);
+            const std::vector<std::string> written = recovery::recoveryFilePaths(request);
+            ASSERT_EQ(written.size(), c.volumes + 1);
+            std::vector<std::vector<std::uint8_t>> volumes;
+            for (const std::string& path : written)
+                volumes.push_back(fileBytes(path));
+            request.base = "again";
+            recovery::PassProgress progress;
+            ASSERT_EQ(recovery::writeRecoveryFiles(platform, request, progress),
+                      recovery::VolumeResult::Written);
+            const std::vector<std::string> again = recovery::recoveryFilePaths(request);
+            for (std::size_t i = 0; i < written.size(); ++i)
+                EXPECT_EQ(volumes[i], fileBytes(again[i])) << written[i];
+        }
     }
 }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
 #include "recovery/gf16.h"
+#include "recovery/lane_feed.h"
 #include "support/temp_folder.h"
 
 namespace zarn::recovery {
@@ -48,36 +50,51 @@ protected:
     void expectHashesAndSumsOfEachFile(const PassResult& result) {
         ASSERT_FALSE(result.cancelled);
         ASSERT_EQ(result.hashes.size(), contents.size());
-        std::vector<std::vector<std::uint8_t>> sums(2, std::vector<std::uint8_t>(kSliceSize));
-        for (std::size_t i = 0; i < contents.size(); ++i) {
-            const std::vector<std::uint8_t>& bytes = contents[i];
-            const SourceHashes& hashes = result.hashes[i];
-            SCOPED_TRACE(bytes.size());
-            EXPECT_FALSE(hashes.readFailed);
-            EXPECT_EQ(hashes.length, bytes.size());
-            EXPECT_EQ(hashes.md5, md5Of(bytes));
-            EXPECT_EQ(hashes.md5First16k,
-                      md5Of({bytes.data(), std::min<std::size_t>(bytes.size(), 16384)}));
-            ASSERT_EQ(hashes.slices.size(), (bytes.size() + kSliceSize - 1) / kSliceSize);
-            for (std::size_t s = 0; s < hashes.slices.size(); ++s) {
-                std::vector<std::uint8_t> slice(kSliceSize, 0);
-                const std::size_t start = s * kSliceSize;
-                const std::size_t count = std::min<std::size_t>(kSliceSize, bytes.size() - start);
-                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), count,
-                            slice.begin());
-                EXPECT_EQ(hashes.slices[s].md5, md5Of(slice)) << "slice " << s;
-                EXPECT_EQ(hashes.slices[s].crc32, ::crc32(0, slice.data(), kSliceSize))
-                    << "slice " << s;
-                for (std::size_t t = 0; t < 2; ++t) {
-                    multiplyAdd(sums[t], slice, pass.factors[t][pass.sources[i].firstColumn + s]);
-                }
-            }
-        }
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            expectHashesOfFile(i, result.hashes[i]);
         ASSERT_EQ(result.targets.size(), 2u);
         for (std::size_t t = 0; t < 2; ++t) {
-            EXPECT_TRUE(std::equal(sums[t].begin(), sums[t].end(), result.targets[t].get()))
-                << "sum " << t;
+            const std::vector<std::uint8_t> sum = expectedSum(t);
+            EXPECT_TRUE(std::equal(sum.begin(), sum.end(), result.targets[t].get())) << "sum " << t;
         }
+    }
+
+    void expectHashesOfFile(std::size_t i, const SourceHashes& hashes) {
+        const std::vector<std::uint8_t>& bytes = contents[i];
+        SCOPED_TRACE(bytes.size());
+        EXPECT_FALSE(hashes.readFailed);
+        EXPECT_EQ(hashes.length, bytes.size());
+        EXPECT_EQ(hashes.md5, md5Of(bytes));
+        EXPECT_EQ(hashes.md5First16k,
+                  md5Of({bytes.data(), std::min<std::size_t>(bytes.size(), 16384)}));
+        ASSERT_EQ(hashes.slices.size(), (bytes.size() + kSliceSize - 1) / kSliceSize);
+        for (std::size_t s = 0; s < hashes.slices.size(); ++s) {
+            const std::vector<std::uint8_t> slice = paddedSlice(i, s);
+            EXPECT_EQ(hashes.slices[s].md5, md5Of(slice)) << "slice " << s;
+            EXPECT_EQ(hashes.slices[s].crc32, ::crc32(0, slice.data(), kSliceSize))
+                << "slice " << s;
+        }
+    }
+
+    [[nodiscard]] std::vector<std::uint8_t> paddedSlice(std::size_t file, std::size_t s) const {
+        const std::vector<std::uint8_t>& bytes = contents[file];
+        std::vector<std::uint8_t> slice(kSliceSize, 0);
+        const std::size_t start = s * kSliceSize;
+        const std::size_t count = std::min<std::size_t>(kSliceSize, bytes.size() - start);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), count, slice.begin());
+        return slice;
+    }
+
+    // Row t of the factor table times every slice of every file, added up.
+    [[nodiscard]] std::vector<std::uint8_t> expectedSum(std::size_t t) const {
+        std::vector<std::uint8_t> sum(kSliceSize);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            const std::size_t slices = (contents[i].size() + kSliceSize - 1) / kSliceSize;
+            for (std::size_t s = 0; s < slices; ++s)
+                multiplyAdd(sum, paddedSlice(i, s),
+                            pass.factors[t][pass.sources[i].firstColumn + s]);
+        }
+        return sum;
     }
 
     testing::TempFolder temp;
@@ -111,6 +128,97 @@ TEST_F(SlicePassTest, FilesReadyOneByOneGiveTheSameAsAllAtOnce) {
         }
         expectHashesAndSumsOfEachFile(background.finish());
     }
+}
+
+// Writers that feed the files they write side by side, in chunks of every size, some of
+// them past the end of a slice, while a pass reads the others and adds them into the same
+// sum: every file fed gets the hashes it has alone, and the sum is that of all the files.
+// A file given a byte too many, or ended before its last byte, is not taken as fed, and
+// the feed says so.
+TEST_F(SlicePassTest, FilesFedSideBySideGetTheHashesTheyHaveAlone) {
+    const std::size_t kChunks[] = {1, 7, 4096, 65539, 131072, 300001, 64};
+    pass.factors.resize(1);  // the sum alone, as one recovery slice has it
+    auto sums = std::make_shared<SliceSums>();
+    ASSERT_TRUE(sums->allocate(kSliceSize, 1));
+    pass.sums = sums;
+    pass.threads = 2;
+    PassProgress progress;
+    BackgroundSlicePass background(*platform, pass, progress);
+    LaneFeed feed(kSliceSize, contents.size() + 2, sums, progress);
+
+    std::vector<std::vector<std::size_t>> writers(3);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (i % 4 == 1 || !feed.begin(i, contents[i].size())) {
+            background.sourceReady(i);
+        } else {
+            writers[i % writers.size()].push_back(i);
+        }
+    }
+    EXPECT_FALSE(feed.begin(writers[0].front(), 1)) << "a file is begun once";
+    EXPECT_FALSE(feed.begin(contents.size() + 2, 1)) << "out of range";
+    const std::vector<std::uint8_t> extra = testing::patternBytes(5000, 99);
+    const std::size_t spoiled = contents.size();
+    const std::size_t unfinished = contents.size() + 1;
+    ASSERT_TRUE(feed.begin(spoiled, extra.size() - 1));
+    ASSERT_TRUE(feed.begin(unfinished, extra.size() + 1));
+
+    const auto write = [&](const std::vector<std::size_t>& files) {
+        std::vector<std::size_t> done(files.size(), 0);
+        std::vector<LaneFeed::Chunk> chunks;
+        for (std::size_t round = 0;; ++round) {
+            chunks.clear();
+            for (std::size_t f = 0; f < files.size(); ++f) {
+                const std::vector<std::uint8_t>& bytes = contents[files[f]];
+                const std::size_t take =
+                    std::min(kChunks[(round + f) % std::size(kChunks)], bytes.size() - done[f]);
+                if (take == 0) continue;
+                chunks.push_back({files[f], {bytes.data() + done[f], take}});
+                done[f] += take;
+            }
+            if (chunks.empty()) break;
+            feed.hashTogether(chunks);
+        }
+        for (std::size_t file : files)
+            feed.end(file, true);
+    };
+    std::vector<std::thread> threads;
+    for (const std::vector<std::size_t>& files : writers)
+        threads.emplace_back(write, std::cref(files));
+    const LaneFeed::Chunk spoiling{spoiled, extra};
+    const LaneFeed::Chunk partly{unfinished, extra};
+    feed.hashTogether({&spoiling, 1});
+    feed.hashTogether({&partly, 1});
+    feed.end(spoiled, true);
+    feed.end(unfinished, true);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (feed.fedWhole(i)) background.sourceSkipped(i);
+    }
+    PassResult result = background.finish();
+    ASSERT_FALSE(result.cancelled);
+    EXPECT_TRUE(result.targets.empty()) << "the pass added into the shared sum";
+
+    std::size_t fed = 0;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (feed.fedWhole(i)) {
+            ++fed;
+            expectHashesOfFile(i, feed.takeHashes(i));
+        } else {
+            expectHashesOfFile(i, result.hashes[i]);
+        }
+    }
+    EXPECT_EQ(fed, contents.size() - 1 - contents.size() / 4);
+    EXPECT_FALSE(feed.fedWhole(spoiled));
+    EXPECT_FALSE(feed.fedWhole(unfinished));
+    EXPECT_FALSE(feed.everyBegunFileWhole());
+    // What the unfinished file was given is in the sum too: volumes of such a set are not
+    // written. The spoiling chunk was refused whole.
+    std::vector<std::uint8_t> sum = expectedSum(0);
+    for (std::size_t at = 0; at < extra.size(); ++at)
+        sum[at] ^= extra[at];
+    EXPECT_TRUE(std::equal(sum.begin(), sum.end(), sums->take()[0].get()));
 }
 
 }  // namespace
