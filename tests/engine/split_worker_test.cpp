@@ -520,20 +520,29 @@ TEST_F(SplitDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {
          [&] { platform.shortReadAtNext(5, {.afterCalls = 2, .pathContains = "data.bin"}); }},
         {"header write fails",
          [&] { platform.fail(Operation::Write, {.pathContains = "0001.zrn"}); }},
+        {"a later segment's write fails",
+         [&] { platform.fail(Operation::Write, {.afterCalls = 1, .pathContains = "0003.zrn"}); }},
     };
-    for (const auto& c : cases) {
-        platform.clearFaults();
-        std::filesystem::remove_all(outputFolder());
-        notices.clear();
-        armSplit(makeSource("data.bin", 3 * kKB), 1);
-        settings.useChecksum = 0;
-        c.inject();
-        notices.setOnShow([](const testing::ShownNotice& shown) {
-            std::fprintf(stderr, "notice: %s\n", shown.line2.c_str());
-        });
-        EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
-                    "notice: File Write Error. The disk might be full.\nendProcess: TransferError")
-            << c.name;
+    // With a recovery volume the pool's threads move the segments in groups side by side,
+    // hashing them on the way: a chunk that does not get through ends the job the same.
+    for (const std::uint32_t volumes : {0u, 1u}) {
+        for (const auto& c : cases) {
+            platform.clearFaults();
+            std::filesystem::remove_all(outputFolder());
+            notices.clear();
+            armSplit(makeSource("data.bin", 3 * kKB), 1);
+            settings.useChecksum = 0;
+            settings.recoveryVolumes = volumes;
+            options.splitThreads = 3;
+            c.inject();
+            notices.setOnShow([](const testing::ShownNotice& shown) {
+                std::fprintf(stderr, "notice: %s\n", shown.line2.c_str());
+            });
+            EXPECT_EXIT(
+                run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                "notice: File Write Error. The disk might be full.\nendProcess: TransferError")
+                << c.name << ", " << volumes << " volumes";
+        }
     }
 }
 
