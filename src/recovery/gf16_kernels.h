@@ -5,7 +5,8 @@
 
 namespace zarn::recovery {
 
-// The multiply-accumulate kernels behind multiplyAdd, for its dispatch and its tests.
+// The multiply-accumulate kernels behind multiplyAdd, for its dispatch and its tests, and
+// the plain XOR for the sums of a single recovery slice.
 void multiplyAddSplitTable(std::uint8_t* target, const std::uint8_t* source, std::size_t length,
                            std::uint16_t factor);
 // XOR of source into target: the product by 1.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "platform/platform.h"
 #include "recovery/crc32.h"
 #include "recovery/gf16.h"
+#include "recovery/gf16_kernels.h"
 #include "recovery/md5_lanes.h"
 
 namespace zarn::recovery {
@@ -28,20 +28,6 @@ constexpr std::uint64_t kFirstPart = 16384;
 std::size_t stripeCount(std::uint64_t sliceSize) {
     return static_cast<std::size_t>(
         std::max<std::uint64_t>(1, (sliceSize + kChunkSize - 1) / kChunkSize));
-}
-
-void addWords(std::uint8_t* target, const std::uint8_t* bytes, std::size_t count) {
-    std::size_t at = 0;
-    for (; at + 8 <= count; at += 8) {
-        std::uint64_t sum = 0;
-        std::uint64_t word = 0;
-        std::memcpy(&sum, target + at, 8);
-        std::memcpy(&word, bytes + at, 8);
-        sum ^= word;
-        std::memcpy(target + at, &sum, 8);
-    }
-    for (; at < count; ++at)
-        target[at] ^= bytes[at];
 }
 
 }  // namespace
@@ -77,7 +63,7 @@ void SliceSums::addPlain(std::uint64_t offset, std::span<const std::uint8_t> byt
         {
             const std::lock_guard lock(stripeLocks_[stripe]);
             for (std::unique_ptr<std::uint8_t[]>& target : targets_)
-                addWords(target.get() + offset, bytes.data(), take);
+                addInto(target.get() + offset, bytes.data(), take);
         }
         offset += take;
         bytes = bytes.subspan(take);
