@@ -1,10 +1,11 @@
 #include "engine/split_segments.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "engine/prompts.h"
 #include "engine/scrambler.h"
@@ -174,9 +175,17 @@ struct GroupPlace {
 void finishSegment(const GroupPlace& place, GroupMove& one) {
     if (one.fed) place.feed.end(one.number - 1, true);
     place.platform.noteFinishedFile(one.move.segmentPath);
-    place.progress.bytesMoved.fetch_add(one.move.count);
     one.move.segment.reset();
     if (place.closed && !one.kept) place.closed(one.number);
+}
+
+// The next chunk of a fed segment through the buffer: read, scrambled where it must be,
+// written.
+bool moveChunk(const GroupPlace& place, const GroupMove& one, std::span<std::uint8_t> bytes) {
+    const SegmentMove& move = one.move;
+    if (move.source->readAt(move.sourceAt + one.moved, bytes) != bytes.size()) return false;
+    scrambleInMemory(bytes, one.moved, move.scrambledEnd, place.key);
+    return move.segment->writeAt(move.dataAt + one.moved, bytes) == bytes.size();
 }
 
 // Moves a group of segments, the fed ones side by side through the buffer, a chunk of
@@ -199,6 +208,8 @@ bool moveGroup(const GroupPlace& place, std::vector<GroupMove>& group,
                                                        place.sourceLength));
             return false;
         }
+        one.moved = one.move.count;
+        place.progress.bytesMoved.fetch_add(one.move.count);
         finishSegment(place, one);
     }
     const std::size_t chunk =
@@ -209,19 +220,18 @@ bool moveGroup(const GroupPlace& place, std::vector<GroupMove>& group,
         std::size_t lane = 0;
         for (GroupMove& one : group) {
             if (!one.fed || one.moved == one.move.count) continue;
-            const SegmentMove& move = one.move;
-            const std::span<std::uint8_t> bytes = buffer.subspan(
-                lane++ * chunk,
-                static_cast<std::size_t>(std::min<std::uint64_t>(chunk, move.count - one.moved)));
-            if (move.source->readAt(move.sourceAt + one.moved, bytes) != bytes.size() ||
-                (scrambleInMemory(bytes, one.moved, move.scrambledEnd, place.key),
-                 move.segment->writeAt(move.dataAt + one.moved, bytes) != bytes.size())) {
-                place.failure.note(one.number, moveFailure(place.platform, place.sourcePath, move,
-                                                           place.sourceLength));
+            const std::span<std::uint8_t> bytes =
+                buffer.subspan(lane++ * chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                   chunk, one.move.count - one.moved)));
+            if (!moveChunk(place, one, bytes)) {
+                place.failure.note(one.number, moveFailure(place.platform, place.sourcePath,
+                                                           one.move, place.sourceLength));
                 return false;
             }
             chunks.push_back({one.number - 1, bytes});
             one.moved += bytes.size();
+            // The segments of a group end together: the bar moves with every chunk.
+            place.progress.bytesMoved.fetch_add(bytes.size());
         }
         if (chunks.empty()) return true;
         place.feed.hashTogether(chunks);
