@@ -243,16 +243,28 @@ bool moveGroup(const GroupPlace& place, std::vector<GroupMove>& group,
     }
 }
 
-// How many segments a group of the feed takes: no more than the lanes, and as many in
-// each group that the groups come out even over the threads, so that none of them moves
-// a last group alone.
-std::uint32_t groupSizeFor(std::uint32_t segments, unsigned threads) {
+// How the segments of a split fall into the groups of the feed: as many groups as the
+// threads take in whole rounds of no more than eight segments each, the segments spread
+// over them as evenly as they go, so that no thread is left with a last group alone
+// while the others wait.
+struct GroupPlan {
+    std::uint32_t segments = 0;
+    std::uint32_t groups = 1;
+
+    [[nodiscard]] std::uint32_t largest() const { return (segments + groups - 1) / groups; }
+    [[nodiscard]] std::uint32_t sizeOf(std::uint32_t group) const {
+        return std::max(segments / groups + (group < segments % groups ? 1u : 0u), 1u);
+    }
+};
+
+GroupPlan groupPlanFor(std::uint32_t segments, unsigned threads) {
+    const std::uint64_t perRound = std::max(threads, 1u);
     const std::uint64_t lanes = recovery::kMd5Lanes;
-    const std::uint64_t perRound = std::uint64_t{std::max(threads, 1u)};
     const std::uint64_t rounds =
         std::max<std::uint64_t>(1, (segments + perRound * lanes - 1) / (perRound * lanes));
-    const std::uint64_t size = (segments + perRound * rounds - 1) / (perRound * rounds);
-    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(size, 1, lanes));
+    const std::uint64_t groups =
+        std::clamp<std::uint64_t>(perRound * rounds, 1, std::max(segments, 1u));
+    return {segments, static_cast<std::uint32_t>(groups)};
 }
 
 enum class Creation { Created, Stopped, Failed };
@@ -317,12 +329,13 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
     // With the feed the pool's threads take the segments in groups (see moveGroup).
     static const auto header = continuationHeader();
     std::optional<GroupPlace> place;
-    const std::uint32_t groupSize = groupSizeFor(job.segmentCount, pool.threadCount());
+    const GroupPlan plan = groupPlanFor(job.segmentCount, pool.threadCount());
+    std::uint32_t groupsHandedOver = 0;
     if (feed != nullptr && pool.threadCount() > 0) {
         place.emplace(GroupPlace{
             platform, job.progress, key, failure, run.wholeFilePath, job.fileSize, closed, *feed,
             batchFile ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(header)});
-        pool.setTaskSegments(groupSize);
+        pool.setTaskSegments(plan.largest());
     }
     std::vector<GroupMove> group;
     const auto handOverGroup = [&] {
@@ -332,6 +345,7 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
             return moveGroup(place, group, buffer);
         });
         group.clear();
+        ++groupsHandedOver;
     };
     while (sourceAt < job.fileSize) {
         const std::uint32_t number = job.currentSegment + 1;
@@ -382,7 +396,9 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
             const bool fed = !kept && move.dataAt == place->head.size() &&
                              feed->begin(number - 1, move.dataAt + move.count);
             group.push_back({number, std::move(move), fed, kept, 0});
-            if (group.size() == groupSize || sourceAt >= job.fileSize) handOverGroup();
+            if (group.size() == plan.sizeOf(groupsHandedOver) || sourceAt >= job.fileSize) {
+                handOverGroup();
+            }
             continue;
         }
         JobProgress& progress = job.progress;
