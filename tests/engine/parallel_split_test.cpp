@@ -78,28 +78,40 @@ TEST_F(ParallelSplitTest, OverwriteQuestionsComeInSegmentOrderBeforeTheirSegment
 
 // A Cancel at a later segment's question ends the job there: the segments before it,
 // some of them still moving when it was asked, are complete, and none after it is made.
+// With a recovery volume the threads take the segments in groups, the last of them not
+// yet full when the question comes; no recovery file is written for a set cut short.
 TEST_F(ParallelSplitTest, CancelWhileEarlierSegmentsMoveLeavesThemComplete) {
-    std::filesystem::create_directory(outputFolder());
-    writeBytes(segmentOf("data", 6), {1});
-    notices.queueAnswer(NoticeAnswer::Cancel);
-    options.splitThreads = 4;
-    const std::string source = makeSource("data.bin", 10 * 64 * kKB);
-    armSplit(source, 64);
-    run();
-    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-    const auto data = fileBytes(source);
-    for (std::uint32_t number = 2; number <= 5; ++number) {
-        EXPECT_EQ(slice(fileBytes(segmentOf("data", number)), 8),
-                  slice(data, (number - 1) * 64 * kKB, 64 * kKB))
-            << number;
+    for (const std::uint32_t volumes : {0u, 1u}) {
+        SCOPED_TRACE(std::to_string(volumes) + " volumes");
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::create_directory(outputFolder());
+        const std::size_t unfinishedBefore = platform.unfinishedFiles().size();
+        const std::size_t finishedBefore = platform.finishedFiles().size();
+        writeBytes(segmentOf("data", 6), {1});
+        notices.clear();
+        notices.queueAnswer(NoticeAnswer::Cancel);
+        settings.recoveryVolumes = volumes;
+        options.splitThreads = 4;
+        const std::string source = makeSource("data.bin", 10 * 64 * kKB);
+        armSplit(source, 64);
+        job.progress.bytesMoved = 0;
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+        const auto data = fileBytes(source);
+        for (std::uint32_t number = 2; number <= 5; ++number) {
+            EXPECT_EQ(slice(fileBytes(segmentOf("data", number)), 8),
+                      slice(data, (number - 1) * 64 * kKB, 64 * kKB))
+                << number;
+        }
+        EXPECT_EQ(fileBytes(segmentOf("data", 6)), (std::vector<std::uint8_t>{1}));
+        EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 7)));
+        EXPECT_FALSE(std::filesystem::exists(pathIn(outputFolder(), "data.par2")));
+        EXPECT_EQ(job.progress.bytesMoved.load(), 5u * 64 * kKB);
+        EXPECT_EQ(platform.openFiles(), 0);
+        // The file the answer kept was never the job's to remove.
+        EXPECT_EQ(sorted(platform.unfinishedFiles(), unfinishedBefore), segmentsUpTo(5));
+        EXPECT_EQ(sorted(platform.finishedFiles(), finishedBefore), segmentsUpTo(5));
     }
-    EXPECT_EQ(fileBytes(segmentOf("data", 6)), (std::vector<std::uint8_t>{1}));
-    EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 7)));
-    EXPECT_EQ(job.progress.bytesMoved.load(), 5u * 64 * kKB);
-    EXPECT_EQ(platform.openFiles(), 0);
-    // The file the answer kept was never the job's to remove.
-    EXPECT_EQ(sorted(platform.unfinishedFiles()), segmentsUpTo(5));
-    EXPECT_EQ(sorted(platform.finishedFiles()), segmentsUpTo(5));
 }
 
 }  // namespace
