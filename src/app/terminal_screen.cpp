@@ -50,7 +50,10 @@ void TerminalScreen::clearProgressLine() {
 
 void TerminalScreen::clearLocked() {
     if (progressWidth_ == 0) return;
-    terminal_.writeError("\r" + std::string(progressWidth_, ' ') + "\r");
+    // Appended rather than added: GCC 12 takes "\r" + blanks for an overlapping copy.
+    std::string blank(1, '\r');
+    blank.append(progressWidth_, ' ').append(1, '\r');
+    terminal_.writeError(blank);
     progressWidth_ = 0;
 }
 

@@ -23,8 +23,10 @@ std::string partialFileName(std::string_view name, unsigned attempt) {
            (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
         --kept;
     }
-    std::string partial = "." + std::string(name.substr(0, kept));
-    if (attempt > 1) partial += "." + std::to_string(attempt);
+    // Appended rather than added: GCC 12 takes "." + text for an overlapping copy.
+    std::string partial(1, '.');
+    partial.append(name.substr(0, kept));
+    if (attempt > 1) partial.append(1, '.').append(std::to_string(attempt));
     partial += ".partial";
     return partial;
 }

@@ -30,7 +30,10 @@ std::string decimalText(std::int32_t value) {
     if (value >= 0) return unsignedDecimalText(static_cast<std::uint32_t>(value));
     // The magnitude of the most negative value does not fit a signed 32-bit number.
     const std::uint32_t magnitude = 0u - static_cast<std::uint32_t>(value);
-    return "-" + unsignedDecimalText(magnitude);
+    // Appended rather than added: GCC 12 takes "-" + digits for an overlapping copy.
+    std::string text(1, '-');
+    text += unsignedDecimalText(magnitude);
+    return text;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "engine/segment_format.h"
@@ -111,8 +114,10 @@ TEST(BatchRun, AJoinTakesItsCountFromTheHeaderEvenForHugeSegments) {
     const auto encoded = encodeSegmentHeader(header);
     testing::writeBytes(f.file("sets/hugeX0001.zrn"), {encoded.begin(), encoded.end()});
     std::filesystem::resize_file(f.file("sets/hugeX0001.zrn"), 652 + kSegmentBytes);
-    std::vector<std::uint8_t> second = {'Z', 'A', 'R', 'N', '1', '5', '0', '0'};
-    second.resize(18, 7);
+    // The continuation magic and ten bytes of data, made at their full size at once.
+    std::vector<std::uint8_t> second(18, 7);
+    const std::string magic = "ZARN1500";
+    std::copy(magic.begin(), magic.end(), second.begin());
     testing::writeBytes(f.file("sets/hugeX0002.zrn"), second);
     f.program.settings.useChecksum = 0;
 

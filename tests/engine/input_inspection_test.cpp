@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -70,11 +72,17 @@ SegmentHeader sampleHeader() {
     return header;
 }
 
-std::vector<std::uint8_t> headerBytes(const SegmentHeader& header, std::size_t dataBytes) {
-    const auto encoded = encodeSegmentHeader(header);
-    std::vector<std::uint8_t> bytes(encoded.begin(), encoded.end());
-    bytes.resize(bytes.size() + dataBytes, 0x5A);
+// A segment 1: the header, then dataBytes of data. Made at its full size at once: GCC 12
+// warns of a copy out of bounds in a resize after the header's bytes.
+std::vector<std::uint8_t> withData(const std::array<std::uint8_t, kSegmentHeaderSize>& header,
+                                   std::size_t dataBytes) {
+    std::vector<std::uint8_t> bytes(header.size() + dataBytes, 0x5A);
+    std::copy(header.begin(), header.end(), bytes.begin());
     return bytes;
+}
+
+std::vector<std::uint8_t> headerBytes(const SegmentHeader& header, std::size_t dataBytes) {
+    return withData(encodeSegmentHeader(header), dataBytes);
 }
 
 // A path in the test folder with the system's separators, as the program builds them.
@@ -199,9 +207,7 @@ std::vector<std::uint8_t> headerBytesWithRecord(const IntegrityRecord& record,
                                                 std::size_t dataBytes) {
     auto encoded = encodeSegmentHeader(sampleHeader());
     EXPECT_TRUE(encodeIntegrityRecord(record, encoded));
-    std::vector<std::uint8_t> bytes(encoded.begin(), encoded.end());
-    bytes.resize(bytes.size() + dataBytes, 0x5A);
-    return bytes;
+    return withData(encoded, dataBytes);
 }
 
 IntegrityRecord scrambledRecord() {

@@ -93,7 +93,8 @@ TEST_P(BatchFileRoundTrip, RawSegmentsPutTogetherAreTheSource) {
     std::string names;
     for (std::uint32_t n = 1; n <= job.segmentCount; ++n) {
         parts.push_back(fileBytes(segmentOf("data", n)));
-        names += (n > 1 ? "+" : "") + segmentFileName("data", n);
+        if (n > 1) names += '+';
+        names += segmentFileName("data", n);
     }
     EXPECT_EQ(testing::concatenated(parts), fileBytes(source));
     const auto script = fileBytes(pathIn(outputFolder(), "UnZarn.bat"));

@@ -566,7 +566,9 @@ TEST_F(SplitDeathTest, ScriptThatCannotBeWrittenEndsWithTheTransferCode) {
     platform.clearFaults();
     platform.shortWriteNext(5, {.pathContains = "UnZarn.bat"});
     expectEnd(ExitReason::TransferError, "TransferError");
-    if (kDeathTestChildSharesTheFolder) EXPECT_TRUE(std::filesystem::is_empty(outputFolder()));
+    if (kDeathTestChildSharesTheFolder) {
+        EXPECT_TRUE(std::filesystem::is_empty(outputFolder()));
+    }
 }
 
 // What the failed job was writing goes; what it had finished stays.

@@ -157,7 +157,9 @@ TEST(WholeFileHash, TheAvx2AndTheBaselineCodeAgree) {
             const auto piece = std::span(data).subspan(at, std::min<std::size_t>(777, size - at));
             wide.update(piece);
             baseline.update(piece);
-            if (at % (777 * 100) == 0) ASSERT_EQ(wide.digest(), baseline.digest()) << at;
+            if (at % (777 * 100) == 0) {
+                ASSERT_EQ(wide.digest(), baseline.digest()) << at;
+            }
         }
         EXPECT_EQ(wide.digest(), baseline.digest()) << size;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -113,8 +114,10 @@ protected:
         header.sourceName = sourceName;
         header.fileSize = 10;
         const auto encoded = encodeSegmentHeader(header);
-        std::vector<std::uint8_t> bytes(encoded.begin(), encoded.end());
-        bytes.resize(bytes.size() + 10, 0x5A);
+        // Made at its full size at once: GCC 12 warns of a copy out of bounds in a resize
+        // after the header's bytes.
+        std::vector<std::uint8_t> bytes(encoded.size() + 10, 0x5A);
+        std::copy(encoded.begin(), encoded.end(), bytes.begin());
         const std::string path = (temp.path() / "nulX0001.zrn").make_preferred().string();
         testing::writeBytes(path, bytes);
         return path;

@@ -131,8 +131,8 @@ TEST_F(MainWindowTest, SegmentAsFirstArgumentBecomesAJoin) {
 // A batch input that did not load opens the window; its option is no path to try again,
 // so its notice is not shown a second time.
 TEST_F(MainWindowTest, AnOptionAsFirstArgumentIsNoPathToLoad) {
-    for (const std::string option : {"/i=" + temp.file("none0001.zrn"),
-                                     "/I=" + temp.file("none0001.zrn"), std::string("/q")}) {
+    for (const std::string& option : {"/i=" + temp.file("none0001.zrn"),
+                                      "/I=" + temp.file("none0001.zrn"), std::string("/q")}) {
         SCOPED_TRACE(option);
         arguments = {"Zarn.exe", option};
         open();

@@ -20,6 +20,14 @@ std::string parentOf(const std::string& path) {
     return trimmed.substr(0, slash);
 }
 
+// The next folder to try for a path that does not exist: its parent, or the current folder
+// for a bare name. Made, not assigned: GCC 12 takes an assignment of "." for an overlapping
+// copy.
+std::string nearerFolder(const std::string& path) {
+    std::string parent = parentOf(path);
+    return parent.empty() ? std::string(".") : parent;
+}
+
 }  // namespace
 
 std::string SystemPlatform::programFilePath() {
@@ -41,8 +49,7 @@ bool SystemPlatform::isOnRemovableMedia(const std::string& path) {
     std::string probe = path.empty() ? std::string(".") : path;
     struct stat status {};
     while (::stat(probe.c_str(), &status) != 0) {
-        std::string parent = parentOf(probe);
-        if (parent.empty()) parent = ".";
+        std::string parent = nearerFolder(probe);
         if (parent == probe) return false;
         probe = std::move(parent);
     }

@@ -114,6 +114,24 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+
+// The lock is the flock, held whether or not this note lands, so a note that cannot be
+// written is no reason to refuse the start. It is written whole, going on after a short
+// write or an interruption, and left as far as it got on any other failure.
+void writeLockNote(int descriptor, const std::string& note) {
+    std::size_t done = 0;
+    while (done < note.size()) {
+        const ssize_t put =
+            ::pwrite(descriptor, note.data() + done, note.size() - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace
+
 // A lock that cannot be set up at all (no runtime or config folder, a read-only home)
 // lets the program run: refusing to start would be worse than a second copy.
 std::string SystemPlatform::instanceLockName() {
@@ -141,10 +159,8 @@ bool SystemPlatform::claimSingleInstance() {
         return !heldByAnother;
     }
     // The holder's process id, for whoever wonders which copy holds the lock.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(descriptor, 0) == 0) {
-        (void)::pwrite(descriptor, pid.data(), pid.size(), 0);
-    }
+    if (::ftruncate(descriptor, 0) == 0)
+        writeLockNote(descriptor, std::to_string(::getpid()) + "\n");
     state_->instanceLock = descriptor;
     return true;
 }

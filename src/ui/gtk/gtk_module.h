@@ -46,7 +46,8 @@ inline constexpr const char* kWindowModuleFile = "zarn-gtk.so";
     for (const std::size_t size :
          {sizeof(JobContext), sizeof(JobRecord), sizeof(SettingsRecord), sizeof(EngineOptions),
           sizeof(NoticeState), sizeof(Folders), sizeof(std::string), sizeof(ArgumentReader)}) {
-        build += " " + std::to_string(size);
+        // Appended rather than " " + text: GCC 12 takes that for an overlapping copy.
+        build.append(1, ' ').append(std::to_string(size));
     }
     return build;
 }

@@ -119,9 +119,14 @@ std::string operatingSystemName() {
                                 reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
     std::string name = "Microsoft Windows";
     if (getVersion != nullptr && getVersion(&version) == 0) {
-        name += " " + std::to_string(version.dwMajorVersion) + "." +
-                std::to_string(version.dwMinorVersion) + " (build " +
-                std::to_string(version.dwBuildNumber) + ")";
+        // Appended rather than added: GCC 12 takes " " + text for an overlapping copy.
+        name.append(1, ' ')
+            .append(std::to_string(version.dwMajorVersion))
+            .append(1, '.')
+            .append(std::to_string(version.dwMinorVersion))
+            .append(" (build ")
+            .append(std::to_string(version.dwBuildNumber))
+            .append(1, ')');
     }
     using WineVersionFunction = const char*(CDECL*)();
     auto wineVersion =

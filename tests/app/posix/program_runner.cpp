@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -162,9 +163,21 @@ bool TerminalRun::waitFor(const std::string& text, std::chrono::milliseconds lim
     return true;
 }
 
+// All of the line reaches the terminal, or the test fails here: a line typed only in part
+// would leave the program waiting and the test failing later for no visible reason.
 void TerminalRun::type(const std::string& line) {
     const std::string typed = line + "\n";
-    (void)::write(master_, typed.data(), typed.size());
+    std::size_t done = 0;
+    while (done < typed.size()) {
+        const ssize_t put = ::write(master_, typed.data() + done, typed.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            ADD_FAILURE() << "could not type \"" << line
+                          << "\" into the program's terminal: " << std::strerror(errno);
+            return;
+        }
+        done += static_cast<std::size_t>(put);
+    }
 }
 
 void TerminalRun::sendSignal(int signalNumber) {

@@ -173,6 +173,9 @@ TEST(PosixRemovableMedia, PathNotYetMadeIsJudgedByTheFolderAboveIt) {
     EXPECT_EQ(platform->isOnRemovableMedia(temp.file("not/made/yet")),
               platform->isOnRemovableMedia(temp.path().string()));
     EXPECT_FALSE(platform->isOnRemovableMedia("/proc/self"));
+    // A relative path with no folder of it made is judged by the current folder.
+    EXPECT_EQ(platform->isOnRemovableMedia("zarn-not-made-yet/out"),
+              platform->isOnRemovableMedia("."));
 }
 
 TEST(PosixPlatform, SeparatesPathsWithASlash) {

@@ -1,9 +1,13 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/scoped_environment.h"
@@ -110,6 +114,16 @@ TEST_F(SingleInstance, SecondProcessIsRefusedWhileTheFirstHoldsTheLock) {
     EXPECT_TRUE(first->claimSingleInstance()) << "the holder may ask again";
     first.reset();
     EXPECT_EXIT(claimInAnotherProcess(), ::testing::ExitedWithCode(0), "");
+}
+
+// The lock file names its holder, in place of what a longer-lived earlier holder left.
+TEST_F(SingleInstance, TheLockFileHoldsTheHoldersProcessId) {
+    writeBytes(temp.file("runtime/zarn.lock"), std::vector<std::uint8_t>(40, '9'));
+    auto first = makeSystemPlatform();
+    ASSERT_TRUE(first->claimSingleInstance());
+    const std::string expected = std::to_string(::getpid()) + "\n";
+    EXPECT_EQ(readBytes(temp.file("runtime/zarn.lock")),
+              std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
 
 TEST_F(SingleInstance, WithoutARuntimeFolderTheLockLivesUnderTheConfigHome) {
