@@ -15,6 +15,10 @@ struct EngineOptions {
     // How many threads move a split's segments besides the job's own; nothing lets the
     // machine decide. Tests set it to run each way.
     std::optional<unsigned> splitThreads;
+    // How many threads move a join's pieces where the platform lets several write the
+    // rebuilt file at once (Platform::shareTarget); 0 moves one piece after the other,
+    // nothing lets the machine decide. Tests set it to run each way.
+    std::optional<unsigned> joinThreads;
 };
 
 }  // namespace zarn

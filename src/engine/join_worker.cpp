@@ -5,6 +5,7 @@
 
 #include "engine/checksum.h"
 #include "engine/integrity_check.h"
+#include "engine/join_segments.h"
 #include "engine/partial_file.h"
 #include "engine/prompts.h"
 #include "engine/segment_copier.h"
@@ -30,16 +31,6 @@ bool replacesSegment(JobContext& context, const std::string& rebuiltPath) {
         if (path == rebuiltPath || namesFile(context.platform, path, rebuilt)) return true;
     }
     return false;
-}
-
-// Opens a segment for reading, asking to retry while it cannot be. Null when abandoned.
-std::unique_ptr<File> openSegment(JobContext& context, const std::string& path) {
-    while (true) {
-        std::unique_ptr<File> segment = context.platform.openForReading(path, Sharing::Exclusive);
-        if (segment) return segment;
-        askMediaReady(context, kFileReadErrorText);
-        if (isAbandoned(context.job)) return nullptr;
-    }
 }
 
 }  // namespace
@@ -100,16 +91,16 @@ void runJoin(JobContext& context, JobDisplay* display) {
     const bool checking = context.settings.useChecksum != 0;
     const bool checksWholeFile = checking && job.integrityRecord.has_value();
     std::string partialPath;
+    // Readable as well: the trailing hash reads it back, and the pieces that several
+    // threads move at once go into views of it, which the system maps readable.
     std::optional<PartialFile> partial =
-        createPartialFile(platform, job.outputFolder, job.sourceName,
-                          checksWholeFile ? CreateAccess::ReadWrite : CreateAccess::Write,
+        createPartialFile(platform, job.outputFolder, job.sourceName, CreateAccess::ReadWrite,
                           job.fileAttributes, partialPath);
     if (!partial) reportWriteError(context, failureLine(platform, partialPath));
     platform.noteUnfinishedFile(partial->path);
     File& rebuilt = *partial->file;
     std::unique_ptr<TrailingFileHash> trailingHash;
     if (checksWholeFile) trailingHash = std::make_unique<TrailingFileHash>(platform, rebuilt);
-    std::uint64_t rebuiltLength = 0;
 
     job.percentPerSegment = percentPerSegment(job.segmentCount);
     job.progress.segmentCount.store(job.segmentCount);
@@ -121,30 +112,7 @@ void runJoin(JobContext& context, JobDisplay* display) {
                     .sourceIdentity = std::nullopt,
                     .unscrambleSizeKB = job.encrypt ? job.segmentSizeKB : 0,
                     .wholeFilePath = partial->path};
-    while (job.currentSegment < job.segmentCount && !isAbandoned(job)) {
-        ++job.currentSegment;
-        const std::string path = segmentPath(job.segmentBasePath, job.currentSegment);
-        showStatus(display, "UnZarning " + segmentFileName(job.segmentPrefix, job.currentSegment));
-        std::unique_ptr<File> segment = openSegment(context, path);
-        if (!segment) break;
-        clearSystemError();
-        const std::uint64_t length = segment->length();
-        // A segment shorter than its header holds no data to speak of: nothing of it can
-        // get through.
-        if (length < job.dataOffset) {
-            reportWriteError(context, failureLine(platform, path, kEndsEarlyText));
-        }
-        run.segmentFilePath = path;
-        copySegment(run,
-                    {.segmentAt = job.dataOffset,
-                     .wholeAt = rebuiltLength,
-                     .byteCount = length - job.dataOffset},
-                    rebuilt, segment);
-        segment.reset();
-        rebuiltLength += length - job.dataOffset;
-        if (trailingHash && !isAbandoned(job)) trailingHash->written(rebuiltLength);
-        job.dataOffset = kLaterSegmentDataOffset;
-    }
+    const std::uint64_t rebuiltLength = joinSegments(run, rebuilt, trailingHash.get());
     if (isAbandoned(job)) {
         // What was written is not the file: the one it was to replace stays as it was.
         trailingHash.reset();

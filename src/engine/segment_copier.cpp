@@ -14,38 +14,55 @@ namespace zarn {
 
 namespace {
 
-// Moves count bytes that begin at dataPosition of the segment's data, from offset
-// fromAt of one file to offset toAt of the other. The bytes before scrambledEnd pass
-// through memory and are unscrambled there; the rest move as the platform moves data
-// best. Neither file's position is used, so no call goes to setting it.
+// Moves count bytes of a segment's data on the job thread, through the job's buffer, the
+// rest as the platform moves data best. Neither file's position is used, so no call goes
+// to setting it.
 std::uint64_t moveBytes(TransferRun& run, File& from, std::uint64_t fromAt, File& to,
                         std::uint64_t toAt, std::uint64_t count, std::uint64_t dataPosition,
                         std::uint64_t scrambledEnd) {
     JobContext& context = run.context;
     const std::span<std::uint8_t> buffer = transferBuffer(context.job);
+    const KeyStream key =
+        dataPosition < scrambledEnd ? keyStreamOf(context.job.keyText) : KeyStream{};
+    return moveSegmentData(
+        {from, fromAt}, {to, toAt}, count, {dataPosition, scrambledEnd, key}, buffer,
+        [&](std::uint64_t restFrom, std::uint64_t restTo, std::uint64_t rest) {
+            return context.platform.moveDataAt(from, restFrom, to, restTo, rest, buffer);
+        });
+}
+
+}  // namespace
+
+std::uint64_t moveSegmentData(const FileAt& from, const FileAt& to, std::uint64_t count,
+                              const Unscrambling& unscrambling, std::span<std::uint8_t> buffer,
+                              const MoveRest& moveRest) {
     std::uint64_t moved = 0;
+    const std::uint64_t dataPosition = unscrambling.dataPosition;
+    const std::uint64_t scrambledEnd = unscrambling.scrambledEnd;
     if (dataPosition < scrambledEnd) {
-        const KeyStream key = keyStreamOf(context.job.keyText);
         const std::uint64_t inMemory = std::min(count, scrambledEnd - dataPosition);
         while (moved < inMemory) {
             const auto piece =
                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), inMemory - moved));
             if (piece == 0) return moved;
             const std::span<std::uint8_t> bytes = buffer.first(piece);
-            if (from.readAt(fromAt + moved, bytes) != piece) return moved;
-            scrambleInMemory(bytes, dataPosition + moved, scrambledEnd, key);
-            if (to.writeAt(toAt + moved, bytes) != piece) return moved;
+            if (from.file.readAt(from.at + moved, bytes) != piece) return moved;
+            scrambleInMemory(bytes, dataPosition + moved, scrambledEnd, unscrambling.key);
+            if (to.file.writeAt(to.at + moved, bytes) != piece) return moved;
             moved += piece;
         }
     }
-    if (moved < count) {
-        moved += context.platform.moveDataAt(from, fromAt + moved, to, toAt + moved, count - moved,
-                                             buffer);
-    }
+    if (moved < count) moved += moveRest(from.at + moved, to.at + moved, count - moved);
     return moved;
 }
 
-}  // namespace
+std::uint32_t joinPhase(const JobRecord& job, std::uint32_t segmentCount, std::uint32_t number) {
+    const std::uint32_t base =
+        segmentCount == 0
+            ? 0
+            : static_cast<std::uint32_t>(std::uint64_t{number - 1} * 100 / segmentCount);
+    return 100 + std::min<std::uint32_t>(base + job.percentPerSegment, 99);
+}
 
 std::string transferFailure(Platform& platform, const MoveSide& from, const MoveSide& to,
                             std::uint64_t neededFromLength) {
@@ -72,10 +89,6 @@ void copySegment(TransferRun& run, const SegmentSpan& span, File& wholeFile,
     job.progress.segment.store(job.currentSegment);
 
     job.chunkSize = job.workBufferSize;
-    const std::uint32_t basePercent =
-        run.segmentCount == 0 ? 0
-                              : static_cast<std::uint32_t>(std::uint64_t{job.currentSegment - 1} *
-                                                           100 / run.segmentCount);
     if (!segmentFile) {
         reportWriteError(context, failureLine(context.platform, run.segmentFilePath));
     }
@@ -84,8 +97,7 @@ void copySegment(TransferRun& run, const SegmentSpan& span, File& wholeFile,
 
     File& from = *segmentFile;
     File& to = wholeFile;
-    std::uint32_t percent = basePercent + job.percentPerSegment;
-    if (percent == 100) percent = 99;
+    const std::uint32_t phase = joinPhase(job, run.segmentCount, job.currentSegment);
 
     // A WorkBuffer of no usable size would move chunks of nothing forever; the segment
     // then moves as one chunk. Chunks smaller than the transfer buffer move several at a
@@ -100,7 +112,7 @@ void copySegment(TransferRun& run, const SegmentSpan& span, File& wholeFile,
     std::uint64_t left = byteCount;
     std::uint64_t dataPosition = 0;
     while (left > 0) {
-        job.setPhase(100 + percent);
+        job.setPhase(phase);
         if (left < job.chunkSize) job.chunkSize = static_cast<std::uint32_t>(left);
         const std::uint64_t count = std::min(left, step);
         clearSystemError();

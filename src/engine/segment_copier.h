@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/job_context.h"
 #include "engine/job_display.h"
+#include "engine/scrambler.h"
 
 namespace zarn {
 
@@ -44,6 +47,36 @@ struct SegmentSpan {
 // naming the file that failed.
 void copySegment(TransferRun& run, const SegmentSpan& span, File& wholeFile,
                  std::unique_ptr<File>& segmentFile);
+
+// A file and an offset in it.
+struct FileAt {
+    File& file;
+    std::uint64_t at = 0;
+};
+
+// Which of a segment's data bytes a move starts at and which of them are scrambled.
+struct Unscrambling {
+    std::uint64_t dataPosition = 0;
+    // 0 when nothing is.
+    std::uint64_t scrambledEnd = 0;
+    KeyStream key = {};
+};
+
+// Moves the bytes past those that went through memory; returns the bytes it moved.
+using MoveRest =
+    std::function<std::uint64_t(std::uint64_t fromAt, std::uint64_t toAt, std::uint64_t count)>;
+
+// Moves count bytes of a segment's data into the rebuilt file: the scrambled ones through
+// buffer, unscrambled there, the rest by moveRest. Returns the bytes moved; fewer than
+// count means the move failed there.
+[[nodiscard]] std::uint64_t moveSegmentData(const FileAt& from, const FileAt& to,
+                                            std::uint64_t count, const Unscrambling& unscrambling,
+                                            std::span<std::uint8_t> buffer,
+                                            const MoveRest& moveRest);
+
+// The phase a join shows while segment `number` of segmentCount moves.
+[[nodiscard]] std::uint32_t joinPhase(const JobRecord& job, std::uint32_t segmentCount,
+                                      std::uint32_t number);
 
 // One side of a move of bytes, for a report of what failed.
 struct MoveSide {

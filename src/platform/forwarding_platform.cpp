@@ -89,6 +89,10 @@ std::uint64_t ForwardingPlatform::moveDataAt(File& from, std::uint64_t fromAt, F
     return inner_.moveDataAt(from, fromAt, to, toAt, count, scratch);
 }
 
+std::unique_ptr<SharedTarget> ForwardingPlatform::shareTarget(File& target) {
+    return inner_.shareTarget(target);
+}
+
 std::optional<std::uint64_t> ForwardingPlatform::totalPhysicalMemory() {
     return inner_.totalPhysicalMemory();
 }

@@ -86,6 +86,7 @@ public:
     [[nodiscard]] std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
                                            std::uint64_t toAt, std::uint64_t count,
                                            std::span<std::uint8_t> scratch) override;
+    [[nodiscard]] std::unique_ptr<SharedTarget> shareTarget(File& target) override;
     [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
     [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
     [[noreturn]] void endProcess(ExitReason reason) override;

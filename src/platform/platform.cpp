@@ -110,4 +110,8 @@ std::uint64_t Platform::moveDataAt(File& from, std::uint64_t fromAt, File& to, s
     return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
 }
 
+std::unique_ptr<SharedTarget> Platform::shareTarget(File& /*target*/) {
+    return nullptr;
+}
+
 }  // namespace zarn

@@ -168,6 +168,19 @@ struct ZeroedMemoryDeleter {
 };
 using ZeroedMemory = std::unique_ptr<std::uint8_t[], ZeroedMemoryDeleter>;
 
+// One file that several threads move bytes into at once, each piece at offsets of its
+// own (the pieces of a join). Made by Platform::shareTarget; the file must outlive it.
+class SharedTarget {
+public:
+    virtual ~SharedTarget() = default;
+    // Moves count bytes from offset fromAt of from to offset toAt of the shared file, as
+    // Platform::moveDataAt does, with the calling thread's own scratch. Returns the bytes
+    // moved; fewer than count means the move failed there.
+    [[nodiscard]] virtual std::uint64_t moveInto(File& from, std::uint64_t fromAt,
+                                                 std::uint64_t toAt, std::uint64_t count,
+                                                 std::span<std::uint8_t> scratch) = 0;
+};
+
 // Everything the program asks of the operating system. One implementation per
 // system is compiled in; tests wrap it in a version that can make any call fail.
 class Platform {
@@ -229,6 +242,10 @@ public:
     [[nodiscard]] virtual std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
                                                    std::uint64_t toAt, std::uint64_t count,
                                                    std::span<std::uint8_t> scratch);
+    // A way for several threads to move bytes into target at once, where the system
+    // writes one file faster that way than a move at a time; nothing where it would not,
+    // and the caller then moves one piece after the other with moveDataAt.
+    [[nodiscard]] virtual std::unique_ptr<SharedTarget> shareTarget(File& target);
 
     // ---- memory
     // Total physical memory in bytes, or nothing when the system does not say.

@@ -13,10 +13,12 @@ namespace zarn {
 
 // The ways bytes move from one file to another: the kernel's own copy between the two
 // files (copy_file_range on Linux), the kernel moving the source's pages through a pipe
-// into the target (splice), or the caller's buffer with reads and writes. Best lets the
-// platform choose; the others force one way, for tests of each. A system without the
-// kernel's ways always moves through the buffer.
-enum class TransferWay { Best, KernelCopy, ThroughPipe, ThroughBuffer };
+// into the target (splice), the kernel reading the source straight into a shared view of
+// the target (pread into its mapping), or the caller's buffer with reads and writes.
+// Best lets the platform choose; the others force one way, for tests of each, and a
+// forced IntoView also lets every target be shared by several moves at once. A system
+// without the kernel's ways always moves through the buffer.
+enum class TransferWay { Best, KernelCopy, ThroughPipe, IntoView, ThroughBuffer };
 
 // The platform of the system this program is built for. Only one system is compiled
 // into a build, so the class is declared once here and implemented by the files of
@@ -54,6 +56,7 @@ public:
     [[nodiscard]] std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
                                            std::uint64_t toAt, std::uint64_t count,
                                            std::span<std::uint8_t> scratch) override;
+    [[nodiscard]] std::unique_ptr<SharedTarget> shareTarget(File& target) override;
 
     // ---- memory
     [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;

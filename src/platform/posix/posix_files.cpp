@@ -187,4 +187,8 @@ std::uint64_t SystemPlatform::moveDataAt(File& from, std::uint64_t fromAt, File&
     return posix::moveBetweenAt(from, fromAt, to, toAt, count, scratch, state_->allowedWay);
 }
 
+std::unique_ptr<SharedTarget> SystemPlatform::shareTarget(File& target) {
+    return posix::shareTarget(target, state_->allowedWay);
+}
+
 }  // namespace zarn

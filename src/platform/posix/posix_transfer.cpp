@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -36,14 +39,19 @@ constexpr std::uint64_t kAliasingReach = 256;
 constexpr std::size_t kSpliceRound = std::size_t{256} << 10;
 constexpr int kPipeBytes = 512 << 10;
 
+// The file system a descriptor's file lies on; 0 when it cannot be told.
+std::uint32_t fileSystemOf(int descriptor) {
+    struct statfs status {};
+    if (::fstatfs(descriptor, &status) != 0) return 0;
+    return static_cast<std::uint32_t>(status.f_type);
+}
+
 // File systems where copy_file_range beats splice whatever the offsets: a network file
 // system copies on the server, and tmpfs keeps its pages whole however a round ends
 // (joins of 512 KB segments there took 1.00-1.05x the time of `cat` by copy_file_range,
 // 1.08-1.20x through the pipe).
 bool prefersKernelCopy(int descriptor) {
-    struct statfs status {};
-    if (::fstatfs(descriptor, &status) != 0) return false;
-    switch (static_cast<std::uint32_t>(status.f_type)) {
+    switch (fileSystemOf(descriptor)) {
         case NFS_SUPER_MAGIC:
         case CIFS_SUPER_MAGIC:
         case SMB2_SUPER_MAGIC:
@@ -54,6 +62,20 @@ bool prefersKernelCopy(int descriptor) {
         default:
             return false;
     }
+}
+
+// Whether several threads that move pieces into one file at once should go through views
+// of it (IntoView). Every write into a file holds the file's lock for its whole length,
+// so moves into one file by write, splice or copy_file_range queue behind one another
+// however many threads make them; the kernel's reads into a shared mapping of the target
+// take no lock of its own. On tmpfs, where the page cache is the file, eight threads
+// rebuilt 1 GiB from 512 KB segments in 0.23-0.29 s against 0.49-0.57 s by
+// copy_file_range (four: 0.34-0.40 s, two: 0.53 s, one: 0.94 s, so it only pays several
+// at once); on ext4 the views' faults allocate blocks a page at a time and took 1.2-1.9x
+// the time of one move after the other.
+bool sharesThroughViews(int descriptor, TransferWay allowed) {
+    if (allowed == TransferWay::IntoView) return true;
+    return allowed == TransferWay::Best && fileSystemOf(descriptor) == TMPFS_MAGIC;
 }
 
 // The one place where the way of a transfer is chosen.
@@ -70,11 +92,15 @@ bool prefersKernelCopy(int descriptor) {
 //   of a join goes that way: its data starts 652 or 8 bytes into the segment and the
 //   rebuilt file's offsets are whole KB, which puts the target at least 1016 bytes past
 //   the source.
+// - Into the target's views where several threads move into it at once (viewed: see
+//   sharesThroughViews), or where that way is forced.
 // A file that keeps its handle to itself (a decorator that must see every byte) always
 // goes through the buffer.
 TransferWay transferWayFor(std::optional<std::intptr_t> from, std::optional<std::intptr_t> to,
-                           std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed) {
+                           std::uint64_t fromAt, std::uint64_t toAt, TransferWay allowed,
+                           bool viewed) {
     if (!from || !to || allowed == TransferWay::ThroughBuffer) return TransferWay::ThroughBuffer;
+    if (viewed) return TransferWay::IntoView;
     if (allowed != TransferWay::Best) return allowed;
     const std::uint64_t ahead = (toAt % kPage + kPage - fromAt % kPage) % kPage;
     if (ahead != 0 && ahead < kAliasingReach) return TransferWay::ThroughBuffer;
@@ -223,6 +249,108 @@ KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std
     return result;
 }
 
+// Windows of a file mapped for writing, which the kernel's reads fill straight from the
+// sources: the IntoView way. Each window spans kViewWindow bytes of the file and stays
+// mapped while this lives, which costs address space only; the pages a read has filled
+// are let go of at once (MADV_DONTNEED keeps them in the file and drops them from the
+// mapping), so that at most one piece per moving thread counts as this process's memory.
+// The file is made long enough for each move before its pages are read into, and only
+// ever made longer, so that moves of several threads can come in any order.
+class TargetViews {
+public:
+    explicit TargetViews(int descriptor) : descriptor_(descriptor) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
+            length_ = static_cast<std::uint64_t>(status.st_size);
+        }
+    }
+    ~TargetViews() {
+        for (const auto& [index, window] : windows_) {
+            if (window != nullptr) ::munmap(window, kViewWindow);
+        }
+    }
+    TargetViews(const TargetViews&) = delete;
+    TargetViews& operator=(const TargetViews&) = delete;
+
+    // Reads count bytes of from at fromAt into the target at toAt.
+    KernelCopied readInto(int from, std::uint64_t fromAt, std::uint64_t toAt, std::uint64_t count) {
+        KernelCopied result;
+        if (!reach(toAt + count)) {
+            result.fallBack = true;
+            return result;
+        }
+        while (result.moved < count) {
+            const std::uint64_t at = toAt + result.moved;
+            std::uint8_t* const window = windowAt(at / kViewWindow);
+            if (window == nullptr) {
+                result.fallBack = true;
+                break;
+            }
+            const std::uint64_t inWindow = at % kViewWindow;
+            const auto piece = static_cast<std::size_t>(
+                std::min({count - result.moved, kViewPiece, kViewWindow - inWindow}));
+            const ssize_t got =
+                ::pread(from, window + inWindow, piece, static_cast<off_t>(fromAt + result.moved));
+            if (got > 0) {
+                letGo(window, inWindow, static_cast<std::uint64_t>(got));
+                result.moved += static_cast<std::uint64_t>(got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            // EFAULT: a page of the target could not be had (a full file system, or the
+            // file cut shorter under the view); the buffer's writes then meet the reason.
+            const int code = got == 0 ? 0 : errno;
+            result.stopAt(code == EFAULT ? 0 : code);
+            break;
+        }
+        return result;
+    }
+
+private:
+    // The most of the target that one read fills before its pages are let go of. 512 KiB
+    // to 4 MiB moved at the same speed with eight threads.
+    static constexpr std::uint64_t kViewPiece = std::uint64_t{2} << 20;
+    static constexpr std::uint64_t kViewWindow = std::uint64_t{1} << 30;
+
+    // Makes the file at least `end` bytes long: its pages past the end could not be read
+    // into. False when the system refuses (a size limit); the move then goes through
+    // the buffer, whose writes meet the same refusal and report it.
+    bool reach(std::uint64_t end) {
+        const std::lock_guard lock(mutex_);
+        if (end <= length_) return true;
+        if (!posix::fitsFileOffset(end, 0) ||
+            ::ftruncate(descriptor_, static_cast<off_t>(end)) != 0) {
+            return false;
+        }
+        length_ = end;
+        return true;
+    }
+
+    std::uint8_t* windowAt(std::uint64_t index) {
+        const std::lock_guard lock(mutex_);
+        auto [place, added] = windows_.try_emplace(index, nullptr);
+        if (!added) return place->second;
+        void* mapped = ::mmap(nullptr, kViewWindow, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor_,
+                              static_cast<off_t>(index * kViewWindow));
+        if (mapped != MAP_FAILED) place->second = static_cast<std::uint8_t*>(mapped);
+        return place->second;
+    }
+
+    // A page that another thread is still filling may be let go of with it: its bytes are
+    // in the file, and the other thread's read maps the page again.
+    static void letGo(std::uint8_t* window, std::uint64_t at, std::uint64_t count) {
+        const std::uint64_t first = at / kPage * kPage;
+        const std::uint64_t end = (at + count + kPage - 1) / kPage * kPage;
+        (void)::madvise(window + first, static_cast<std::size_t>(end - first), MADV_DONTNEED);
+    }
+
+    int descriptor_;
+    std::mutex mutex_;
+    std::uint64_t length_ = 0;
+    // By index; null where the system refused the window.
+    std::map<std::uint64_t, std::uint8_t*> windows_;
+};
+
 // targetAt: where the target's bytes begin, also when toAt is null.
 KernelCopied moveInKernel(TransferWay way, int from, off_t* fromAt, int to, off_t* toAt,
                           std::uint64_t targetAt, std::uint64_t count) {
@@ -230,6 +358,59 @@ KernelCopied moveInKernel(TransferWay way, int from, off_t* fromAt, int to, off_
                ? copyInKernel(from, fromAt, to, toAt, count)
                : spliceThroughPipe(from, fromAt, to, toAt, targetAt, count);
 }
+
+}  // namespace
+
+namespace {
+
+// The views of a target that several threads share (ViewedTarget), or null for a move of
+// its own.
+std::uint64_t moveAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                     std::uint64_t count, std::span<std::uint8_t> scratch, TransferWay allowed,
+                     TargetViews* views) {
+    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
+    const std::optional<std::intptr_t> toHandle = to.systemHandle();
+    if (!posix::fitsFileOffset(fromAt, count) || !posix::fitsFileOffset(toAt, count)) {
+        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
+    }
+    const TransferWay way =
+        transferWayFor(fromHandle, toHandle, fromAt, toAt, allowed, views != nullptr);
+    if (way == TransferWay::ThroughBuffer) {
+        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
+    }
+    KernelCopied moved;
+    if (way == TransferWay::IntoView) {
+        std::optional<TargetViews> own;
+        if (views == nullptr) views = &own.emplace(static_cast<int>(*toHandle));
+        moved = views->readInto(static_cast<int>(*fromHandle), fromAt, toAt, count);
+    } else {
+        auto fromOffset = static_cast<off_t>(fromAt);
+        auto toOffset = static_cast<off_t>(toAt);
+        moved = moveInKernel(way, static_cast<int>(*fromHandle), &fromOffset,
+                             static_cast<int>(*toHandle), &toOffset, toAt, count);
+    }
+    if (moved.error != 0) noteCopyError(from, to, moved.error);
+    if (!moved.fallBack) return moved.moved;
+    return moved.moved + copyAtThroughBuffer(from, fromAt + moved.moved, to, toAt + moved.moved,
+                                             count - moved.moved, scratch);
+}
+
+// Moves into one file from several threads through its views.
+class ViewedTarget final : public SharedTarget {
+public:
+    ViewedTarget(File& target, int descriptor, TransferWay allowed)
+        : target_(target), views_(descriptor), allowed_(allowed) {}
+
+    std::uint64_t moveInto(File& from, std::uint64_t fromAt, std::uint64_t toAt,
+                           std::uint64_t count, std::span<std::uint8_t> scratch) override {
+        return moveAt(from, fromAt, target_, toAt, count, scratch, allowed_, &views_);
+    }
+
+private:
+    File& target_;
+    TargetViews views_;
+    TransferWay allowed_;
+};
 
 }  // namespace
 
@@ -245,8 +426,18 @@ std::uint64_t posix::moveBetween(File& from, File& to, std::uint64_t count,
         if (fromAt < 0 || toAt < 0) allowed = TransferWay::ThroughBuffer;
     }
     const TransferWay way = transferWayFor(fromHandle, toHandle, static_cast<std::uint64_t>(fromAt),
-                                           static_cast<std::uint64_t>(toAt), allowed);
+                                           static_cast<std::uint64_t>(toAt), allowed, false);
     if (way == TransferWay::ThroughBuffer) return copyThroughBuffer(from, to, count, scratch);
+    if (way == TransferWay::IntoView) {
+        // Views have no positions: the move goes by offsets, and both positions are then
+        // put where the moved bytes end.
+        const std::uint64_t moved =
+            moveAt(from, static_cast<std::uint64_t>(fromAt), to, static_cast<std::uint64_t>(toAt),
+                   count, scratch, allowed, nullptr);
+        (void)::lseek(static_cast<int>(*fromHandle), fromAt + static_cast<off_t>(moved), SEEK_SET);
+        (void)::lseek(static_cast<int>(*toHandle), toAt + static_cast<off_t>(moved), SEEK_SET);
+        return moved;
+    }
     // The descriptors' positions stand where the moved bytes ended, so a move through
     // the buffer carries on from there.
     const KernelCopied moved =
@@ -260,23 +451,18 @@ std::uint64_t posix::moveBetween(File& from, File& to, std::uint64_t count,
 std::uint64_t posix::moveBetweenAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
                                    std::uint64_t count, std::span<std::uint8_t> scratch,
                                    TransferWay allowed) {
-    const std::optional<std::intptr_t> fromHandle = from.systemHandle();
-    const std::optional<std::intptr_t> toHandle = to.systemHandle();
-    if (!fitsFileOffset(fromAt, count) || !fitsFileOffset(toAt, count)) {
-        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
-    }
-    const TransferWay way = transferWayFor(fromHandle, toHandle, fromAt, toAt, allowed);
-    if (way == TransferWay::ThroughBuffer) {
-        return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
-    }
-    auto fromOffset = static_cast<off_t>(fromAt);
-    auto toOffset = static_cast<off_t>(toAt);
-    const KernelCopied moved = moveInKernel(way, static_cast<int>(*fromHandle), &fromOffset,
-                                            static_cast<int>(*toHandle), &toOffset, toAt, count);
-    if (moved.error != 0) noteCopyError(from, to, moved.error);
-    if (!moved.fallBack) return moved.moved;
-    return moved.moved + copyAtThroughBuffer(from, fromAt + moved.moved, to, toAt + moved.moved,
-                                             count - moved.moved, scratch);
+    return moveAt(from, fromAt, to, toAt, count, scratch, allowed, nullptr);
+}
+
+std::unique_ptr<SharedTarget> posix::shareTarget(File& target, TransferWay allowed) {
+    const std::optional<std::intptr_t> handle = target.systemHandle();
+    if (!handle) return nullptr;
+    const int descriptor = static_cast<int>(*handle);
+    // A view that is written must be readable too.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) return nullptr;
+    if (!sharesThroughViews(descriptor, allowed)) return nullptr;
+    return std::make_unique<ViewedTarget>(target, descriptor, allowed);
 }
 
 }  // namespace zarn

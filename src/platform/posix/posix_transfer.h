@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/platform.h"
@@ -16,5 +17,8 @@ namespace zarn::posix {
 [[nodiscard]] std::uint64_t moveBetweenAt(File& from, std::uint64_t fromAt, File& to,
                                           std::uint64_t toAt, std::uint64_t count,
                                           std::span<std::uint8_t> scratch, TransferWay allowed);
+// Moves into target from several threads at once, where transferWayFor takes them into
+// its views; null where one move after the other does better.
+[[nodiscard]] std::unique_ptr<SharedTarget> shareTarget(File& target, TransferWay allowed);
 
 }  // namespace zarn::posix

@@ -21,6 +21,12 @@ std::uint64_t SystemPlatform::moveDataAt(File& from, std::uint64_t fromAt, File&
     return Platform::moveDataAt(from, fromAt, to, toAt, count, scratch);
 }
 
+// Several writers of one file at once are not measured to pay here: the join moves its
+// pieces one after the other.
+std::unique_ptr<SharedTarget> SystemPlatform::shareTarget(File& target) {
+    return Platform::shareTarget(target);
+}
+
 InstanceScope SystemPlatform::instanceScope() const {
     return InstanceScope::EveryStart;
 }

@@ -1,0 +1,267 @@
+#include "engine/join_segments.h"
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "engine/prompts.h"
+#include "engine/segment_format.h"
+#include "engine/segment_pool.h"
+#include "engine/worker_steps.h"
+
+namespace zarn {
+
+namespace {
+
+// The buffer of each pool thread, for the scrambled bytes and for a move that the
+// platform finishes through memory.
+constexpr std::size_t kPoolBufferBytes = std::size_t{1} << 20;
+// The most of a segment that one pool thread moves at a time: a segment of 100 MB is
+// shared out among the threads instead of left to one, and the trailing hash follows the
+// first pieces while later ones move. With eight threads on tmpfs, 1 GiB of 100000 KB
+// segments moved in 0.24-0.30 s in pieces of 4 to 16 MiB, in 0.31-0.36 s a segment each.
+constexpr std::uint64_t kJoinPiece = std::uint64_t{8} << 20;
+// Two threads writing the rebuilt file at once took as long as one move after the other.
+constexpr unsigned kFewestJoinThreads = 3;
+
+// Opens a segment for reading, asking to retry while it cannot be. Null when abandoned.
+std::unique_ptr<File> openSegment(JobContext& context, const std::string& path) {
+    while (true) {
+        std::unique_ptr<File> segment = context.platform.openForReading(path, Sharing::Exclusive);
+        if (segment) return segment;
+        askMediaReady(context, kFileReadErrorText);
+        if (isAbandoned(context.job)) return nullptr;
+    }
+}
+
+// Opens the job's next segment, shows it and returns it with its path; null when
+// abandoned. A segment that is not there is asked for once settle() has returned true:
+// every earlier segment is in.
+template <typename Settle>
+std::unique_ptr<File> openNextSegment(TransferRun& run, std::string& path, Settle settle) {
+    JobContext& context = run.context;
+    JobRecord& job = context.job;
+    ++job.currentSegment;
+    path = segmentPath(job.segmentBasePath, job.currentSegment);
+    showStatus(run.display, "UnZarning " + segmentFileName(job.segmentPrefix, job.currentSegment));
+    std::unique_ptr<File> segment = context.platform.openForReading(path, Sharing::Exclusive);
+    if (segment || !settle()) return segment;
+    return openSegment(context, path);
+}
+
+std::uint64_t joinOneAtATime(TransferRun& run, File& rebuilt, TrailingFileHash* trailingHash) {
+    JobContext& context = run.context;
+    JobRecord& job = context.job;
+    std::uint64_t rebuiltLength = 0;
+    while (job.currentSegment < job.segmentCount && !isAbandoned(job)) {
+        std::string path;
+        std::unique_ptr<File> segment = openNextSegment(run, path, [] { return true; });
+        if (!segment) break;
+        clearSystemError();
+        const std::uint64_t length = segment->length();
+        // A segment shorter than its header holds no data to speak of: nothing of it can
+        // get through.
+        if (length < job.dataOffset) {
+            reportWriteError(context, failureLine(context.platform, path, kEndsEarlyText));
+        }
+        run.segmentFilePath = path;
+        copySegment(run,
+                    {.segmentAt = job.dataOffset,
+                     .wholeAt = rebuiltLength,
+                     .byteCount = length - job.dataOffset},
+                    rebuilt, segment);
+        segment.reset();
+        rebuiltLength += length - job.dataOffset;
+        if (trailingHash != nullptr && !isAbandoned(job)) trailingHash->written(rebuiltLength);
+        job.dataOffset = kLaterSegmentDataOffset;
+    }
+    return rebuiltLength;
+}
+
+// The pieces of a join in flight, in the order they were handed over (numbered 1, 2, ...
+// as the pool numbers them): how far the rebuilt file is in from its start, for the
+// trailing hash and the segment shown, and the first failure in that order.
+class PieceOrder {
+public:
+    PieceOrder(JobRecord& job, std::uint32_t segmentCount, TrailingFileHash* trailingHash)
+        : job_(job), segmentCount_(segmentCount), trailingHash_(trailingHash) {}
+
+    // Piece `number` belongs to segment `segment` and ends at `end` of the rebuilt file.
+    void handedOver(std::uint32_t number, std::uint32_t segment, std::uint64_t end) {
+        const std::lock_guard lock(mutex_);
+        if (pieces_.empty()) first_ = number;
+        pieces_.push_back({segment, end, false});
+        if (pieces_.size() == 1) show(segment);
+    }
+
+    void finished(std::uint32_t number) {
+        std::optional<std::uint64_t> whole;
+        {
+            const std::lock_guard lock(mutex_);
+            pieces_[number - first_].done = true;
+            while (!pieces_.empty() && pieces_.front().done) {
+                whole = pieces_.front().end;
+                lastSegment_ = pieces_.front().segment;
+                pieces_.pop_front();
+                ++first_;
+            }
+            if (whole) show(pieces_.empty() ? lastSegment_ : pieces_.front().segment);
+        }
+        if (whole && trailingHash_ != nullptr) trailingHash_->written(*whole);
+    }
+
+    void fail(std::uint32_t number, std::string line) {
+        const std::lock_guard lock(mutex_);
+        if (number >= failedNumber_) return;
+        failedNumber_ = number;
+        failure_ = std::move(line);
+    }
+
+    [[nodiscard]] std::optional<std::string> failure() {
+        const std::lock_guard lock(mutex_);
+        if (failedNumber_ == kNone) return std::nullopt;
+        return failure_;
+    }
+
+private:
+    struct Piece {
+        std::uint32_t segment = 0;
+        std::uint64_t end = 0;
+        bool done = false;
+    };
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    // The segment that the oldest piece still moving belongs to, as the phase and the
+    // progress show it.
+    void show(std::uint32_t segment) {
+        if (segment == shown_) return;
+        shown_ = segment;
+        job_.progress.segment.store(segment);
+        job_.setPhase(joinPhase(job_, segmentCount_, segment));
+    }
+
+    JobRecord& job_;
+    const std::uint32_t segmentCount_;
+    TrailingFileHash* const trailingHash_;
+    std::mutex mutex_;
+    std::deque<Piece> pieces_;
+    std::uint32_t first_ = 1;
+    std::uint32_t lastSegment_ = 0;
+    std::uint32_t shown_ = 0;
+    std::uint32_t failedNumber_ = kNone;
+    std::string failure_;
+};
+
+// One piece's move, as a pool thread makes it.
+struct PieceMove {
+    std::shared_ptr<File> segment;
+    std::string segmentPath;
+    std::uint64_t segmentAt = 0;
+    std::uint64_t wholeAt = 0;
+    std::uint64_t count = 0;
+    Unscrambling unscrambling;
+    // A join reads each segment to its end.
+    std::uint64_t neededFromLength = 0;
+};
+
+std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget& target, SegmentPool& pool,
+                         TrailingFileHash* trailingHash) {
+    JobContext& context = run.context;
+    JobRecord& job = context.job;
+    Platform& platform = context.platform;
+    const KeyStream key = run.unscrambleSizeKB > 0 ? keyStreamOf(job.keyText) : KeyStream{};
+    PieceOrder order(job, run.segmentCount, trailingHash);
+
+    std::uint64_t rebuiltLength = 0;
+    std::uint32_t pieces = 0;
+    bool stopped = false;
+    while (!stopped && job.currentSegment < job.segmentCount && !isAbandoned(job)) {
+        std::string path;
+        // The question about a segment that cannot be opened comes once every earlier one
+        // is in, as it would one segment at a time; an earlier failure ends the job first.
+        std::unique_ptr<File> opened =
+            openNextSegment(run, path, [&pool] { return pool.finish(); });
+        if (!opened) break;
+        clearSystemError();
+        const std::uint64_t length = opened->length();
+        if (length < job.dataOffset) {
+            if (pool.finish()) order.fail(pieces + 1, failureLine(platform, path, kEndsEarlyText));
+            break;
+        }
+        const std::shared_ptr<File> segment(std::move(opened));
+        const std::uint64_t count = length - job.dataOffset;
+        const std::uint64_t scrambledEnd = scrambledLength(run.unscrambleSizeKB, count);
+        for (std::uint64_t done = 0; done < count;) {
+            if (!pool.waitForRoom(pieces + 1)) {
+                stopped = true;
+                break;
+            }
+            const std::uint32_t number = ++pieces;
+            PieceMove move{.segment = segment,
+                           .segmentPath = path,
+                           .segmentAt = job.dataOffset + done,
+                           .wholeAt = rebuiltLength + done,
+                           .count = std::min(kJoinPiece, count - done),
+                           .unscrambling = {done, scrambledEnd, key},
+                           .neededFromLength = length};
+            done += move.count;
+            order.handedOver(number, job.currentSegment, move.wholeAt + move.count);
+            pool.handOver(number, [&platform, &job, &order, &rebuilt, &target, &run, number,
+                                   move = std::move(move)](std::span<std::uint8_t> buffer) {
+                File& from = *move.segment;
+                clearSystemError();
+                const std::uint64_t moved = moveSegmentData(
+                    {from, move.segmentAt}, {rebuilt, move.wholeAt}, move.count, move.unscrambling,
+                    buffer, [&](std::uint64_t fromAt, std::uint64_t toAt, std::uint64_t count) {
+                        return target.moveInto(from, fromAt, toAt, count, buffer);
+                    });
+                if (moved != move.count) {
+                    order.fail(number, transferFailure(platform, {from, move.segmentPath},
+                                                       {rebuilt, run.wholeFilePath},
+                                                       move.neededFromLength));
+                    return false;
+                }
+                job.progress.bytesMoved.fetch_add(move.count);
+                order.finished(number);
+                return true;
+            });
+        }
+        rebuiltLength += count;
+        job.dataOffset = kLaterSegmentDataOffset;
+    }
+    // What is in flight finishes first, so that a failure's notice is the job's last word.
+    const bool moved = pool.finish();
+    std::optional<std::string> line = order.failure();
+    // A pool that failed has noted why; this only covers a failure nobody could name.
+    if (!line && !moved) {
+        clearSystemError();
+        line = failureLine(platform, run.wholeFilePath);
+    }
+    if (line) reportWriteError(context, *line);
+    return rebuiltLength;
+}
+
+}  // namespace
+
+unsigned joinThreadsFor(const JobContext& context, unsigned processors) {
+    if (context.job.promptPerSegment) return 0;
+    if (context.options.joinThreads) return *context.options.joinThreads;
+    const unsigned threads = segmentPoolThreads(processors, kPoolBufferBytes);
+    return threads >= kFewestJoinThreads ? threads : 0;
+}
+
+std::uint64_t joinSegments(TransferRun& run, File& rebuilt, TrailingFileHash* trailingHash) {
+    JobContext& context = run.context;
+    const unsigned threads = joinThreadsFor(context, std::thread::hardware_concurrency());
+    std::unique_ptr<SharedTarget> target =
+        threads > 0 ? context.platform.shareTarget(rebuilt) : nullptr;
+    if (target) {
+        SegmentPool pool(context.platform, threads, kPoolBufferBytes, {});
+        if (pool.threadCount() > 0) return joinAtOnce(run, rebuilt, *target, pool, trailingHash);
+    }
+    return joinOneAtATime(run, rebuilt, trailingHash);
+}
+
+}  // namespace zarn
