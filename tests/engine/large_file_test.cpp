@@ -7,6 +7,7 @@
 
 #include "engine/segment_format.h"
 #include "engine/worker.h"
+#include "platform/system_platform.h"
 #include "support/fake_ports.h"
 #include "support/temp_folder.h"
 
@@ -108,40 +109,51 @@ TEST(LargeFileTest, FileOverFourGiBSplitsAndJoinsBack) {
     EXPECT_EQ(sizeHigh, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     const std::uint32_t stored = job.checksum;
 
-    // The join, armed as the input inspection leaves it.
-    std::unique_ptr<File> segment = platform->openForReading(first, Sharing::OthersMayRead);
-    ASSERT_TRUE(segment);
-    SegmentHeader header;
-    ASSERT_EQ(readSegmentHeader(*segment, header), kSegmentHeaderSize);
-    job.segmentSizeKB = derivedSegmentSizeKB(segment->length());
-    segment.reset();
-    job.segmentCount = header.segmentCount;
-    job.sourceName = header.sourceName;
-    job.fileSize = header.fileSize;
-    job.checksum = header.checksum;
-    job.times = header.times;
-    job.fileAttributes = header.fileAttributes;
-    job.segmentBasePath = segmentBasePathOf(first);
-    job.outputFolder = folder.file("rebuilt");
-    job.splitMode = false;
-    job.encrypt = true;
-    job.keyText = "large";
-    job.setPhase(JobPhase::Armed);
-    runJob(context, nullptr);
-    ASSERT_EQ(job.phase.load(), 200u);
-    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
-    EXPECT_EQ(job.checksum, stored);
-    EXPECT_EQ(job.segmentSizeKB, kSegmentSizeKB);
+    // The join, armed as the input inspection leaves it: once one piece after the other
+    // as the platform moves them here, once several at once into views of the rebuilt
+    // file, whose windows lie past 4 GiB too.
+    SystemPlatform viewing(TransferWay::IntoView);
+    EngineOptions viewingOptions;
+    viewingOptions.joinThreads = 3;
+    JobContext viewingContext{viewing, notices, notice, job, settings, viewingOptions};
+    for (JobContext* joining : {&context, &viewingContext}) {
+        SCOPED_TRACE(joining == &context ? "one piece after the other" : "several at once");
+        std::filesystem::remove_all(folder.file("rebuilt"));
+        std::unique_ptr<File> segment = platform->openForReading(first, Sharing::OthersMayRead);
+        ASSERT_TRUE(segment);
+        SegmentHeader header;
+        ASSERT_EQ(readSegmentHeader(*segment, header), kSegmentHeaderSize);
+        job.segmentSizeKB = derivedSegmentSizeKB(segment->length());
+        segment.reset();
+        job.segmentCount = header.segmentCount;
+        job.sourceName = header.sourceName;
+        job.fileSize = header.fileSize;
+        job.checksum = header.checksum;
+        job.times = header.times;
+        job.fileAttributes = header.fileAttributes;
+        job.segmentBasePath = segmentBasePathOf(first);
+        job.outputFolder = folder.file("rebuilt");
+        job.splitMode = false;
+        job.encrypt = true;
+        job.keyText = "large";
+        job.setPhase(JobPhase::Armed);
+        runJob(*joining, nullptr);
+        ASSERT_EQ(job.phase.load(), 200u);
+        EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+        EXPECT_EQ(job.checksum, stored);
+        EXPECT_EQ(job.segmentSizeKB, kSegmentSizeKB);
 
-    const std::string rebuilt = pathIn(folder.file("rebuilt"), "large.img");
-    EXPECT_EQ(std::filesystem::file_size(rebuilt), kSourceSize);
-    for (const Piece& piece : sourcePieces()) {
-        EXPECT_EQ(bytesAt(rebuilt, piece.offset, piece.bytes.size()), piece.bytes) << piece.offset;
-    }
-    // Holes come back as zeros, also where the scrambled bytes of segment 2 lie.
-    for (const std::uint64_t at :
-         {std::uint64_t{6000}, 3 * kGiB, 4 * kGiB + 5000, kSourceSize - 5000}) {
-        EXPECT_EQ(bytesAt(rebuilt, at, 256), std::vector<std::uint8_t>(256, 0)) << at;
+        const std::string rebuilt = pathIn(folder.file("rebuilt"), "large.img");
+        EXPECT_EQ(std::filesystem::file_size(rebuilt), kSourceSize);
+        for (const Piece& piece : sourcePieces()) {
+            EXPECT_EQ(bytesAt(rebuilt, piece.offset, piece.bytes.size()), piece.bytes)
+                << piece.offset;
+        }
+        // Holes come back as zeros, also where the scrambled bytes of segment 2 lie.
+        for (const std::uint64_t at :
+             {std::uint64_t{6000}, 3 * kGiB, 4 * kGiB + 5000, kSourceSize - 5000}) {
+            EXPECT_EQ(bytesAt(rebuilt, at, 256), std::vector<std::uint8_t>(256, 0)) << at;
+        }
     }
     EXPECT_EQ(notices.count(), 0u);
     const auto seconds =

@@ -19,7 +19,9 @@ constexpr std::uint32_t kKB = 1024;
 
 // Every way the Linux platform can move a segment's bytes, forced in turn, with the
 // segments moved one at a time or several at once: the sets and the rebuilt files are
-// the same whichever way the bytes went.
+// the same whichever way the bytes went. The join moves its pieces several at once where
+// the way shares the rebuilt file (the views, which a forced IntoView offers on any file
+// system).
 class TransferWays : public EngineTest, public ::testing::WithParamInterface<TransferWay> {
 protected:
     TransferWays() : EngineTest(std::make_unique<SystemPlatform>(GetParam())) {
@@ -43,6 +45,8 @@ TEST_P(TransferWays, RoundTripsOverSizesMethodsAndThreads) {
         {"large segments", 700 * kKB + 7, 64, RebuildMethod::Program, ""},
         {"raw segments", 10 * kKB + 3, 4, RebuildMethod::BatchFile, ""},
         {"raw large segments", 700 * kKB + 7, 64, RebuildMethod::BatchFile, ""},
+        // Over the 8 MiB that one thread of a join moves at a time.
+        {"segments of several pieces", 17 * kKB * kKB + 5, 8200, RebuildMethod::Program, "key"},
     };
     for (const Case& c : cases) {
         for (const unsigned threads : {0u, 3u}) {
@@ -51,6 +55,7 @@ TEST_P(TransferWays, RoundTripsOverSizesMethodsAndThreads) {
             std::filesystem::remove_all(folder.file("rebuilt"));
             settings.rebuildMethod = c.method;
             options.splitThreads = threads;
+            options.joinThreads = threads;
             const std::string source = makeSource("data.bin", c.size, 7);
             const auto data = fileBytes(source);
             if (c.method == RebuildMethod::Program) {
@@ -81,7 +86,8 @@ TEST_P(TransferWays, RoundTripsOverSizesMethodsAndThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, TransferWays,
                          ::testing::Values(TransferWay::Best, TransferWay::KernelCopy,
-                                           TransferWay::ThroughPipe, TransferWay::ThroughBuffer),
+                                           TransferWay::ThroughPipe, TransferWay::IntoView,
+                                           TransferWay::ThroughBuffer),
                          [](const auto& info) {
                              switch (info.param) {
                                  case TransferWay::Best:
@@ -90,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, TransferWays,
                                      return std::string("KernelCopy");
                                  case TransferWay::ThroughPipe:
                                      return std::string("ThroughPipe");
+                                 case TransferWay::IntoView:
+                                     return std::string("IntoView");
                                  case TransferWay::ThroughBuffer:
                                      return std::string("ThroughBuffer");
                              }

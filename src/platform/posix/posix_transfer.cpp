@@ -255,7 +255,7 @@ KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std
 // are let go of at once (MADV_DONTNEED keeps them in the file and drops them from the
 // mapping), so that at most one piece per moving thread counts as this process's memory.
 // The file is made long enough for each move before its pages are read into, and only
-// ever made longer, so that moves of several threads can come in any order.
+// ever longer, so that moves of several threads can come in any order.
 class TargetViews {
 public:
     explicit TargetViews(int descriptor) : descriptor_(descriptor) {
@@ -313,15 +313,20 @@ private:
     static constexpr std::uint64_t kViewWindow = std::uint64_t{1} << 30;
 
     // Makes the file at least `end` bytes long: its pages past the end could not be read
-    // into. False when the system refuses (a size limit); the move then goes through
-    // the buffer, whose writes meet the same refusal and report it.
+    // into. It allocates the last byte, which only ever makes a file longer, since other
+    // threads' writes (the unscrambled bytes) make it longer too, at any time; truncating
+    // it to a length could cut theirs off. False when the system refuses (a size limit, a
+    // file system without fallocate); the move then goes through the buffer, whose writes
+    // meet the same refusal and report it.
     bool reach(std::uint64_t end) {
         const std::lock_guard lock(mutex_);
         if (end <= length_) return true;
-        if (!posix::fitsFileOffset(end, 0) ||
-            ::ftruncate(descriptor_, static_cast<off_t>(end)) != 0) {
-            return false;
-        }
+        if (end == 0 || !posix::fitsFileOffset(end, 0)) return false;
+        int status = 0;
+        do {
+            status = ::fallocate(descriptor_, 0, static_cast<off_t>(end - 1), 1);
+        } while (status != 0 && errno == EINTR);
+        if (status != 0) return false;
         length_ = end;
         return true;
     }

@@ -90,8 +90,8 @@ TEST_F(MoveData, FallsBackToTheBufferWhereTheKernelCannotCopy) {
 // Synthetic files such as those under /proc tell the kernel they are empty; their
 // bytes still arrive, whichever way the kernel was asked to move them.
 TEST_F(MoveData, CopiesFromFilesThatClaimNoLength) {
-    for (const TransferWay way :
-         {TransferWay::Best, TransferWay::KernelCopy, TransferWay::ThroughPipe}) {
+    for (const TransferWay way : {TransferWay::Best, TransferWay::KernelCopy,
+                                  TransferWay::ThroughPipe, TransferWay::IntoView}) {
         SystemPlatform forced(way);
         auto from = forced.openForReading("/proc/self/stat", Sharing::OthersMayRead);
         ASSERT_NE(from, nullptr);
@@ -110,6 +110,34 @@ TEST_F(MoveData, FailsWhenTheTargetCannotTakeTheBytes) {
     ASSERT_TRUE(from && to);
     std::vector<std::uint8_t> scratch(4096);
     EXPECT_EQ(platform->moveData(*from, *to, 1000, scratch), 0u);
+}
+
+// The views of a shared target: a file that someone cuts shorter under them cannot kill
+// the program (a read into a view past the file's end would fault); the move goes on
+// through the buffer, whose writes put every byte where it belongs.
+TEST_F(MoveData, ATargetCutShorterUnderItsViewsStillGetsEveryByte) {
+    SystemPlatform forced(TransferWay::IntoView);
+    auto from = openSource();
+    auto to = forced.createFile(temp.file("out.bin"), CreateAccess::ReadWrite, kAttributeNormal);
+    ASSERT_TRUE(from && to);
+    const std::unique_ptr<SharedTarget> shared = forced.shareTarget(*to);
+    ASSERT_NE(shared, nullptr);
+    std::vector<std::uint8_t> scratch(4096);
+    ASSERT_EQ(shared->moveInto(*from, 0, 0, 200'000, scratch), 200'000u);
+    ASSERT_EQ(::ftruncate(static_cast<int>(*to->systemHandle()), 0), 0);
+    EXPECT_EQ(shared->moveInto(*from, 150'000, 150'000, 50'000, scratch), 50'000u);
+    const auto written = readBytes(temp.file("out.bin"));
+    ASSERT_EQ(written.size(), 200'000u);
+    EXPECT_TRUE(std::equal(written.begin() + 150'000, written.end(), source.begin() + 150'000));
+}
+
+// A target that cannot be read cannot be viewed: it is not shared, and moves into it go
+// one after the other.
+TEST_F(MoveData, AWriteOnlyTargetIsNotShared) {
+    SystemPlatform forced(TransferWay::IntoView);
+    auto to = forced.createFile(temp.file("out.bin"), CreateAccess::Write, kAttributeNormal);
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(forced.shareTarget(*to), nullptr);
 }
 
 class PassingFile final : public ForwardingFile {
@@ -154,6 +182,10 @@ TEST_F(MoveData, TheKernelWaysReportAFileThatCannotGrowAsTheTargetsFailure) {
         {"splice", TransferWay::ThroughPipe, 0},
         // Data 8 bytes into a page, as a later segment's of a join: the pipe's way.
         {"the best way from a segment's data", TransferWay::Best, 8},
+        // The file cannot be made long enough for the views: the buffer's writes meet
+        // the limit.
+        {"views", TransferWay::IntoView, 0},
+        {"views from a segment's data", TransferWay::IntoView, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
