@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/prompts.h"
 #include "engine/segment_format.h"
@@ -18,10 +19,12 @@ namespace {
 // The buffer of each pool thread, for the scrambled bytes and for a move that the
 // platform finishes through memory.
 constexpr std::size_t kPoolBufferBytes = std::size_t{1} << 20;
-// The most of a segment that one pool thread moves at a time: a segment of 100 MB is
-// shared out among the threads instead of left to one, and the trailing hash follows the
-// first pieces while later ones move. With eight threads on tmpfs, 1 GiB of 100000 KB
-// segments moved in 0.24-0.30 s in pieces of 4 to 16 MiB, in 0.31-0.36 s a segment each.
+// What one pool thread moves at a time: a segment of 100 MB is shared out among the
+// threads instead of left to one, and small segments go several to a piece, so that the
+// threads seldom wait for the job thread to hand them work. The trailing hash follows
+// the first pieces while later ones move. With eight threads on tmpfs, 1 GiB of
+// 100000 KB segments moved in 0.24-0.30 s in pieces of 4 to 16 MiB, in 0.31-0.36 s a
+// segment each.
 constexpr std::uint64_t kJoinPiece = std::uint64_t{8} << 20;
 // Two threads writing the rebuilt file at once took as long as one move after the other.
 constexpr unsigned kFewestJoinThreads = 3;
@@ -88,12 +91,14 @@ public:
     PieceOrder(JobRecord& job, std::uint32_t segmentCount, TrailingFileHash* trailingHash)
         : job_(job), segmentCount_(segmentCount), trailingHash_(trailingHash) {}
 
-    // Piece `number` belongs to segment `segment` and ends at `end` of the rebuilt file.
-    void handedOver(std::uint32_t number, std::uint32_t segment, std::uint64_t end) {
+    // Piece `number` holds data of segments `first` to `last` and ends at `end` of the
+    // rebuilt file.
+    void handedOver(std::uint32_t number, std::uint32_t first, std::uint32_t last,
+                    std::uint64_t end) {
         const std::lock_guard lock(mutex_);
         if (pieces_.empty()) first_ = number;
-        pieces_.push_back({segment, end, false});
-        if (pieces_.size() == 1) show(segment);
+        pieces_.push_back({first, last, end, false});
+        if (pieces_.size() == 1) show(first);
     }
 
     void finished(std::uint32_t number) {
@@ -103,11 +108,11 @@ public:
             pieces_[number - first_].done = true;
             while (!pieces_.empty() && pieces_.front().done) {
                 whole = pieces_.front().end;
-                lastSegment_ = pieces_.front().segment;
+                lastSegment_ = pieces_.front().lastSegment;
                 pieces_.pop_front();
                 ++first_;
             }
-            if (whole) show(pieces_.empty() ? lastSegment_ : pieces_.front().segment);
+            if (whole) show(pieces_.empty() ? lastSegment_ : pieces_.front().firstSegment);
         }
         if (whole && trailingHash_ != nullptr) trailingHash_->written(*whole);
     }
@@ -127,13 +132,14 @@ public:
 
 private:
     struct Piece {
-        std::uint32_t segment = 0;
+        std::uint32_t firstSegment = 0;
+        std::uint32_t lastSegment = 0;
         std::uint64_t end = 0;
         bool done = false;
     };
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-    // The segment that the oldest piece still moving belongs to, as the phase and the
+    // The segment that the oldest piece still moving begins in, as the phase and the
     // progress show it.
     void show(std::uint32_t segment) {
         if (segment == shown_) return;
@@ -154,16 +160,101 @@ private:
     std::string failure_;
 };
 
-// One piece's move, as a pool thread makes it.
-struct PieceMove {
+// The part of one segment's data that a piece moves.
+struct PartMove {
     std::shared_ptr<File> segment;
     std::string segmentPath;
+    std::uint32_t segmentNumber = 0;
     std::uint64_t segmentAt = 0;
     std::uint64_t wholeAt = 0;
     std::uint64_t count = 0;
     Unscrambling unscrambling;
     // A join reads each segment to its end.
     std::uint64_t neededFromLength = 0;
+};
+
+// Gathers the parts of the segments, in order, into pieces for the pool: up to kJoinPiece
+// bytes or kMostPartsPerPiece parts each.
+class PieceMaker {
+public:
+    PieceMaker(TransferRun& run, File& rebuilt, SharedTarget& target, SegmentPool& pool,
+               PieceOrder& order)
+        : run_(run), rebuilt_(rebuilt), target_(target), pool_(pool), order_(order) {}
+
+    // Adds the data of a segment; false when a failure has stopped the handing over.
+    [[nodiscard]] bool add(PartMove part) {
+        const std::uint64_t count = part.count;
+        for (std::uint64_t done = 0; done < count;) {
+            PartMove next = part;
+            next.segmentAt += done;
+            next.wholeAt += done;
+            next.count = std::min(kJoinPiece - bytes_, count - done);
+            next.unscrambling.dataPosition += done;
+            done += next.count;
+            bytes_ += next.count;
+            parts_.push_back(std::move(next));
+            if ((bytes_ >= kJoinPiece || parts_.size() >= kMostPartsPerPiece) && !handOver()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Hands over what is gathered; false when a failure has stopped the handing over.
+    [[nodiscard]] bool handOver() {
+        if (parts_.empty()) return true;
+        const std::uint32_t number = ++pieces_;
+        if (!pool_.waitForRoom(number)) return false;
+        order_.handedOver(number, parts_.front().segmentNumber, parts_.back().segmentNumber,
+                          parts_.back().wholeAt + parts_.back().count);
+        pool_.handOver(number,
+                       [this, number, parts = std::move(parts_)](std::span<std::uint8_t> buffer) {
+                           return move(number, parts, buffer);
+                       });
+        parts_.clear();
+        bytes_ = 0;
+        return true;
+    }
+
+    // The number the next piece would get, for a failure found before it.
+    [[nodiscard]] std::uint32_t nextNumber() const { return pieces_ + 1; }
+
+private:
+    // At most this many segment files are held open by one piece (segments of 1 KB would
+    // otherwise hold thousands).
+    static constexpr std::size_t kMostPartsPerPiece = 16;
+
+    bool move(std::uint32_t number, const std::vector<PartMove>& parts,
+              std::span<std::uint8_t> buffer) {
+        Platform& platform = run_.context.platform;
+        for (const PartMove& part : parts) {
+            File& from = *part.segment;
+            clearSystemError();
+            const std::uint64_t moved = moveSegmentData(
+                {from, part.segmentAt}, {rebuilt_, part.wholeAt}, part.count, part.unscrambling,
+                buffer, [&](std::uint64_t fromAt, std::uint64_t toAt, std::uint64_t count) {
+                    return target_.moveInto(from, fromAt, toAt, count, buffer);
+                });
+            if (moved != part.count) {
+                order_.fail(number,
+                            transferFailure(platform, {from, part.segmentPath},
+                                            {rebuilt_, run_.wholeFilePath}, part.neededFromLength));
+                return false;
+            }
+            run_.context.job.progress.bytesMoved.fetch_add(part.count);
+        }
+        order_.finished(number);
+        return true;
+    }
+
+    TransferRun& run_;
+    File& rebuilt_;
+    SharedTarget& target_;
+    SegmentPool& pool_;
+    PieceOrder& order_;
+    std::vector<PartMove> parts_;
+    std::uint64_t bytes_ = 0;
+    std::uint32_t pieces_ = 0;
 };
 
 std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget& target, SegmentPool& pool,
@@ -173,64 +264,46 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget& target, 
     Platform& platform = context.platform;
     const KeyStream key = run.unscrambleSizeKB > 0 ? keyStreamOf(job.keyText) : KeyStream{};
     PieceOrder order(job, run.segmentCount, trailingHash);
+    PieceMaker pieces(run, rebuilt, target, pool, order);
 
     std::uint64_t rebuiltLength = 0;
-    std::uint32_t pieces = 0;
-    bool stopped = false;
-    while (!stopped && job.currentSegment < job.segmentCount && !isAbandoned(job)) {
+    bool complete = true;
+    while (job.currentSegment < job.segmentCount) {
         std::string path;
         // The question about a segment that cannot be opened comes once every earlier one
         // is in, as it would one segment at a time; an earlier failure ends the job first.
-        std::unique_ptr<File> opened =
-            openNextSegment(run, path, [&pool] { return pool.finish(); });
-        if (!opened) break;
+        std::unique_ptr<File> opened = isAbandoned(job) ? nullptr : openNextSegment(run, path, [&] {
+            return pieces.handOver() && pool.finish();
+        });
+        if (!opened) {
+            complete = false;
+            break;
+        }
         clearSystemError();
         const std::uint64_t length = opened->length();
         if (length < job.dataOffset) {
-            if (pool.finish()) order.fail(pieces + 1, failureLine(platform, path, kEndsEarlyText));
+            if (pieces.handOver() && pool.finish()) {
+                order.fail(pieces.nextNumber(), failureLine(platform, path, kEndsEarlyText));
+            }
+            complete = false;
             break;
         }
-        const std::shared_ptr<File> segment(std::move(opened));
         const std::uint64_t count = length - job.dataOffset;
-        const std::uint64_t scrambledEnd = scrambledLength(run.unscrambleSizeKB, count);
-        for (std::uint64_t done = 0; done < count;) {
-            if (!pool.waitForRoom(pieces + 1)) {
-                stopped = true;
-                break;
-            }
-            const std::uint32_t number = ++pieces;
-            PieceMove move{.segment = segment,
-                           .segmentPath = path,
-                           .segmentAt = job.dataOffset + done,
-                           .wholeAt = rebuiltLength + done,
-                           .count = std::min(kJoinPiece, count - done),
-                           .unscrambling = {done, scrambledEnd, key},
-                           .neededFromLength = length};
-            done += move.count;
-            order.handedOver(number, job.currentSegment, move.wholeAt + move.count);
-            pool.handOver(number, [&platform, &job, &order, &rebuilt, &target, &run, number,
-                                   move = std::move(move)](std::span<std::uint8_t> buffer) {
-                File& from = *move.segment;
-                clearSystemError();
-                const std::uint64_t moved = moveSegmentData(
-                    {from, move.segmentAt}, {rebuilt, move.wholeAt}, move.count, move.unscrambling,
-                    buffer, [&](std::uint64_t fromAt, std::uint64_t toAt, std::uint64_t count) {
-                        return target.moveInto(from, fromAt, toAt, count, buffer);
-                    });
-                if (moved != move.count) {
-                    order.fail(number, transferFailure(platform, {from, move.segmentPath},
-                                                       {rebuilt, run.wholeFilePath},
-                                                       move.neededFromLength));
-                    return false;
-                }
-                job.progress.bytesMoved.fetch_add(move.count);
-                order.finished(number);
-                return true;
-            });
+        if (!pieces.add({.segment = std::shared_ptr<File>(std::move(opened)),
+                         .segmentPath = path,
+                         .segmentNumber = job.currentSegment,
+                         .segmentAt = job.dataOffset,
+                         .wholeAt = rebuiltLength,
+                         .count = count,
+                         .unscrambling = {0, scrambledLength(run.unscrambleSizeKB, count), key},
+                         .neededFromLength = length})) {
+            complete = false;
+            break;
         }
         rebuiltLength += count;
         job.dataOffset = kLaterSegmentDataOffset;
     }
+    if (complete && !isAbandoned(job)) (void)pieces.handOver();
     // What is in flight finishes first, so that a failure's notice is the job's last word.
     const bool moved = pool.finish();
     std::optional<std::string> line = order.failure();
