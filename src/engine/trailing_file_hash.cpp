@@ -1,19 +1,11 @@
 #include "engine/trailing_file_hash.h"
 
 #include <algorithm>
-#include <memory>
 #include <span>
 
 #include "engine/whole_file_hash.h"
 
 namespace zarn {
-
-namespace {
-
-// The most of the file seen through one view at a time.
-constexpr std::size_t kTrailingViewSize = std::size_t{4} << 20;
-
-}  // namespace
 
 // Without a thread to be had, the reading runs at finish() instead, on the caller's
 // thread: the same digest, only later.
@@ -70,24 +62,14 @@ std::optional<WholeFileDigest> TrailingFileHash::follow() {
         }
         // Read without the lock, so the writer is never held up; only the stop is looked at
         // on the way.
+        // Read through the buffer, not through views of the file: unmapping a view stops
+        // every thread of the process that touched it (a flush of their address caches),
+        // and the join's pool writes the file on up to eight. With the pool, a join of
+        // 1 GiB on tmpfs with the hash took 0.81-0.84x the time by reads that it took by
+        // 4 MiB views; one segment at a time (ext4) the two were level (0.97-0.98).
         while (hashed < end) {
-            // What is down already is hashed from a view of the file where there is
-            // enough of it: the written pages themselves, with no copy.
-            const std::uint64_t left = end - hashed;
-            if (left >= buffer.size()) {
-                const auto stretch =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, kTrailingViewSize));
-                if (const std::unique_ptr<MappedBytes> view =
-                        file_.mapForReading(hashed, stretch)) {
-                    hash.update(view->bytes());
-                    if (!view->intact()) return std::nullopt;
-                    hashed += stretch;
-                    if (stopRequested()) return std::nullopt;
-                    continue;
-                }
-            }
             const auto piece =
-                static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+                static_cast<std::size_t>(std::min<std::uint64_t>(end - hashed, buffer.size()));
             const std::size_t got = file_.readAt(hashed, buffer.first(piece));
             if (got != piece) return std::nullopt;
             hash.update(buffer.first(got));

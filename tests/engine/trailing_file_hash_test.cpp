@@ -51,12 +51,12 @@ TEST_F(TrailingFileHashTest, DigestIsTheWholeFilesHoweverItIsWritten) {
         {3 * kHashReadSize, true, false},
         {64 * 1024, false, false},  // announced only at the end
     };
-    // Read back, and seen through views of the file where enough of it is down.
-    for (const bool views : {false, true}) {
-        platform.keepSystemHandles(views);
+    // Read back, whether or not the file shows its system handle.
+    for (const bool handles : {false, true}) {
+        platform.keepSystemHandles(handles);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.piece);
-            SCOPED_TRACE(views ? "views" : "reads");
+            SCOPED_TRACE(handles ? "handles" : "no handles");
             const auto file = createFile();
             ASSERT_TRUE(file);
             TrailingFileHash trailing(platform, *file);
@@ -76,25 +76,23 @@ TEST_F(TrailingFileHashTest, DigestIsTheWholeFilesHoweverItIsWritten) {
     EXPECT_GT(platform.calls(Operation::ReadAt), 0u);
 }
 
-// A file written whole before the reading starts is seen through views alone; without
-// views every piece is read back.
-TEST_F(TrailingFileHashTest, SeesWhatIsDownThroughViewsWhereItCan) {
+// A file written whole before the reading starts is read back in pieces of the hash's
+// buffer through the file's own reads, never through views of it, even where the file
+// could be mapped: unmapping views would hold up the threads that write the file.
+TEST_F(TrailingFileHashTest, ReadsBackThroughItsBufferEvenWhereTheFileCouldBeMapped) {
     const auto data = patternBytes(9 * kHashReadSize + 5, 4);
-    for (const bool views : {false, true}) {
-        platform.keepSystemHandles(views);
+    for (const bool handles : {false, true}) {
+        platform.keepSystemHandles(handles);
         const unsigned readsBefore = platform.calls(Operation::ReadAt);
+        const unsigned mapsBefore = platform.calls(Operation::Map);
         const auto file = createFile();
         ASSERT_TRUE(file);
         ASSERT_EQ(file->writeFrom(data), data.size());
         TrailingFileHash trailing(platform, *file);
         trailing.written(data.size());
-        EXPECT_EQ(trailing.finish(file->length()), digestOf(data)) << views;
-        const unsigned reads = platform.calls(Operation::ReadAt) - readsBefore;
-        if (views) {
-            EXPECT_EQ(reads, 0u);
-        } else {
-            EXPECT_EQ(reads, 10u);
-        }
+        EXPECT_EQ(trailing.finish(file->length()), digestOf(data)) << handles;
+        EXPECT_EQ(platform.calls(Operation::ReadAt) - readsBefore, 10u) << handles;
+        EXPECT_EQ(platform.calls(Operation::Map) - mapsBefore, 0u) << handles;
     }
 }
 
