@@ -182,7 +182,7 @@ public:
         : run_(run), rebuilt_(rebuilt), target_(target), pool_(pool), order_(order) {}
 
     // Adds the data of a segment; false when a failure has stopped the handing over.
-    [[nodiscard]] bool add(PartMove part) {
+    [[nodiscard]] bool add(const PartMove& part) {
         const std::uint64_t count = part.count;
         for (std::uint64_t done = 0; done < count;) {
             PartMove next = part;
