@@ -63,29 +63,43 @@ protected:
 };
 
 // The question about a segment that is not there comes once every earlier segment is in
-// and before any later one is opened, as it does one segment at a time.
+// and before any later one is opened, as it does one segment at a time; the join goes on
+// when it is back, and a Cancel leaves nothing under either name of the rebuilt file.
 TEST_F(ParallelJoinTest, AMissingSegmentIsAskedForOnceEveryEarlierOneIsIn) {
-    prepareSet(47 * kKB + 300);
-    ASSERT_GT(segmentCount, 8u);
-    const std::string seventh = segmentOf("data", 7);
-    std::filesystem::rename(seventh, seventh + ".away");
-    std::uint64_t movedAtTheQuestion = 0;
-    std::uint32_t shownAtTheQuestion = 0;
-    notices.setOnShow([&](const ShownNotice&) {
-        movedAtTheQuestion = job.progress.bytesMoved.load();
-        shownAtTheQuestion = job.progress.segment.load();
-        std::filesystem::rename(seventh + ".away", seventh);
-    });
-    run();
-    ASSERT_EQ(notices.count(), 1u);
-    EXPECT_EQ(notices.last().line1, kFileReadErrorText);
-    EXPECT_EQ(movedAtTheQuestion, dataUpTo(6));
-    EXPECT_EQ(shownAtTheQuestion, 6u);
-    EXPECT_EQ(job.phase.load(), 200u);
-    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
-    EXPECT_EQ(job.progress.bytesMoved.load(), dataUpTo(segmentCount));
-    EXPECT_EQ(job.progress.segment.load(), segmentCount);
-    EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack ? "put back" : "cancelled");
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::remove_all(rebuiltFolder());
+        prepareSet(47 * kKB + 300);
+        ASSERT_GT(segmentCount, 8u);
+        const std::string seventh = segmentOf("data", 7);
+        std::filesystem::rename(seventh, seventh + ".away");
+        std::uint64_t movedAtTheQuestion = 0;
+        std::uint32_t shownAtTheQuestion = 0;
+        notices.setOnShow([&](const ShownNotice&) {
+            movedAtTheQuestion = job.progress.bytesMoved.load();
+            shownAtTheQuestion = job.progress.segment.load();
+            if (putBack) std::filesystem::rename(seventh + ".away", seventh);
+        });
+        if (!putBack) notices.queueAnswers({NoticeAnswer::Cancel});
+        run();
+        ASSERT_EQ(notices.count(), 1u);
+        EXPECT_EQ(notices.last().line1, kFileReadErrorText);
+        EXPECT_EQ(movedAtTheQuestion, dataUpTo(6));
+        EXPECT_EQ(shownAtTheQuestion, 6u);
+        if (putBack) {
+            EXPECT_EQ(job.phase.load(), 200u);
+            EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+            EXPECT_EQ(job.progress.bytesMoved.load(), dataUpTo(segmentCount));
+            EXPECT_EQ(job.progress.segment.load(), segmentCount);
+            EXPECT_EQ(fileBytes(rebuiltPath()), fileBytes(source));
+        } else {
+            EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+            EXPECT_EQ(job.progress.bytesMoved.load(), dataUpTo(6));
+            EXPECT_FALSE(std::filesystem::exists(rebuiltPath()));
+            EXPECT_FALSE(std::filesystem::exists(partialPath()));
+        }
+    }
 }
 
 // Segments of other lengths than the set says shift every later piece: each still lands
