@@ -103,13 +103,17 @@ ExitReason runBatch(Program& program) {
         job.segmentCount = plan.segmentCount;
     }
     job.setPhase(JobPhase::Armed);
+    runWatchedJob(program);
+    if (!verifying && !job.quiet) reportEnd(program);
+    return exitReasonForResult(job.result.load());
+}
 
-    if (job.quiet) {
+void runWatchedJob(Program& program) {
+    if (program.job.quiet) {
         JobContext context = program.jobContext();
         runJob(context, nullptr);
-        return exitReasonForResult(job.result.load());
+        return;
     }
-
     auto watched = std::make_shared<WatchedJob>();
     program.platform.startThread([&program, watched] {
         JobContext context = program.jobContext();
@@ -117,8 +121,6 @@ ExitReason runBatch(Program& program) {
         watched->workerReturned = true;
     });
     watchJob(program, *watched);
-    if (!verifying) reportEnd(program);
-    return exitReasonForResult(job.result.load());
 }
 
 }  // namespace zarn

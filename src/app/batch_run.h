@@ -17,6 +17,11 @@ inline constexpr unsigned kBatchPollMilliseconds = 100;
 // and the end is reported ("Finished" or "CRC Failed"); a Verify's end is its own report.
 [[nodiscard]] ExitReason runBatch(Program& program);
 
+// Runs the job armed in the record as the batch run does, and returns once it has ended:
+// with quiet on on this thread, otherwise on a worker thread while this one shows the
+// progress line on a terminal. No end is reported.
+void runWatchedJob(Program& program);
+
 // The way the process ends after a job that left this result.
 [[nodiscard]] ExitReason exitReasonForResult(std::uint32_t result);
 

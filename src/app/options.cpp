@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "engine/input_inspection.h"
@@ -14,7 +15,43 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-void applyOption(JobContext& context, const std::string& argument) {
+// Notes the set an inspection hands over to be rebuilt.
+class HandedRepair final : public SetRepairTaker {
+public:
+    explicit HandedRepair(bool taken) : taken_(taken) {}
+    [[nodiscard]] bool takeSetRepair(const std::string& segmentBasePath) override {
+        if (taken_) basePath = segmentBasePath;
+        return taken_;
+    }
+    std::optional<std::string> basePath;
+
+private:
+    bool taken_;
+};
+
+// Rebuilding a lost segment 1 reads the whole set: it runs as a job, with the progress
+// line any job has, and the input is inspected again once the set is whole, still in its
+// place among the options (an /o= after it goes on to name the folder).
+void takeInput(JobContext& context, const ArmedJobRunner& runJob) {
+    JobRecord& job = context.job;
+    HandedRepair handed(static_cast<bool>(runJob));
+    inspectInput(context, nullptr, &handed);
+    if (!handed.basePath) return;
+    job.repairBasePath = std::move(*handed.basePath);
+    job.setPhase(JobPhase::Armed);
+    runJob();
+    job.repairBasePath.clear();
+    job.progress.reset();
+    job.setPhase(JobPhase::Idle);
+    // A set that could not be rebuilt has said why, and the result stays for the process
+    // to end with.
+    if (!job.recoveryChecked) return;
+    inspectInput(context, nullptr, nullptr);
+    // Every segment is whole again: the join need not read them all a second time.
+    if (job.inputReady) job.recoveryChecked = true;
+}
+
+void applyOption(JobContext& context, const std::string& argument, const ArmedJobRunner& runJob) {
     JobRecord& job = context.job;
     const std::string_view text = argument;
     // Only the input option is matched without regard to case.
@@ -22,7 +59,7 @@ void applyOption(JobContext& context, const std::string& argument) {
         // The first input that could be taken stays; later ones are not even looked at.
         if (job.inputReady) return;
         job.inputPath = std::string(text.substr(3));
-        inspectInput(context, nullptr);
+        takeInput(context, runJob);
     } else if (startsWith(text, "/o=")) {
         job.outputFolder = std::string(text.substr(3));
     } else if (startsWith(text, "/q")) {
@@ -50,13 +87,14 @@ std::uint32_t recoveryVolumesFromOption(std::string_view value) {
         std::min<std::uint64_t>(parseDecimal(value), kMaxRecoveryVolumes));
 }
 
-void readOptions(JobContext& context, const ArgumentSource& arguments) {
+void readOptions(JobContext& context, const ArgumentSource& arguments,
+                 const ArmedJobRunner& runJob) {
     std::string argument;
     for (std::uint32_t n = 1;; ++n) {
         // An empty argument ends the options as a missing one does, and a line with
         // unbalanced quotes gives none at all.
         if (arguments.argument(n, argument) != ArgumentStatus::Found) return;
-        applyOption(context, argument);
+        applyOption(context, argument, runJob);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "app/command_line.h"
@@ -11,10 +12,16 @@ namespace zarn {
 // Largest segment size an option may ask for, in KB.
 inline constexpr std::uint32_t kMaxOptionSegmentKB = 100000;
 
+// Runs the job armed in the record and returns once it has ended.
+using ArmedJobRunner = std::function<void()>;
+
 // Applies the command-line options /i=, /o=, /q, /s=, /r= and /v= in the order they appear, from
 // argument 1 on, up to the first argument that is missing, empty or unreadable. An /i=
-// is inspected as soon as it is met, so its place among the others matters.
-void readOptions(JobContext& context, const ArgumentSource& arguments);
+// is inspected as soon as it is met, so its place among the others matters. A set whose
+// segment 1 is lost is rebuilt there and then, as a job that runJob runs (with its
+// progress); without one, on this thread inside the inspection.
+void readOptions(JobContext& context, const ArgumentSource& arguments,
+                 const ArmedJobRunner& runJob = {});
 
 // The segment size an /s= value asks for, bounded to 1 ... 100000 KB.
 [[nodiscard]] std::uint32_t segmentSizeFromOption(std::string_view value);

@@ -45,7 +45,7 @@ StartUpOutcome startUp(Program& program) {
     program.job.segmentSizeKB = kDefaultSegmentSizeKB;
 
     JobContext context = program.jobContext();
-    readOptions(context, program.arguments);
+    readOptions(context, program.arguments, [&program] { runWatchedJob(program); });
 
     // A Verify ends with 0 when every segment is intact, else with 1.
     if (!program.job.verifyPath.empty() || program.job.inputReady) {

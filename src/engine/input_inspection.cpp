@@ -87,7 +87,7 @@ void inspectSplit(JobContext& context, InputDisplay* display) {
     resolveOutput(context, display);
 }
 
-void inspectJoin(JobContext& context, InputDisplay* display) {
+void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* repairs) {
     JobRecord& job = context.job;
     const std::string base = segmentBasePathOf(job.inputPath);
     std::unique_ptr<File> file = openInput(context.platform, segmentPath(base, 1));
@@ -96,7 +96,7 @@ void inspectJoin(JobContext& context, InputDisplay* display) {
     if (file == nullptr &&
         hasRecoveryFiles(context.platform,
                          recoveryPlaceOf(base, context.platform.pathSeparator()))) {
-        if (display != nullptr && display->takeSetRepair(base)) return;
+        if (repairs != nullptr && repairs->takeSetRepair(base)) return;
         const SetRepairStep step =
             repairSetBeforeJoin(context, noticesOf(context, display), nullptr, base);
         // A repair that could not be done has said why, and its result stays for a batch
@@ -174,6 +174,10 @@ bool isOptionArgument(std::string_view argument) {
 }
 
 void inspectInput(JobContext& context, InputDisplay* display) {
+    inspectInput(context, display, display);
+}
+
+void inspectInput(JobContext& context, InputDisplay* display, SetRepairTaker* repairs) {
     JobRecord& job = context.job;
     if (job.currentPhase() != JobPhase::Idle || job.inputReady) return;
 
@@ -189,7 +193,7 @@ void inspectInput(JobContext& context, InputDisplay* display) {
     }
 
     if (isSegmentPath(job.inputPath)) {
-        inspectJoin(context, display);
+        inspectJoin(context, display, repairs);
     } else {
         inspectSplit(context, display);
     }

@@ -8,9 +8,18 @@
 
 namespace zarn {
 
+// Who runs the rebuild of a set whose segment 1 is lost, which reads the whole set, as a
+// job of its own with progress and a way to stop it (and inspects the input again once it
+// is done); false leaves it to the inspection, on the caller's thread.
+class SetRepairTaker {
+public:
+    virtual ~SetRepairTaker() = default;
+    [[nodiscard]] virtual bool takeSetRepair(const std::string& segmentBasePath) = 0;
+};
+
 // The window steps of an inspection: what a window shows of a loaded input. The main
 // window and the wizard's first page implement it; the batch run passes none.
-class InputDisplay {
+class InputDisplay : public SetRepairTaker {
 public:
     virtual ~InputDisplay() = default;
     // Notices owned by the window the input is shown on.
@@ -34,18 +43,18 @@ public:
     virtual void showName(std::string_view sourceName) = 0;
     virtual void showChecksum(std::uint32_t checksum) = 0;
     // A set whose segment 1 is lost is rebuilt from its recovery files before it can be
-    // loaded, which reads the whole set. A window that runs that as a job of its own (and
-    // loads the input again once it is done) takes it here; false leaves it to the
-    // inspection, on the caller's thread.
-    [[nodiscard]] virtual bool takeSetRepair(const std::string& segmentBasePath) {
+    // loaded. A window that runs that as a job of its own takes it here.
+    [[nodiscard]] bool takeSetRepair(const std::string& segmentBasePath) override {
         (void)segmentBasePath;
         return false;
     }
 };
 
 // Looks at job.inputPath and prepares the job record for a split or a join of it.
-// display is null when there is no window.
+// display is null when there is no window; repairs (the display, when not given) may take
+// the rebuild of a set whose segment 1 is lost.
 void inspectInput(JobContext& context, InputDisplay* display);
+void inspectInput(JobContext& context, InputDisplay* display, SetRepairTaker* repairs);
 
 // Whether a command-line argument is one of the batch options (/i=, /I=, /o=, /s=, and
 // anything that begins with /q), as the option reader takes them: such an argument is

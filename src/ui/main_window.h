@@ -15,6 +15,7 @@
 #include "ui/main_window_host.h"
 #include "ui/window.h"
 #include "ui/window_events.h"
+#include "ui/window_job.h"
 #include "ui/window_notices.h"
 
 namespace zarn::ui {
@@ -81,7 +82,7 @@ public:
     void wizardClosed();
 
     // Whether a started worker is still running its routine.
-    [[nodiscard]] bool workerRunning() const;
+    [[nodiscard]] bool workerRunning() const { return job_.workerRunning(); }
 
     // ---- InputDisplay
     Notices& notices() override { return notices_; }
@@ -137,10 +138,8 @@ private:
     const Folders& folders_;
     ArgumentReader arguments_;
     WizardRunner* wizard_;
-    // Set by the worker thread as its last act; null while no worker was started.
-    std::shared_ptr<std::atomic<bool>> workerEnded_;
-    // The last worker started, kept past the job's end so that its end can still be seen.
-    std::shared_ptr<std::atomic<bool>> lastWorkerEnded_;
+    // The job on its worker thread, while the window follows it and past its end.
+    WindowJob job_;
     // Set while the output field's handler resolves the output folder.
     bool resolvingOutput_ = false;
     // The path of the input the window's display shows as loaded, if any.

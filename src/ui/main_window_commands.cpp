@@ -144,7 +144,7 @@ void MainWindow::cancelCommand() {
     // Leaving abandons a running job where it stands; the process ends with the window.
     // Reads of the whole set before a join stop at once rather than with the process.
     job.stopRequested = true;
-    workerEnded_.reset();
+    job_.letGo();
     saveSettingsNow();
     window_.destroy();
 }

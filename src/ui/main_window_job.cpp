@@ -1,5 +1,4 @@
 #include "engine/integrity_check.h"
-#include "engine/worker.h"
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
 #include "ui/size_fields.h"
@@ -8,9 +7,6 @@ namespace zarn::ui {
 
 void MainWindow::startJob() {
     window_.showItem(kHelpButton, false);
-    window_.setRange(kProgressBar, 0, 100);
-    window_.setPosition(kProgressBar, 0);
-    window_.showItem(kProgressBar, true);
 
     {
         // With the flag clear the rules switch off everything they govern for the job's
@@ -19,40 +15,17 @@ void MainWindow::startJob() {
         applyEnablingRules();
     }
 
-    context_.job.stopRequested = false;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    workerEnded_ = ended;
-    lastWorkerEnded_ = ended;
-    JobContext context = context_;
-    JobDisplay* display = this;
-    context_.platform.startThread([context, display, ended]() mutable {
-        runJob(context, display);
-        ended->store(true);
-    });
-    window_.startTimer(kJobTimer, kJobTimerMilliseconds);
-}
-
-bool MainWindow::workerRunning() const {
-    return lastWorkerEnded_ && !lastWorkerEnded_->load();
+    job_.start(context_, this, window_);
 }
 
 void MainWindow::jobTick() {
-    JobRecord& job = context_.job;
-    // Read before phase and result: once the worker is seen to have ended, everything it
-    // wrote is in view.
-    const bool workerEnded = !workerEnded_ || workerEnded_->load();
-    window_.setPosition(kProgressBar, percentDone(job.readProgress()));
-
-    // The end counts only once the worker has returned: it records a checksum failure
-    // before its last writes. A worker that returned without reporting an end ends the
-    // job too (without a notice), or the window would stay locked for good.
-    if (workerEnded) endJob();
+    // A worker that returned without reporting an end ends the job without a notice.
+    if (job_.tick(window_, context_.job)) endJob();
 }
 
 void MainWindow::endJob() {
     JobRecord& job = context_.job;
-    window_.stopTimer(kJobTimer);
-    workerEnded_.reset();
+    job_.stop(window_);
 
     const bool done = job.currentPhase() == JobPhase::Done || job.result.load() != 0;
     const ResultCode result = job.currentResult();

@@ -6,6 +6,7 @@
 #include "ui/control_table.h"
 #include "ui/shared_controls.h"
 #include "ui/window.h"
+#include "ui/window_job.h"
 
 namespace zarn::ui {
 
@@ -30,7 +31,6 @@ inline constexpr int kUseDescriptionBox = 1016;
 inline constexpr int kDestinationList = 1017;
 inline constexpr int kCheckChecksumButton = 1019;
 inline constexpr int kNameField = 1020;
-inline constexpr int kProgressBar = 1021;
 inline constexpr int kCountSpinner = 1022;
 inline constexpr int kSizeSpinner = 1023;
 inline constexpr int kCountSlider = 1024;
@@ -44,9 +44,7 @@ inline constexpr int kVerifyButton = 1028;
 inline constexpr int kOnTopToggleCommand = 5000;
 inline constexpr std::string_view kOnTopToggleText = "On Top Toggle";
 
-// Timers of the main window.
-inline constexpr int kJobTimer = 1;
-inline constexpr unsigned kJobTimerMilliseconds = 500;
+// Timers of the main window besides the job's (ui/window_job.h).
 inline constexpr int kInitTimer = 5;
 inline constexpr unsigned kInitTimerMilliseconds = 1;
 

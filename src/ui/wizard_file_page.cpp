@@ -101,6 +101,7 @@ void WizardFilePage::onFilesDropped(std::span<const std::string> paths) {
 }
 
 void WizardFilePage::closeWizard() {
+    if (repairing_) return;
     SettingsRecord& settings = this->settings();
     settings.wizardAtStart = 0;
     saveSettings(run_.context.platform, run_.folders.dataFolder, settings);
@@ -115,10 +116,90 @@ void WizardFilePage::inspect() {
         inspectedPath_ = job.inputPath;
         ++run_.inputsTaken;
     }
+    if (pendingRepair_) startSetRepair();
+}
+
+bool WizardFilePage::takeSetRepair(const std::string& segmentBasePath) {
+    pendingRepair_ = segmentBasePath;
+    return true;
+}
+
+// Rebuilding a lost segment 1 reads the whole set, so it runs as a job, as the main
+// window's does: the page shows what it does and its bar, Next and the file's controls
+// are off, and the sheet's Cancel stops it. The input is loaded once the set is whole.
+void WizardFilePage::startSetRepair() {
+    JobRecord& job = this->job();
+    job.repairBasePath = std::move(*pendingRepair_);
+    pendingRepair_.reset();
+    repairedInput_ = job.inputPath;
+    repairing_ = true;
+    job.setPhase(JobPhase::Armed);
+    page_->setItemText(file_page::kFileField, job.inputPath);
+    enableFileChoice(false);
+    page_->setItemText(file_page::kStatusText, "");
+    page_->showItem(file_page::kStatusText, true);
+    sheet_->setWizardButtons(0);
+    // The rebuild's questions and reports belong to the page, over the sheet.
+    const JobContext& shared = run_.context;
+    repairJob_.start(
+        JobContext{shared.platform, *notices_, shared.notice, job, shared.settings, shared.options},
+        this, *page_);
+}
+
+void WizardFilePage::onTimer(int timerId) {
+    if (timerId == kJobTimer && repairing_ && repairJob_.tick(*page_, job())) endSetRepair();
+}
+
+void WizardFilePage::endSetRepair() {
+    JobRecord& job = this->job();
+    repairJob_.stop(*page_);
+    repairing_ = false;
+    job.repairBasePath.clear();
+    job.progress.reset();
+    job.setPhase(JobPhase::Idle);
+    page_->showItem(file_page::kProgressBar, false);
+    page_->showItem(file_page::kStatusText, false);
+    enableFileChoice(true);
+    if (job.recoveryChecked) {
+        job.inputPath = repairedInput_;
+        inspect();
+        // Every segment is whole again: the join need not read them all a second time.
+        if (job.inputReady) {
+            job.recoveryChecked = true;
+            page_->setItemText(file_page::kFileField, job.inputPath);
+        }
+    } else {
+        // The job has said why the set cannot be loaded, or was stopped: Next does not try
+        // the same path again.
+        failedPath_ = repairedInput_;
+    }
+    offerNext();
+}
+
+// While the rebuild runs, Cancel stops it and the wizard stays, to show what it left.
+bool WizardFilePage::onQueryCancel() {
+    if (!repairing_) return true;
+    job().stopRequested = true;
+    return false;
+}
+
+void WizardFilePage::showStatus(std::string_view text) {
+    page_->setItemText(file_page::kStatusText, text);
+}
+
+void WizardFilePage::enableFileChoice(bool enabled) {
+    for (const int id :
+         {file_page::kFileField, file_page::kChooseButton, file_page::kCloseWizardButton}) {
+        page_->enableItem(id, enabled);
+    }
 }
 
 // Next goes on with the file taken, or tries a path typed since that has not failed.
 void WizardFilePage::offerNext() {
+    if (repairing_) {
+        sheet_->setWizardButtons(0);
+        return;
+    }
     const std::string typed = clipped(page_->itemText(file_page::kFileField));
     const bool taken = job().inputReady && typed == inspectedPath_;
     const bool untried = !typed.empty() && typed != inspectedPath_ && typed != failedPath_;

@@ -8,9 +8,11 @@
 
 #include "engine/input_inspection.h"
 #include "engine/job_context.h"
+#include "engine/job_display.h"
 #include "persist/folders.h"
 #include "ui/main_window.h"
 #include "ui/main_window_host.h"
+#include "ui/window_job.h"
 #include "ui/wizard_sheet.h"
 #include "ui/wizard_table.h"
 
@@ -56,8 +58,10 @@ private:
     int index_;
 };
 
-// Page 1: the file to split or join, "Close Wizard", and files dropped on it.
-class WizardFilePage final : public WizardPageBase, public InputDisplay {
+// Page 1: the file to split or join, "Close Wizard", and files dropped on it. A set whose
+// segment 1 is lost is rebuilt here as a job, with its status and bar on the page; the
+// sheet's Cancel stops it.
+class WizardFilePage final : public WizardPageBase, public InputDisplay, public JobDisplay {
 public:
     explicit WizardFilePage(WizardRun& run) : WizardPageBase(run, kFilePage) {}
 
@@ -66,6 +70,8 @@ public:
     [[nodiscard]] int onWizardNext() override;
     void onCommand(int id) override;
     void onFilesDropped(std::span<const std::string> paths) override;
+    void onTimer(int timerId) override;
+    [[nodiscard]] bool onQueryCancel() override;
 
     // ---- InputDisplay: the page has only the file field of the main window's controls.
     Notices& notices() override { return *notices_; }
@@ -80,10 +86,19 @@ public:
     void showJoinDisplay() override;
     void applyEnablingRules() override { showDirectionTooltip(); }
     void showName(std::string_view sourceName) override { (void)sourceName; }
+    // Also the JobDisplay's, which a rebuild never calls.
     void showChecksum(std::uint32_t checksum) override { (void)checksum; }
+    [[nodiscard]] bool takeSetRepair(const std::string& segmentBasePath) override;
+
+    // ---- JobDisplay, called on the worker's thread
+    void showStatus(std::string_view text) override;
 
 private:
     void created() override;
+    // The job that rebuilds the set an inspection handed over, and the load after it.
+    void startSetRepair();
+    void endSetRepair();
+    void enableFileChoice(bool enabled);
     void chooseFile();
     void closeWizard();
     // Clears the ready flag and inspects job.inputPath with this page as the window.
@@ -95,8 +110,14 @@ private:
     // last typed path that could not be taken.
     std::string inspectedPath_;
     std::string failedPath_;
-    // The notices of the inspections, owned by the page once it is made.
+    // The notices of the inspections and of the rebuild, owned by the page once it is made.
     std::optional<OwnedNotices> notices_;
+    // The set handed over to be rebuilt, the input to load once it is whole, and the job
+    // while it runs (the sheet stays open until it has ended).
+    std::optional<std::string> pendingRepair_;
+    std::string repairedInput_;
+    WindowJob repairJob_;
+    bool repairing_ = false;
 };
 
 // Page 2: the segment size, from a preset, typed, or from a number of segments.

@@ -49,6 +49,11 @@ public:
     // Every notification of a control, keyed on its id alone.
     virtual void onCommand(int id) = 0;
     virtual void onFilesDropped(std::span<const std::string> paths) { (void)paths; }
+    // A timer the page started on its window.
+    virtual void onTimer(int timerId) { (void)timerId; }
+    // The sheet's Cancel (its button, Escape or the close box) on this page: false keeps
+    // the sheet open, for a page that has work of its own to stop first.
+    [[nodiscard]] virtual bool onQueryCancel() { return true; }
 
     static constexpr int kStayOnPage = -1;
 };

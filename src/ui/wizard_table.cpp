@@ -19,7 +19,7 @@ constexpr std::uint32_t kPageStyle = kDialogCreatedHidden;
 constexpr short kPageWidth = 270;
 constexpr short kPageHeight = 150;
 
-constexpr std::array<Control, 8> kFileControls{{
+constexpr std::array<Control, 10> kFileControls{{
     {file_page::kTitleText, K::StaticText, "Welcome To Zarn!", 8, 7, 259, 18},
     {kNoId, K::StaticText,
      "Zarn is an easy to use, compact and fast file splitter. Its primary function is to "
@@ -34,6 +34,9 @@ constexpr std::array<Control, 8> kFileControls{{
     {file_page::kFileField, K::Edit, "", 5, 97, 260, 14, kTextFieldStyle},
     {file_page::kChooseButton, K::PushButton, "Choose", 214, 115, 50, 14, kStyleTabStop},
     {file_page::kCloseWizardButton, K::PushButton, "Close Wizard", 2, 134, 50, 14, kStyleTabStop},
+    {file_page::kStatusText, K::StaticText, "", 9, 118, 200, 8, kStyleNone, true, false},
+    {file_page::kProgressBar, K::ProgressBar, "", 58, 135, 206, 12, kStyleSmooth | kStyleBorder,
+     true, false},
 }};
 
 constexpr std::array<PresetChoice, 9> kPresetChoices{{

@@ -203,5 +203,47 @@ TEST(StartUp, VerifyShowsTheProgressLineWhileItReads) {
     EXPECT_NE(verify.notices.last().line1.find("All 3 segments intact"), std::string::npos);
 }
 
+// A set whose segment 1 is lost, named by /i=, is rebuilt as a job before the options go
+// on: the progress line shows while the rebuild reads, an /o= after the /i= still names
+// the folder the file goes straight into, and the join does not read the set again.
+TEST(StartUp, ALostFirstSegmentNamedByTheInputOptionIsRebuiltWithTheProgressLine) {
+    const auto source = testing::patternBytes(5000, 6);
+    ProgramFixture f({"/o=$T/out", "/i=$T/data.bin", "/s=2", "/r=1", "/q"});
+    testing::writeBytes(f.file("data.bin"), source);
+    std::filesystem::create_directories(f.temp.path() / "out");
+    ASSERT_EQ(startUp(f.program).reason, ExitReason::Finished);
+    const std::string first = f.file("out/data/data0001.zrn");
+    const std::vector<std::uint8_t> sent = testing::readBytes(first);
+    std::filesystem::remove(first);
+
+    ProgramFixture join({"/i=" + f.file("out/data/data0003.zrn"), "/o=" + f.file("back")},
+                        /*errorIsTerminal=*/true);
+    join.platform.holdReads("data0002.zrn");
+    ExitReason reason = ExitReason::Abandoned;
+    std::thread run([&] { reason = startUp(join.program).reason; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool shownWhileHeld = false;
+    while (!shownWhileHeld && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shownWhileHeld = join.platform.readsHeld() > 0 &&
+                         join.terminal.errorText().find("B/s") != std::string::npos;
+    }
+    // Nothing of the join has begun while the rebuild reads.
+    EXPECT_FALSE(std::filesystem::exists(f.file("back")));
+    join.platform.releaseReads();
+    run.join();
+    EXPECT_TRUE(shownWhileHeld);
+    EXPECT_EQ(reason, ExitReason::Finished);
+    EXPECT_EQ(testing::readBytes(first), sent);
+    EXPECT_EQ(testing::readBytes(f.file("back/data.bin")), source);
+    // The rebuild's report, then the join's end; no second check of the set between them.
+    ASSERT_EQ(join.notices.count(), 2u);
+    EXPECT_EQ(join.notices.shown()[0].mode, NoticeMode::TextView);
+    EXPECT_NE(join.notices.shown()[0].line1.find("Rebuilt from the recovery volumes: data0001.zrn"),
+              std::string::npos)
+        << join.notices.shown()[0].line1;
+    EXPECT_EQ(join.notices.last().line2, "Finished");
+}
+
 }  // namespace
 }  // namespace zarn

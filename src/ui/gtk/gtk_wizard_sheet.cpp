@@ -26,7 +26,7 @@ class PageEvents final : public WindowEvents {
 public:
     PageEvents(SheetRun& sheet, WizardPage& page) : sheet_(sheet), page_(page) {}
     void onCommand(int id) override;
-    void onTimer(int timerId) override { (void)timerId; }
+    void onTimer(int timerId) override;
     void onFilesDropped(std::span<const std::string> paths) override;
 
 private:
@@ -64,7 +64,7 @@ public:
     void pressNext();
     void pressBack();
     void pressFinish();
-    void pressCancel() { end(Ending::Cancel); }
+    void pressCancel();
     bool keyPressed(guint key, GdkModifierType modifiers);
 
     // ---- WizardSheet
@@ -96,6 +96,10 @@ private:
 
 void PageEvents::onCommand(int id) {
     if (sheet_.open()) sheet_.dispatch([&] { page_.onCommand(id); });
+}
+
+void PageEvents::onTimer(int timerId) {
+    if (sheet_.open()) sheet_.dispatch([&] { page_.onTimer(timerId); });
 }
 
 void PageEvents::onFilesDropped(std::span<const std::string> paths) {
@@ -255,6 +259,18 @@ void SheetRun::pressFinish() {
     WizardPage& page = *pages_[static_cast<std::size_t>(current_)];
     dispatch([&] { page.onWizardFinish(); });
     end(Ending::Finish);
+}
+
+// The page may have work to stop before the sheet can close.
+void SheetRun::pressCancel() {
+    if (!open()) return;
+    if (current_ >= 0) {
+        WizardPage& page = *pages_[static_cast<std::size_t>(current_)];
+        bool closes = true;
+        dispatch([&] { closes = page.onQueryCancel(); });
+        if (!closes) return;
+    }
+    end(Ending::Cancel);
 }
 
 void SheetRun::end(Ending ending) {

@@ -11,7 +11,10 @@ public:
         if (sheet_.ending_ != SheetEnding::Open) return;
         sheet_.dispatch([&] { page_.onCommand(id); });
     }
-    void onTimer(int timerId) override { (void)timerId; }
+    void onTimer(int timerId) override {
+        if (sheet_.ending_ != SheetEnding::Open) return;
+        sheet_.dispatch([&] { page_.onTimer(timerId); });
+    }
     void onFilesDropped(std::span<const std::string> paths) override {
         if (sheet_.ending_ != SheetEnding::Open) return;
         sheet_.dispatch([&] { page_.onFilesDropped(paths); });
@@ -122,6 +125,11 @@ bool HeadlessSheet::pressFinish() {
 
 bool HeadlessSheet::pressCancel() {
     if (ending_ != SheetEnding::Open) return false;
+    if (current_ >= 0) {
+        bool closes = true;
+        dispatch([&] { closes = pages_[static_cast<std::size_t>(current_)]->onQueryCancel(); });
+        if (!closes) return true;
+    }
     end(SheetEnding::Cancel);
     return true;
 }
@@ -157,7 +165,7 @@ void HeadlessWizardSheets::runSheet(std::string_view caption, std::span<WizardPa
         driver(sheet);
         if (sheet.ending() == SheetEnding::Open) ++unended_;
     }
-    sheet.pressCancel();
+    sheet.cancelUnasked();
     lastEnding_ = sheet.ending();
 }
 

@@ -47,8 +47,13 @@ public:
     bool pressNext();
     bool pressBack();
     bool pressFinish();
-    // The sheet's Cancel button, its Escape key or its close box.
+    // The sheet's Cancel button, its Escape key or its close box. The page may keep the
+    // sheet open (true all the same: the press was made).
     bool pressCancel();
+    // Ends an open sheet as cancelled whatever its page says: the run is over.
+    void cancelUnasked() {
+        if (ending_ == SheetEnding::Open) end(SheetEnding::Cancel);
+    }
 
     // ---- what a test looks at
     // The page's window, or null while the page has not been made in this run.

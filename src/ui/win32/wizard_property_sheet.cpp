@@ -32,6 +32,7 @@ public:
 private:
     void onInit() override;
     void onCommand(int id) override;
+    void onTimer(int timerId) override;
     void onFilesDropped(std::span<const std::string> paths) override;
     bool onNotify(const NMHDR& header, LRESULT& answer) override;
     void onDestroy() override { setFont(nullptr); }
@@ -108,6 +109,10 @@ void PageRun::onCommand(int id) {
     if (window_ && !sheet_.ended) logic_.onCommand(id);
 }
 
+void PageRun::onTimer(int timerId) {
+    if (window_ && !sheet_.ended) logic_.onTimer(timerId);
+}
+
 void PageRun::onFilesDropped(std::span<const std::string> paths) {
     if (window_ && !sheet_.ended) logic_.onFilesDropped(paths);
 }
@@ -136,6 +141,10 @@ bool PageRun::onNotify(const NMHDR& header, LRESULT& answer) {
             break;
         case PSN_WIZBACK:
             answer = turnTo(logic_.onWizardBack(), index_ - 1);
+            break;
+        case PSN_QUERYCANCEL:
+            // TRUE keeps the sheet open.
+            answer = logic_.onQueryCancel() ? FALSE : TRUE;
             break;
         case PSN_WIZFINISH:
             logic_.onWizardFinish();
