@@ -105,12 +105,13 @@ protected:
     }
 
     // Splits the source into a set in folder/film without any window, as a batch run
-    // does; the path of its second segment.
-    std::string makeSet(const std::string& folder) {
+    // does, with that many recovery volumes; the path of its second segment.
+    std::string makeSet(const std::string& folder, std::uint32_t volumes = 0) {
         zarn::testing::ScriptedNotices quiet;
         NoticeState setNotice;
         JobRecord setJob;
         SettingsRecord setSettings;
+        setSettings.recoveryVolumes = volumes;
         JobContext context{platform, quiet, setNotice, setJob, setSettings, options};
         std::filesystem::create_directories(folder);
         setJob.inputPath = source;
@@ -269,6 +270,68 @@ TEST_F(GtkWizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
     });
     EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
     EXPECT_EQ(settings.wizardAtStart, 0u);
+}
+
+// A set whose segment 1 is lost, dropped on the file page, is rebuilt there as a job: the
+// page shows what it does and its bar while Next is off; the sheet's Cancel stops it and
+// the wizard stays; dropped again it is rebuilt, the report is the sheet's, and Next goes on.
+TEST_F(GtkWizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt) {
+    const std::string segment = makeSet(temp.file("set"), 1);
+    const std::string first = temp.file("set/film/film0001.zrn");
+    const std::vector<std::uint8_t> sent = zarn::testing::readBytes(first);
+    std::filesystem::remove(first);
+    std::string report;
+    run([&](GtkWindow* sheet) {
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        platform.holdReads("film0003.zrn");
+        dropFile(*page, segment);
+        check(waitFor([&] { return platform.readsHeld() > 0; }), "the rebuild read nothing");
+        check(waitFor([&] {
+                  return isShown(*page, file_page::kStatusText) &&
+                         page->itemText(file_page::kStatusText) == "Checking segments";
+              }),
+              "the page shows no status");
+        check(isShown(*page, file_page::kProgressBar), "the page shows no bar");
+        check(!buttonOffered(sheet, kNext), "Next is offered during the rebuild");
+        check(!isEnabled(*page, file_page::kChooseButton), "Choose is on during the rebuild");
+        check(!isEnabled(*page, file_page::kCloseWizardButton),
+              "Close Wizard is on during the rebuild");
+        screenshot(sheet, "gtk-wizard-file-page-rebuilding");
+        press(sheet, "Cancel");
+        check(waitFor([&] { return job.stopRequested.load(); }), "Cancel did not stop the job");
+        platform.releaseReads();
+        check(waitFor([&] { return !isShown(*page, file_page::kProgressBar); }),
+              "the stopped rebuild did not end");
+        check(findSheet() == sheet, "Cancel closed the wizard during the rebuild");
+        check(!std::filesystem::exists(first), "a stopped rebuild left segment 1");
+        check(isEnabled(*page, file_page::kChooseButton), "Choose stays off");
+
+        dropFile(*page, segment);
+        GtkDialogWindow* view = nullptr;
+        check(waitFor([&] {
+                  view = findWindow(noticeDialogTable());
+                  return view != nullptr && isShown(*view, kNoticeTextView);
+              }),
+              "the rebuild showed no report");
+        if (view == nullptr) return;
+        report = view->itemText(kNoticeTextView);
+        check(ownerOf(*view) == sheet, "the report is not the wizard's");
+        click(*view, kNoticeContinue);
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }),
+              "the report did not close");
+        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
+              "the rebuilt set brought no Next");
+        press(sheet, kNext);
+        check(waitForPage(sheet, destination_page::kSelectedFolderChoice) != nullptr,
+              "Next did not go to the destination page");
+        press(sheet, "Cancel");
+        check(waitFor([&] { return findSheet() == nullptr; }), "Cancel did not close the wizard");
+    });
+    EXPECT_NE(report.find("Rebuilt from the recovery volumes: film0001.zrn"), std::string::npos)
+        << report;
+    EXPECT_EQ(zarn::testing::readBytes(first), sent);
 }
 
 }  // namespace

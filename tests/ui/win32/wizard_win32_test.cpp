@@ -99,6 +99,26 @@ void dropFile(HWND window, const std::string& path) {
     PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
+// The open notice that shows a report in its text view.
+HWND findReport() {
+    HWND found = nullptr;
+    waitFor([&] {
+        found = nullptr;
+        for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", nullptr); window != nullptr;
+             window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            HWND view = GetDlgItem(window, kNoticeTextView);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) && view != nullptr &&
+                IsWindowVisible(view)) {
+                found = window;
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
 HWND findNotice(const std::string& line2) {
     HWND found = nullptr;
     waitFor([&] {
@@ -169,12 +189,13 @@ protected:
     }
 
     // Splits the source into a set in folder\film without any window, as a batch run
-    // does; the path of its second segment.
-    std::string makeSet(const std::string& folder) {
+    // does, with that many recovery volumes; the path of its second segment.
+    std::string makeSet(const std::string& folder, std::uint32_t volumes = 0) {
         zarn::testing::ScriptedNotices quiet;
         NoticeState setNotice;
         JobRecord setJob;
         SettingsRecord setSettings;
+        setSettings.recoveryVolumes = volumes;
         JobContext context{platform, quiet, setNotice, setJob, setSettings, options};
         std::filesystem::create_directories(folder);
         setJob.inputPath = source;
@@ -346,6 +367,71 @@ TEST_F(Win32WizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
     });
     EXPECT_EQ(job.currentPhase(), JobPhase::Idle);
     EXPECT_EQ(settings.wizardAtStart, 0u);
+}
+
+// A set whose segment 1 is lost, dropped on the file page, is rebuilt there as a job: the
+// page shows what it does and its bar while Next is off; the sheet's Cancel stops it and
+// the wizard stays; dropped again it is rebuilt, the report is the sheet's, and Next goes on.
+TEST_F(Win32WizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt) {
+    const std::string segment = makeSet(temp.file("set"), 1);
+    const std::string first = temp.file("set") + "\\film\\film0001.zrn";
+    const std::vector<std::uint8_t> sent = zarn::testing::readBytes(first);
+    std::filesystem::remove(first);
+    std::string report;
+    run([&](HWND sheet) {
+        HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        platform.holdReads("film0003.zrn");
+        dropFile(page, segment);
+        check(waitFor([&] { return platform.readsHeld() > 0; }), "the rebuild read nothing");
+        check(waitFor([&] {
+                  return IsWindowVisible(GetDlgItem(page, file_page::kStatusText)) != FALSE &&
+                         itemText(page, file_page::kStatusText) == "Checking segments";
+              }),
+              "the page shows no status");
+        check(IsWindowVisible(GetDlgItem(page, file_page::kProgressBar)) != FALSE,
+              "the page shows no bar");
+        check(!buttonEnabled(sheet, kSheetNextButton), "Next is offered during the rebuild");
+        check(IsWindowEnabled(GetDlgItem(page, file_page::kChooseButton)) == FALSE,
+              "Choose is on during the rebuild");
+        check(IsWindowEnabled(GetDlgItem(page, file_page::kCloseWizardButton)) == FALSE,
+              "Close Wizard is on during the rebuild");
+        screenshot(sheet, "wizard-file-page-rebuilding");
+        check(clippedTexts(page, wizardPageTable(kFilePage)).empty(),
+              "clipped: " + clippedTexts(page, wizardPageTable(kFilePage)));
+        pressSheetButton(sheet, PSBTN_CANCEL);
+        check(waitFor([&] { return job.stopRequested.load(); }), "Cancel did not stop the job");
+        platform.releaseReads();
+        check(waitFor([&] {
+                  return IsWindowVisible(GetDlgItem(page, file_page::kProgressBar)) == FALSE;
+              }),
+              "the stopped rebuild did not end");
+        check(IsWindow(sheet) != FALSE && findSheet() == sheet,
+              "Cancel closed the wizard during the rebuild");
+        check(!std::filesystem::exists(first), "a stopped rebuild left segment 1");
+        check(IsWindowEnabled(GetDlgItem(page, file_page::kChooseButton)) != FALSE,
+              "Choose stays off");
+
+        dropFile(page, segment);
+        HWND view = findReport();
+        check(view != nullptr, "the rebuild showed no report");
+        if (view == nullptr) return;
+        report = itemText(view, kNoticeTextView);
+        check(GetWindow(view, GW_OWNER) == sheet, "the report is not the wizard's");
+        PostMessageA(view, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
+        waitFor([&] { return !IsWindow(view); });
+        check(waitFor([&] { return buttonEnabled(sheet, kSheetNextButton); }),
+              "the rebuilt set brought no Next");
+        pressSheetButton(sheet, PSBTN_NEXT);
+        check(waitForPage(sheet, destination_page::kSelectedFolderChoice) != nullptr,
+              "Next did not go to the destination page");
+        pressSheetButton(sheet, PSBTN_CANCEL);
+        check(waitFor([&] { return !IsWindow(sheet); }), "Cancel did not close the wizard");
+    });
+    EXPECT_NE(report.find("Rebuilt from the recovery volumes: film0001.zrn"), std::string::npos)
+        << report;
+    EXPECT_EQ(zarn::testing::readBytes(first), sent);
 }
 
 }  // namespace
