@@ -14,6 +14,20 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
+// A rebuilt file is written beside the file it replaces under a name of its own, hidden on
+// Linux and no segment's or recovery file's name, the way a join writes its file.
+std::string temporaryName(Platform& platform, const std::string& path) {
+    const std::size_t at = path.find_last_of(platform.pathSeparator() == '\\' ? "\\/" : "/");
+    const std::string folder = at == std::string::npos ? std::string() : path.substr(0, at + 1);
+    const std::string name = at == std::string::npos ? path : path.substr(at + 1);
+    for (unsigned number = 1;; ++number) {
+        std::string candidate = folder + "." + name;
+        if (number > 1) candidate += "." + std::to_string(number);
+        candidate += ".partial";
+        if (!platform.fileExists(candidate)) return candidate;
+    }
+}
+
 // The damaged file is kept beside the rebuilt one, as "name.1" (or the next free number),
 // the way the common PAR2 tools keep it.
 std::string keptName(Platform& platform, const std::string& path) {
@@ -72,11 +86,11 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
         if (result.outOfMemory) return RepairResult::OutOfMemory;
         if (result.cancelled) return RepairResult::Cancelled;
     }
-    return rebuild(result, bad, replace);
+    return rebuild(result, bad, replace, progress);
 }
 
 RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std::size_t>& missing,
-                                const ReplaceQuestion& replace) {
+                                const ReplaceQuestion& replace, const PassProgress& progress) {
     std::map<std::size_t, std::size_t> targetOf;
     for (std::size_t j = 0; j < missing.size(); ++j)
         targetOf[missing[j]] = j;
@@ -88,64 +102,110 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         keptAs[i] = keptName(platform_, locations_[i].path);
         if (replace && !replace(locations_[i].path, keptAs[i])) return RepairResult::Declined;
     }
+
+    // The rebuilt files, each under a temporary name until all of them are whole.
+    std::vector<std::string> written(set_.files.size());
+    const auto discard = [&] {
+        for (const std::string& path : written) {
+            if (!path.empty()) (void)platform_.removeFile(path);
+        }
+    };
     RepairResult outcome = RepairResult::Repaired;
-    std::vector<std::uint8_t> buffer(kCopyChunk);
+    for (std::size_t i = 0; i < set_.files.size(); ++i) {
+        const FileState state = check_.files[i].state;
+        if (state != FileState::Missing && state != FileState::Damaged) continue;
+        const std::string target = pathOf(set_.files[i].name);
+        // A name may lead into folders, which may have gone with the file.
+        if (!folders_.createFoldersFor(target)) {
+            discard();
+            return RepairResult::WriteFailed;
+        }
+        const std::string temporary = temporaryName(platform_, target);
+        const RepairResult result = writeRebuilt(i, temporary, solved, targetOf, progress);
+        if (result == RepairResult::Repaired) {
+            written[i] = temporary;
+            continue;
+        }
+        (void)platform_.removeFile(temporary);
+        if (result != RepairResult::StillDamaged) {
+            discard();
+            return result;
+        }
+        // A file that still does not match is not put in place; the others are.
+        outcome = RepairResult::StillDamaged;
+    }
+
+    // Quick renames from here on, each only of a file that is whole: the damaged file is
+    // kept aside once its replacement is complete.
     for (std::size_t i = 0; i < set_.files.size(); ++i) {
         FileCheck& file = check_.files[i];
-        const FileDescription& description = set_.files[i];
-        const std::string target = pathOf(description.name);
-        if (file.state == FileState::Intact) continue;
-        // A name may lead into folders, which may have gone with the file.
-        if (!folders_.createFoldersFor(target)) return RepairResult::WriteFailed;
+        const std::string target = pathOf(set_.files[i].name);
+        bool moved = true;
         if (file.state == FileState::Renamed) {
-            if (!folders_.moveReplacing(locations_[i].path, target)) {
-                return RepairResult::WriteFailed;
+            moved = folders_.createFoldersFor(target) &&
+                    folders_.moveReplacing(locations_[i].path, target);
+        } else if (!written[i].empty()) {
+            if (file.state == FileState::Damaged) {
+                moved = folders_.moveReplacing(target, keptAs[i]);
             }
-            file.repaired = true;
+            moved = moved && folders_.moveReplacing(written[i], target);
+            if (moved) written[i].clear();
+        } else {
             continue;
         }
-        std::string source = locations_[i].path;
-        if (file.state == FileState::Damaged) {
-            if (!folders_.moveReplacing(target, keptAs[i])) return RepairResult::WriteFailed;
-            source = keptAs[i];
-        }
-        std::unique_ptr<File> out =
-            platform_.createFile(target, CreateAccess::Write, kAttributeNormal);
-        if (!out) return RepairResult::WriteFailed;
-        std::unique_ptr<File> in;
-        if (locations_[i].found) in = platform_.openForReading(source, Sharing::OthersMayRead);
-        Md5 md5;
-        const std::uint64_t sliceSize = set_.sliceSize;
-        for (std::size_t s = 0; s < file.slices; ++s) {
-            const std::uint64_t start = s * sliceSize;
-            const std::uint64_t length = std::min(sliceSize, description.length - start);
-            if (goodSlices_[i][s]) {
-                if (!in || !in->seekTo(start)) return RepairResult::ReadFailed;
-                for (std::uint64_t left = length; left > 0;) {
-                    const auto take =
-                        static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyChunk));
-                    if (in->readInto({buffer.data(), take}) != take)
-                        return RepairResult::ReadFailed;
-                    if (out->writeFrom({buffer.data(), take}) != take)
-                        return RepairResult::WriteFailed;
-                    md5.update({buffer.data(), take});
-                    left -= take;
-                }
-            } else {
-                const std::span<const std::uint8_t> bytes(
-                    solved.targets[targetOf.at(firstColumn_[i] + s)].get(),
-                    static_cast<std::size_t>(length));
-                if (out->writeFrom(bytes) != bytes.size()) return RepairResult::WriteFailed;
-                md5.update(bytes);
-            }
-        }
-        if (md5.finish() != description.md5) {
-            outcome = RepairResult::StillDamaged;
-            continue;
+        if (!moved) {
+            discard();
+            return RepairResult::WriteFailed;
         }
         file.repaired = true;
     }
     return outcome;
+}
+
+RepairResult SetRepair::writeRebuilt(std::size_t i, const std::string& path,
+                                     const PassResult& solved,
+                                     const std::map<std::size_t, std::size_t>& targetOf,
+                                     const PassProgress& progress) {
+    const FileCheck& file = check_.files[i];
+    const FileDescription& description = set_.files[i];
+    std::unique_ptr<File> out = platform_.createFile(path, CreateAccess::Write, kAttributeNormal);
+    if (!out) return RepairResult::WriteFailed;
+    std::unique_ptr<File> in;
+    if (locations_[i].found) {
+        in = platform_.openForReading(locations_[i].path, Sharing::OthersMayRead);
+    }
+    std::vector<std::uint8_t> buffer(kCopyChunk);
+    Md5 md5;
+    const std::uint64_t sliceSize = set_.sliceSize;
+    for (std::size_t s = 0; s < file.slices; ++s) {
+        const std::uint64_t start = s * sliceSize;
+        const std::uint64_t length = std::min(sliceSize, description.length - start);
+        if (goodSlices_[i][s]) {
+            if (!in || !in->seekTo(start)) return RepairResult::ReadFailed;
+            for (std::uint64_t left = length; left > 0;) {
+                if (progress.stopped()) return RepairResult::Cancelled;
+                const auto take =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyChunk));
+                if (in->readInto({buffer.data(), take}) != take) return RepairResult::ReadFailed;
+                if (out->writeFrom({buffer.data(), take}) != take) return RepairResult::WriteFailed;
+                md5.update({buffer.data(), take});
+                left -= take;
+            }
+        } else {
+            if (progress.stopped()) return RepairResult::Cancelled;
+            const std::span<const std::uint8_t> bytes(
+                solved.targets[targetOf.at(firstColumn_[i] + s)].get(),
+                static_cast<std::size_t>(length));
+            for (std::size_t at = 0; at < bytes.size(); at += kCopyChunk) {
+                if (progress.stopped()) return RepairResult::Cancelled;
+                const std::span<const std::uint8_t> part =
+                    bytes.subspan(at, std::min(kCopyChunk, bytes.size() - at));
+                if (out->writeFrom(part) != part.size()) return RepairResult::WriteFailed;
+            }
+            md5.update(bytes);
+        }
+    }
+    return md5.finish() == description.md5 ? RepairResult::Repaired : RepairResult::StillDamaged;
 }
 
 }  // namespace zarn::recovery

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,9 @@ public:
     // Reads the recovery files and every protected file, and tells the state of each.
     [[nodiscard]] SetCheck check(PassProgress& progress);
     // The same check, then rebuilds what is missing or damaged and puts renamed files back
-    // under their names.
+    // under their names. Each rebuilt file is written under a temporary name beside its
+    // own and takes its name only once every one of them is whole: a stop (or a failure)
+    // while they are written leaves the folder as it was.
     [[nodiscard]] RepairResult repair(PassProgress& progress, const ReplaceQuestion& replace);
     // The outcome of the last check or repair.
     [[nodiscard]] const SetCheck& lastCheck() const { return check_; }
@@ -95,7 +98,14 @@ private:
     [[nodiscard]] std::vector<std::size_t> badColumns() const;
     [[nodiscard]] RepairResult rebuild(const PassResult& solved,
                                        const std::vector<std::size_t>& missing,
-                                       const ReplaceQuestion& replace);
+                                       const ReplaceQuestion& replace,
+                                       const PassProgress& progress);
+    // Writes the rebuilt file i under path; Repaired when it is whole and matches its
+    // checksum, StillDamaged when it does not.
+    [[nodiscard]] RepairResult writeRebuilt(std::size_t i, const std::string& path,
+                                            const PassResult& solved,
+                                            const std::map<std::size_t, std::size_t>& targetOf,
+                                            const PassProgress& progress);
     [[nodiscard]] std::string pathOf(const std::string& name) const;
 
     Platform& platform_;

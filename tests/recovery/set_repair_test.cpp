@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "recovery/volume_names.h"
 #include "recovery_fixture.h"
+#include "support/failing_platform.h"
 
 namespace zarn::recovery {
 namespace {
@@ -224,6 +226,94 @@ TEST_F(SetRepairTest, RefusesWhatTheFormatCannotHold) {
     EXPECT_EQ(writeVolumes(102, 1), VolumeResult::BadSliceSize);
     EXPECT_EQ(writeVolumes(0, 1), VolumeResult::BadSliceSize);
     EXPECT_FALSE(checkSet().setFound);
+}
+
+// Once the pass has solved the lost slices the rebuilt files are written; a stop (or a
+// failed write) in the middle of that leaves the folder exactly as it was: no file half
+// written under a name of the set, no temporary file, the damaged file still in its place
+// and none kept aside, and files already rebuilt not put in place either.
+TEST_F(SetRepairTest, AStopOrAFailureWhileTheRebuiltFilesAreWrittenLeavesTheFolderAsItWas) {
+    enum class Fault { StopAtFirstWrite, StopInsideAFile, StopAtTheSecondFile, WriteFails };
+    const struct {
+        const char* what;
+        Fault fault;
+        std::vector<std::size_t> deleted;
+        std::vector<std::size_t> corrupted;
+        RepairResult result;
+    } cases[] = {
+        {"stopped before a lost file's first byte",
+         Fault::StopAtFirstWrite,
+         {1},
+         {},
+         RepairResult::Cancelled},
+        {"stopped inside a damaged file", Fault::StopInsideAFile, {}, {0}, RepairResult::Cancelled},
+        {"stopped once the first of two is whole",
+         Fault::StopAtTheSecondFile,
+         {0},
+         {2},
+         RepairResult::Cancelled},
+        {"a write that fails", Fault::WriteFails, {}, {2}, RepairResult::WriteFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp.path());
+        std::filesystem::create_directories(temp.path());
+        // Four slices a file, so that a rebuilt file takes several writes.
+        makeFiles({40000, 40000, 40000});
+        ASSERT_EQ(writeVolumes(10000, 2, 4), VolumeResult::Written);
+        for (std::size_t i : c.deleted)
+            std::filesystem::remove(path(names[i]));
+        for (std::size_t i : c.corrupted)
+            corrupt(names[i], 25000);
+        std::vector<std::vector<std::uint8_t>> before;
+        for (const std::string& name : names) {
+            before.push_back(std::filesystem::exists(path(name)) ? testing::readBytes(path(name))
+                                                                 : std::vector<std::uint8_t>{});
+        }
+        const auto listing = [&] {
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+                files.push_back(entry.path().filename().string());
+            std::sort(files.begin(), files.end());
+            return files;
+        };
+        const std::vector<std::string> filesBefore = listing();
+
+        testing::FailingPlatform failing;
+        RecoveryFolders failingFolders(failing);
+        PassProgress progress;
+        const auto stop = [&progress] { progress.cancel = true; };
+        switch (c.fault) {
+            case Fault::StopAtFirstWrite:
+                failing.runBeforeWrite(".partial", stop);
+                break;
+            case Fault::StopInsideAFile:
+                failing.runBeforeWrite(".partial", stop, 2);
+                break;
+            case Fault::StopAtTheSecondFile:
+                // A file of four slices takes four writes.
+                failing.runBeforeWrite(".partial", stop, 4);
+                break;
+            case Fault::WriteFails:
+                failing.fail(testing::Operation::Write,
+                             {.afterCalls = 1, .pathContains = ".partial"});
+                break;
+        }
+        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set");
+        EXPECT_EQ(
+            repair.repair(progress, [](const std::string&, const std::string&) { return true; }),
+            c.result);
+        EXPECT_EQ(listing(), filesBefore);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (before[i].empty()) continue;
+            EXPECT_EQ(testing::readBytes(path(names[i])), before[i]) << names[i];
+        }
+        EXPECT_EQ(failing.openFiles(), 0);
+
+        // Nothing stands in the way of the repair asked again.
+        EXPECT_EQ(repairSet(), RepairResult::Repaired);
+        expectFilesAsWritten();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -65,6 +66,12 @@ struct FailingPlatform::State {
     unsigned readsLetThrough = 0;
     unsigned readsHeld = 0;
     std::condition_variable readsReleased;
+    struct WriteHook {
+        std::string pathContains;
+        unsigned writesLeft = 0;
+        std::function<void()> hook;
+    };
+    std::optional<WriteHook> writeHook;
 
     std::array<unsigned, kOperationCount> calls{};
     std::map<std::pair<Operation, std::string>, unsigned> callsByPath;
@@ -128,6 +135,22 @@ struct FailingPlatform::State {
     void add(Rule rule) {
         const std::lock_guard lock(mutex);
         rules.push_back(std::move(rule));
+    }
+
+    // Runs the write hook, once, when this write of the path is the one it waits for.
+    void beforeWrite(const std::string& path) {
+        std::function<void()> hook;
+        {
+            const std::lock_guard lock(mutex);
+            if (!writeHook || path.find(writeHook->pathContains) == std::string::npos) return;
+            if (writeHook->writesLeft > 0) {
+                --writeHook->writesLeft;
+                return;
+            }
+            hook = std::move(writeHook->hook);
+            writeHook.reset();
+        }
+        hook();
     }
 };
 
@@ -217,6 +240,7 @@ private:
     // A write of either kind, with the faults and the disk limit applied.
     template <typename Write>
     std::size_t write(std::span<const std::uint8_t> bytes, Write writeAllowed) {
+        state_->beforeWrite(path_);
         const auto verdict = state_->check(Operation::Write, &path_);
         std::size_t allowed = verdict.hit ? std::min(bytes.size(), verdict.allowed) : bytes.size();
         if (verdict.hit) noteError(kInjectedErrorCode);
@@ -316,6 +340,12 @@ void FailingPlatform::holdReads(std::string pathContains, unsigned afterReads) {
     state_->readsLetThrough = afterReads;
 }
 
+void FailingPlatform::runBeforeWrite(std::string pathContains, std::function<void()> hook,
+                                     unsigned afterWrites) {
+    const std::lock_guard lock(state_->mutex);
+    state_->writeHook = State::WriteHook{std::move(pathContains), afterWrites, std::move(hook)};
+}
+
 void FailingPlatform::releaseReads() {
     {
         const std::lock_guard lock(state_->mutex);
@@ -339,6 +369,7 @@ void FailingPlatform::clearFaults() {
     state_->skipSleeping = false;
     state_->keepSystemHandles = false;
     state_->heldReads.reset();
+    state_->writeHook.reset();
     state_->readsReleased.notify_all();
 }
 

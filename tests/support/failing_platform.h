@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,11 @@ public:
     // the first afterReads of them go through.
     void holdReads(std::string pathContains, unsigned afterReads = 0);
     void releaseReads();
+    // Runs the hook once, just before the write (writeFrom or writeAt) of a file whose path
+    // contains the text that comes after afterWrites such writes: to raise a stop request
+    // in the middle of a job's writing, say.
+    void runBeforeWrite(std::string pathContains, std::function<void()> hook,
+                        unsigned afterWrites = 0);
     // Removes every fault, limit and override.
     void clearFaults();
 
