@@ -66,6 +66,14 @@ void askMediaReady(JobContext& context, std::string_view firstLine) {
     askToGoOn(context, {.line1 = firstLine, .line2 = kMediaReadyText});
 }
 
+void askSplitWithoutVolumes(JobContext& context) {
+    if (context.job.quiet) return;
+    askToGoOn(context, {.line1 = kNoMediaVolumesText,
+                        .line2 = kSplitWithoutVolumesText,
+                        .line3 = kMediumPerSegmentText,
+                        .line4 = kSplitToAFolderText});
+}
+
 void askOverwrite(JobContext& context, const std::string& path) {
     if (!context.platform.fileExists(path)) return;
     askToGoOn(context, {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});

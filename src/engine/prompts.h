@@ -23,6 +23,10 @@ inline constexpr std::string_view kOverSegmentText = "The rebuilt file would rep
 inline constexpr std::string_view kOverSourceText = "The output would replace the source file";
 inline constexpr std::string_view kTooLargeText = "File too large to split";
 inline constexpr std::string_view kDamagedCountText = "The first file's header is damaged.";
+inline constexpr std::string_view kNoMediaVolumesText = "No recovery volumes for this set:";
+inline constexpr std::string_view kSplitWithoutVolumesText = "Split without them?";
+inline constexpr std::string_view kMediumPerSegmentText = "Each segment goes to its own medium.";
+inline constexpr std::string_view kSplitToAFolderText = "Split to a folder to have them.";
 // Reasons of failures the system gives no words for.
 inline constexpr std::string_view kEndsEarlyText = "the file ends before its data does";
 inline constexpr std::string_view kNotAFolderText = "a file of that name is in the way";
@@ -31,6 +35,11 @@ inline constexpr std::string_view kNoReasonText = "the system gave no reason";
 // Asks for the next medium (firstLine empty) or, after a failed read, whether to retry.
 // In quiet mode nothing is asked and the job is abandoned.
 void askMediaReady(JobContext& context, std::string_view firstLine);
+// A split with a medium per segment makes no recovery volumes: they are computed from
+// every finished segment, and each one has left on its medium before the next is
+// written. Asks whether to split without the volumes the settings ask for; a quiet job
+// (which never has a medium per segment) goes on.
+void askSplitWithoutVolumes(JobContext& context);
 // Asks before a file the job writes replaces an existing one, in quiet mode too.
 void askOverwrite(JobContext& context, const std::string& path);
 // Shows a set's description before it is joined; nothing in quiet mode.

@@ -101,6 +101,12 @@ void runSplit(JobContext& context, JobDisplay* display) {
         return;
     }
     job.segmentSizeKB = *fitting;
+    // Asked before anything is written, so that a user who wants the volumes can split to
+    // a folder instead and copy the set and its volumes to the media afterwards.
+    if (job.promptPerSegment && context.settings.recoveryVolumes != 0) {
+        askSplitWithoutVolumes(context);
+        if (isAbandoned(job)) return;
+    }
     const std::uint64_t segmentBytes = std::uint64_t{job.segmentSizeKB} * 1024;
     job.segmentCount = static_cast<std::uint32_t>(segmentsFor(job.fileSize, job.segmentSizeKB));
     job.progress.segmentCount.store(job.segmentCount);

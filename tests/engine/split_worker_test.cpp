@@ -286,6 +286,51 @@ TEST_F(SplitTest, AsksForEachMediumAfterTheFirst) {
     }
 }
 
+// Recovery volumes are computed from every finished segment, and with a medium per
+// segment each one has left before the next is written: a split asked for volumes says
+// so before anything is written, and goes on without them only when the user says so.
+TEST_F(SplitTest, AMediumPerSegmentWithVolumesAskedForSaysNoneAreMadeFirst) {
+    const struct {
+        const char* what;
+        std::uint32_t volumes;
+        NoticeAnswer answer;
+        std::size_t notices;  // the volume question, if asked, then a medium's per later segment
+        bool split;
+    } cases[] = {
+        {"no volumes asked for", 0, NoticeAnswer::Continue, 2, true},
+        {"split without them", 1, NoticeAnswer::Continue, 3, true},
+        {"cancelled", 2, NoticeAnswer::Cancel, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::create_directory(outputFolder());
+        notices.clear();
+        job.setResult(ResultCode::Finished);
+        job.promptPerSegment = true;
+        settings.recoveryVolumes = c.volumes;
+        if (c.volumes != 0) notices.queueAnswer(c.answer);
+        armSplit(makeSource("data.bin", 3 * kKB), 1);
+        run();
+        ASSERT_EQ(notices.count(), c.notices);
+        if (c.volumes != 0) {
+            const auto first = notices.shown().front();
+            EXPECT_EQ(first.mode, NoticeMode::Confirm);
+            EXPECT_EQ(first.line1, "No recovery volumes for this set:");
+            EXPECT_EQ(first.line2, "Split without them?");
+            EXPECT_EQ(first.line3, "Each segment goes to its own medium.");
+            EXPECT_EQ(first.line4, "Split to a folder to have them.");
+        }
+        EXPECT_EQ(notices.last().line2,
+                  c.split ? "Is Removable Media Ready?" : "Split without them?");
+        EXPECT_EQ(job.currentResult(), c.split ? ResultCode::Finished : ResultCode::Abandoned);
+        EXPECT_EQ(platform.fileExists(segmentOf("data", 3)), c.split);
+        EXPECT_FALSE(platform.fileExists(segmentOf("data", 1)) && !c.split);
+        EXPECT_FALSE(platform.fileExists(pathIn(outputFolder(), "data.par2")));
+        EXPECT_EQ(platform.openFiles(), 0);
+    }
+}
+
 TEST_F(SplitTest, MediumQuestionAbandonsBeforeSegmentTwoInQuietModeOrOnCancel) {
     for (const bool quiet : {true, false}) {
         std::filesystem::remove_all(outputFolder());
