@@ -219,6 +219,33 @@ TEST_F(GtkMainWindowTest, RecoveryVolumesAreWrittenAndVerifyNamesALostSegment) {
     EXPECT_TRUE(std::filesystem::exists(temp.file("out/film.vol00+01.par2")));
 }
 
+// A medium per segment leaves no recovery volumes: with volumes asked for, the split says
+// so before it writes anything, and Cancel ends it there.
+TEST_F(GtkMainWindowTest, AMediumPerSegmentSaysNoVolumesAreMadeFirst) {
+    run([&](GtkDialogWindow& main) {
+        prepareSplit(main);
+        typeText(main, kRecoveryField, "1");
+        check(waitFor([&] { return main.itemText(kRecoveryField) == "1"; }),
+              "the recovery field did not take the number");
+        choose(main, kDestinationList, static_cast<int>(DestinationKind::Floppy));
+        typeText(main, kOutputField, temp.file("out"));
+        click(main, kStartButton);
+        GtkDialogWindow* question = waitForNotice(kNoticeLine2, "Split without them?");
+        check(question != nullptr, "no question about the recovery volumes");
+        if (question == nullptr) return;
+        check(question->itemText(kNoticeLine1) == "No recovery volumes for this set:",
+              "wrong first line");
+        check(question->itemText(kNoticeLine3) == "Each segment goes to its own medium.",
+              "wrong third line");
+        check(ownerOf(*question) == main.topLevel(), "the question is not the window's");
+        screenshot(question->topLevel(), "gtk-notice-no-volumes-on-media");
+        answer(question, kNoticeCancel);
+        check(waitFor([&] { return isShown(main, kHelpButton); }), "the job did not end");
+    });
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_FALSE(std::filesystem::exists(temp.file("out/film0001.zrn")));
+}
+
 TEST_F(GtkMainWindowTest, QuestionFromTheWorkerThreadIsAnsweredAndTheJobGoesOn) {
     std::filesystem::create_directories(temp.file("out"));
     zarn::testing::writeBytes(temp.file("out/film0002.zrn"), {1, 2, 3});

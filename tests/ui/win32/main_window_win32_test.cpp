@@ -266,6 +266,31 @@ TEST_F(Win32MainWindowTest, NoticeFromTheWorkerThreadIsAnsweredAndTheJobGoesOn) 
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
 }
 
+// A medium per segment leaves no recovery volumes: with volumes asked for, the split says
+// so before it writes anything, and Cancel ends it there.
+TEST_F(Win32MainWindowTest, AMediumPerSegmentSaysNoVolumesAreMadeFirst) {
+    run([&](HWND main) {
+        prepareSplit(main);
+        SetDlgItemTextA(main, kRecoveryField, "1");
+        choose(main, kDestinationList, static_cast<int>(DestinationKind::Floppy));
+        SetDlgItemTextA(main, kOutputField, temp.file("out").c_str());
+        press(main, kStartButton);
+        HWND question = waitForNotice(kNoticeLine2, "Split without them?");
+        check(question != nullptr, "no question about the recovery volumes");
+        if (question == nullptr) return;
+        check(itemText(question, kNoticeLine1) == "No recovery volumes for this set:",
+              "wrong first line");
+        check(GetWindow(question, GW_OWNER) == main, "the question is not owned by the window");
+        screenshot(question, "notice-no-volumes-on-media");
+        checkFits(question, noticeDialogTable());
+        answer(question, kNoticeCancel);
+        check(waitFor([&] { return IsWindowVisible(GetDlgItem(main, kHelpButton)) != FALSE; }),
+              "the job did not end");
+    });
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_FALSE(std::filesystem::exists(temp.file("out\\film0001.zrn")));
+}
+
 TEST_F(Win32MainWindowTest, TabMovesTheFocusInTableOrder) {
     run([&](HWND main) {
         prepareSplit(main);
