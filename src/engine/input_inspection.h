@@ -21,7 +21,7 @@ public:
 // window and the wizard's first page implement it; the batch run passes none.
 class InputDisplay : public SetRepairTaker {
 public:
-    virtual ~InputDisplay() = default;
+    ~InputDisplay() override = default;
     // Notices owned by the window the input is shown on.
     virtual Notices& notices() = 0;
     // The output field as it reads now, and the folder it is to show instead.

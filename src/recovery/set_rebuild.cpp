@@ -21,7 +21,9 @@ std::string temporaryName(Platform& platform, const std::string& path) {
     const std::string folder = at == std::string::npos ? std::string() : path.substr(0, at + 1);
     const std::string name = at == std::string::npos ? path : path.substr(at + 1);
     for (unsigned number = 1;; ++number) {
-        std::string candidate = folder + "." + name;
+        std::string candidate = folder;
+        candidate += '.';
+        candidate += name;
         if (number > 1) candidate += "." + std::to_string(number);
         candidate += ".partial";
         if (!platform.fileExists(candidate)) return candidate;
