@@ -43,7 +43,7 @@ SegmentPool::~SegmentPool() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    workQueued_.notify_all();
     for (std::future<void>& worker : workers_)
         worker.wait();
 }
@@ -51,7 +51,7 @@ SegmentPool::~SegmentPool() {
 bool SegmentPool::waitForRoom(std::uint32_t number) {
     std::unique_lock lock(mutex_);
     const std::uint32_t window = (threadCount() + 1) * taskSegments_;
-    changed_.wait(lock, [&] {
+    segmentDone_.wait(lock, [&] {
         const std::uint32_t oldest =
             unfinished_.empty() ? lastHandedOver_ + 1 : unfinished_.front();
         return failed_ || number < oldest + window;
@@ -67,19 +67,19 @@ void SegmentPool::handOver(std::uint32_t number, Move move) {
         lastHandedOver_ = number;
         if (unfinished_.size() == 1) show(number);
     }
-    changed_.notify_all();
+    workQueued_.notify_one();
 }
 
 bool SegmentPool::finish() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return unfinished_.empty(); });
+    segmentDone_.wait(lock, [&] { return unfinished_.empty(); });
     return !failed_;
 }
 
 void SegmentPool::runWorker(std::span<std::uint8_t> buffer) {
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        workQueued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
         if (queue_.empty()) return;
         Task task = std::move(queue_.front());
         queue_.pop_front();
@@ -97,7 +97,8 @@ void SegmentPool::markDone(std::uint32_t number, bool moved) {
     unfinished_.erase(std::find(unfinished_.begin(), unfinished_.end(), number));
     if (!moved) failed_ = true;
     show(unfinished_.empty() ? lastHandedOver_ : unfinished_.front());
-    changed_.notify_all();
+    // Only the job thread waits for a segment to finish.
+    segmentDone_.notify_one();
 }
 
 void SegmentPool::show(std::uint32_t number) {

@@ -66,7 +66,11 @@ private:
 
     OnOldest onOldest_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Two wake-ups, so that neither side wakes the other's waiters for nothing: one
+    // segment handed over wakes one idle thread, one finished wakes only the job thread.
+    // A wake-up for all of them each time cost a quarter of a 512 KB split's samples.
+    std::condition_variable workQueued_;
+    std::condition_variable segmentDone_;
     std::deque<Task> queue_;
     // Segments handed over and not finished, by number; the oldest is the smallest.
     std::vector<std::uint32_t> unfinished_;

@@ -269,20 +269,42 @@ GroupPlan groupPlanFor(std::uint32_t segments, unsigned threads) {
 
 enum class Creation { Created, Stopped, Failed };
 
-// Creates the next segment file of a split, after the look at its path that tells
-// whether it would replace the source or another file, notes it unfinished and writes
-// its header. Stopped when the job was abandoned or refused; Failed with the line that
-// says why in failure.
+// Creates the file of a segment. A new name is created at once, in one call that is
+// also the look at it: what does not exist yet can be neither the source nor a file to
+// ask about, and the create never replaces anything. Only where something is at the
+// name does the look come first: the source refused, the question about a file there,
+// then the replacing create. A failure with nothing at the name is reported as it is.
+// Stopped when the job was abandoned or refused.
+Creation createSegmentFile(TransferRun& run, const std::string& path,
+                           std::unique_ptr<File>& segmentFile) {
+    JobContext& context = run.context;
+    Platform& platform = context.platform;
+    run.segmentFilePath = path;
+    clearSystemError();
+    segmentFile = platform.createNewFile(path, CreateAccess::ReadWrite, kAttributeNormal);
+    if (segmentFile) return Creation::Created;
+    const int code = lastSystemError();
+    if (!platform.fileExists(path) && !platform.attributesOf(path)) {
+        noteSystemError(code);
+        return Creation::Failed;
+    }
+    if (!mayCreate(context, path, run.sourceIdentity)) return Creation::Stopped;
+    clearSystemError();
+    segmentFile = platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
+    return segmentFile ? Creation::Created : Creation::Failed;
+}
+
+// Creates the next segment file of a split, notes it unfinished and writes its header.
+// Stopped when the job was abandoned or refused; Failed with the line that says why in
+// failure.
 Creation createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile,
                            std::string& failure) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, job.currentSegment);
-    if (!mayCreate(context, path, run.sourceIdentity)) return Creation::Stopped;
-    run.segmentFilePath = path;
-    clearSystemError();
-    segmentFile = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segmentFile) {
+    const Creation created = createSegmentFile(run, path, segmentFile);
+    if (created == Creation::Stopped) return created;
+    if (created == Creation::Failed) {
         failure = failureLine(context.platform, path);
         return Creation::Failed;
     }

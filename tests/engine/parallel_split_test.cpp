@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/prompts.h"
 #include "engine/segment_format.h"
 #include "engine_harness.h"
 
@@ -111,6 +112,56 @@ TEST_F(ParallelSplitTest, CancelWhileEarlierSegmentsMoveLeavesThemComplete) {
         // The file the answer kept was never the job's to remove.
         EXPECT_EQ(sorted(platform.unfinishedFiles(), unfinishedBefore), segmentsUpTo(5));
         EXPECT_EQ(sorted(platform.finishedFiles(), finishedBefore), segmentsUpTo(5));
+    }
+}
+
+// What stands at a later segment's name is looked at before that segment is created,
+// while earlier ones move: a link that leads nowhere is asked about and replaced itself,
+// never followed; a link to the source refuses the job. Nothing is ever created where a
+// link points.
+TEST_F(ParallelSplitTest, WhatStandsAtALaterNameIsAskedAboutOrRefusedNeverFollowed) {
+    struct Case {
+        const char* name;
+        bool toSource;
+        bool asked;
+        ResultCode result;
+    } const cases[] = {
+        {"a dangling link", false, true, ResultCode::Finished},
+        {"a link to the source", true, false, ResultCode::Abandoned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::create_directory(outputFolder());
+        notices.clear();
+        std::vector<std::string> asked;
+        notices.setOnShow([&](const testing::ShownNotice& shown) {
+            if (!shown.line4.empty()) asked.push_back(shown.line4);
+        });
+        options.splitThreads = 4;
+        const std::string source = makeSource("data.bin", 8 * 4 * kKB);
+        const auto data = fileBytes(source);
+        const std::string nowhere = folder.file("nowhere.bin");
+        std::error_code noLinks;
+        std::filesystem::create_symlink(c.toSource ? source : nowhere, segmentOf("data", 3),
+                                        noLinks);
+        if (noLinks) GTEST_SKIP() << "this file system has no symbolic links";
+        armSplit(source, 4);
+        run();
+        EXPECT_EQ(job.currentResult(), c.result);
+        EXPECT_EQ(asked, c.asked ? std::vector<std::string>{segmentOf("data", 3)}
+                                 : std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(nowhere));
+        EXPECT_EQ(fileBytes(source), data);
+        if (c.toSource) {
+            EXPECT_EQ(notices.last().line2, kOverSourceText);
+            EXPECT_TRUE(std::filesystem::is_symlink(segmentOf("data", 3)));
+            EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 4)));
+        } else {
+            EXPECT_FALSE(std::filesystem::is_symlink(segmentOf("data", 3)));
+            EXPECT_EQ(slice(fileBytes(segmentOf("data", 3)), 8), slice(data, 8 * kKB, 4 * kKB));
+        }
+        EXPECT_EQ(platform.openFiles(), 0);
     }
 }
 

@@ -107,5 +107,18 @@ TEST_F(ParallelSplitDeathTest, ASourceThatShrinksEndsWithTheReadError) {
     }
 }
 
+// A folder at a later segment's name is no file to ask about: its create fails, with the
+// system's reason, while earlier segments move; nothing after it is begun.
+TEST_F(ParallelSplitDeathTest, AFolderAtALaterNameEndsWithItsCreateFailure) {
+    std::filesystem::create_directory(outputFolder());
+    std::filesystem::create_directory(segmentOf("data", 5));
+    armSplit(makeSource("data.bin", 10 * 4 * kKB), 4);
+    options.splitThreads = kThreads;
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                oneWriteError("data0005\\.zrn: " + platform.errorText(EISDIR)));
+    EXPECT_TRUE(std::filesystem::is_directory(segmentOf("data", 5)));
+    EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 6)));
+}
+
 }  // namespace
 }  // namespace zarn
