@@ -21,6 +21,10 @@ unsigned segmentPoolThreads(unsigned processors, std::size_t bufferBytes) {
         std::min<std::size_t>({wanted, kMostThreads, std::max<std::size_t>(byMemory, 1)}));
 }
 
+std::uint32_t segmentPoolWindow(unsigned threads) {
+    return 3 * threads + 1;
+}
+
 SegmentPool::SegmentPool(Platform& platform, unsigned threads, std::size_t bufferBytes,
                          OnOldest onOldest)
     : onOldest_(std::move(onOldest)) {
@@ -50,7 +54,10 @@ SegmentPool::~SegmentPool() {
 
 bool SegmentPool::waitForRoom(std::uint32_t number) {
     std::unique_lock lock(mutex_);
-    const std::uint32_t window = (threadCount() + 1) * taskSegments_;
+    // Tasks of a group of segments keep room for one group a thread past the oldest
+    // one: each group holds many files open already.
+    const std::uint32_t window =
+        taskSegments_ > 1 ? (threadCount() + 1) * taskSegments_ : segmentPoolWindow(threadCount());
     segmentDone_.wait(lock, [&] {
         const std::uint32_t oldest =
             unfinished_.empty() ? lastHandedOver_ + 1 : unfinished_.front();

@@ -18,10 +18,10 @@ namespace zarn {
 
 // Moves the segments of a split on a few threads of their own, while the job thread
 // claims segment after segment in order: it asks each segment's questions and creates
-// its file, then hands the segment's bytes over here. At most `window` segments past the
-// oldest unfinished one are handed over, so the job never runs far ahead of what is
-// done; the first failure stops the handing over, and finish() waits for what is in
-// flight before the job reports anything.
+// its file, then hands the segment's bytes over here. Only so many segments past the
+// oldest unfinished one are handed over (segmentPoolWindow, or a group a thread), so the
+// job never runs far ahead of what is done; the first failure stops the handing over,
+// and finish() waits for what is in flight before the job reports anything.
 class SegmentPool {
 public:
     // One segment's move, run on a pool thread with that thread's own buffer. True when
@@ -82,6 +82,14 @@ private:
     std::vector<ZeroedMemory> buffers_;
     std::vector<std::future<void>> workers_;
 };
+
+// How many segments past the oldest unfinished one may be handed over to a pool of this
+// many threads whose tasks move one segment each: the oldest one's file and those after
+// it are open meanwhile. Three per
+// thread, so that one thread held up on a segment (put off by a busy machine, slow to
+// get pages) does not leave the others idle: with room for one per thread, 512 KB
+// splits of 1 GiB on tmpfs on a loaded machine took 1.2-1.25 times as long.
+[[nodiscard]] std::uint32_t segmentPoolWindow(unsigned threads);
 
 // How many pool threads a split may use: one per processor, at most 8, and no more than
 // the memory allows within kTransferMemoryLimit in all, each thread with bufferBytes.

@@ -8,6 +8,7 @@
 
 #include "engine/prompts.h"
 #include "engine/segment_format.h"
+#include "engine/segment_pool.h"
 #include "engine_harness.h"
 
 namespace zarn {
@@ -71,11 +72,11 @@ TEST_F(ParallelSplitDeathTest, AWriteRefusedWithEfbigEndsTheJobAndNoLaterSegment
     EXPECT_EXIT(runUnderTheLimit(),
                 ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
                 oneWriteError("data0001\\.zrn: " + platform.errorText(EFBIG)));
-    // Segment 1 never finishes, so no segment past its window of kThreads + 1 is begun.
-    // It goes as unfinished; the later ones that finished before the failure stay, whole,
-    // and one still moving when it came goes as well.
+    // Segment 1 never finishes, so no segment past its window is begun. It goes as
+    // unfinished; the later ones that finished before the failure stay, whole, and one
+    // still moving when it came goes as well.
     EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 1)));
-    EXPECT_LE(segmentFiles(), kThreads);
+    EXPECT_LT(segmentFiles(), segmentPoolWindow(kThreads));
     for (const auto& entry : std::filesystem::directory_iterator(outputFolder())) {
         if (entry.path().extension() != ".zrn") continue;
         EXPECT_EQ(std::filesystem::file_size(entry.path()), kLaterSegmentDataOffset + 4 * kKB)
