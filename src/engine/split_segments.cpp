@@ -35,7 +35,22 @@ struct SegmentMove {
     std::uint64_t dataAt = 0;
     std::uint64_t count = 0;
     std::uint64_t scrambledEnd = 0;
+    // The continuation header goes in first, on the thread that moves the segment, so
+    // that the job thread's work per segment is only its look, its question and its
+    // create: on tmpfs at 512 KB that thread's pace is the split's.
+    bool header = false;
 };
+
+// The continuation header of a later segment of a Program set, at its start. False, with
+// the line that names the segment and why in failure, when it did not get in.
+bool writeHeader(Platform& platform, const SegmentMove& move, std::string& failure) {
+    if (!move.header) return true;
+    const auto header = continuationHeader();
+    if (move.segment->writeAt(0, header) == header.size()) return true;
+    noteSystemError(move.segment->lastError());
+    failure = failureLine(platform, move.segmentPath);
+    return false;
+}
 
 // Moves part of a segment, the bytes from dataPosition on: those before scrambledEnd
 // through memory, scrambled there, the rest as the platform moves data best. Returns the
@@ -196,6 +211,11 @@ bool moveGroup(const GroupPlace& place, std::vector<GroupMove>& group,
     clearSystemError();
     std::size_t fed = 0;
     for (GroupMove& one : group) {
+        std::string line;
+        if (!writeHeader(place.platform, one.move, line)) {
+            place.failure.note(one.number, std::move(line));
+            return false;
+        }
         if (one.fed) {
             ++fed;
             const recovery::LaneFeed::Chunk head{one.number - 1, place.head};
@@ -294,9 +314,8 @@ Creation createSegmentFile(TransferRun& run, const std::string& path,
     return segmentFile ? Creation::Created : Creation::Failed;
 }
 
-// Creates the next segment file of a split, notes it unfinished and writes its header.
-// Stopped when the job was abandoned or refused; Failed with the line that says why in
-// failure.
+// Creates the next segment file of a split and notes it unfinished. Stopped when the job
+// was abandoned or refused; Failed with the line that says why in failure.
 Creation createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile,
                            std::string& failure) {
     JobContext& context = run.context;
@@ -310,14 +329,6 @@ Creation createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile,
     }
     // Until its last byte is in, a failure or an interrupt takes the segment away again.
     context.platform.noteUnfinishedFile(path);
-    if (context.settings.rebuildMethod == RebuildMethod::Program) {
-        const auto header = continuationHeader();
-        if (segmentFile->writeFrom(header) != header.size()) {
-            noteSystemError(segmentFile->lastError());
-            failure = failureLine(context.platform, path);
-            return Creation::Failed;
-        }
-    }
     return Creation::Created;
 }
 
@@ -376,7 +387,8 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
         showStatus(run.display, "Zarning File " + unsignedDecimalText(number));
         if (job.promptPerSegment && number != 1) askMediaReady(context, "");
         if (isAbandoned(job)) break;
-        if (batchFile || number >= 2) {
+        const bool createdHere = batchFile || number >= 2;
+        if (createdHere) {
             std::string line;
             const Creation created = createNextSegment(run, pending, line);
             if (created == Creation::Failed) failure.note(number, std::move(line));
@@ -395,6 +407,7 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
         move.dataAt = job.dataOffset;
         move.count = std::min(segmentBytes, job.fileSize - sourceAt);
         move.scrambledEnd = job.encrypt ? scrambledLength(scrambledKB, move.count) : 0;
+        move.header = createdHere && !batchFile;
         const bool kept = number == 1 && keptFirst != nullptr;
         if (kept) *keptFirst = move.segment;
         sourceAt += move.count;
@@ -402,6 +415,11 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
 
         if (pool.threadCount() == 0) {
             showMoving(run, number);
+            std::string line;
+            if (!writeHeader(platform, move, line)) {
+                failure.note(number, std::move(line));
+                break;
+            }
             clearSystemError();
             if (!moveInChunks(run, move, key)) {
                 failure.note(number, moveFailure(platform, run.wholeFilePath, move, job.fileSize));
@@ -429,6 +447,11 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
         pool.handOver(
             number, [&platform, &progress, &key, &failure, &sourcePath, &closed, sourceLength,
                      number, kept, move = std::move(move)](std::span<std::uint8_t> buffer) mutable {
+                std::string line;
+                if (!writeHeader(platform, move, line)) {
+                    failure.note(number, std::move(line));
+                    return false;
+                }
                 clearSystemError();
                 if (movePart(platform, move, key, 0, move.count, buffer) != move.count) {
                     failure.note(number, moveFailure(platform, sourcePath, move, sourceLength));
