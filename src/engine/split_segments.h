@@ -11,8 +11,9 @@ namespace zarn {
 
 // Cuts the source into the segments of a split. Segment after segment, in order, the job
 // thread announces it, asks its questions and creates its file (segment 1 of a Program
-// set comes in `first`, its header written), and a small pool of threads moves its bytes
-// with reads and writes at positions, several segments at once. A set that asks for a
+// set comes in `first`, its header written), and a small pool of threads writes the
+// header of each later one and moves its bytes with reads and writes at positions,
+// several segments at once. A set that asks for a
 // medium per segment moves each segment on the job thread before it asks for the next.
 // The first scrambledKB - 1 bytes of every segment are scrambled on their way when the
 // job scrambles. Returns when every segment has moved or the job was abandoned; a segment
