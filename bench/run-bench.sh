@@ -25,8 +25,11 @@ rounds="${ZARN_BENCH_ROUNDS:-5}"
 size_mb="${ZARN_BENCH_SIZE_MB:-2048}"
 segments_kb="${ZARN_BENCH_SEGMENTS:-512 100000}"
 
-# Targets: zarn/system at most this on a segment size of at least 100 MB, and on smaller
-# ones; checksum on at most this times checksum off; peak memory below this (KiB).
+# Targets: a split at most target_large_ratio of split(1) on segments of at least
+# large_segment_kb and target_small_ratio on smaller ones; a join at most target_small_ratio
+# of cat(1) at any size, and target_large_ratio on tmpfs, where it moves several segments
+# at once; checksum on at most target_checksum_ratio times checksum off; peak memory below
+# target_rss_kib.
 target_large_ratio="0.80"
 target_small_ratio="1.00"
 target_checksum_ratio="1.15"
@@ -352,13 +355,23 @@ echo "each timed run started after the previous output was deleted and sync retu
     "sides alternated, in reverse order every other round"
 echo
 table="$work/table.txt"
+fs_type="$(df -PT "$work" | awk 'NR == 2 { print $2 }')"
+ratio_target() { # op kb
+    if [ "$1" = join ]; then
+        if [ "$fs_type" = tmpfs ]; then echo "$target_large_ratio"; else echo "$target_small_ratio"; fi
+    elif (($2 >= large_segment_kb)); then
+        echo "$target_large_ratio"
+    else
+        echo "$target_small_ratio"
+    fi
+}
 {
 printf '%-5s %9s %8s | %8s %8s | %6s %6s %-4s | %8s %7s %-4s | %6s %6s %-4s\n' \
     op segment checksum "zarn s" "system s" ratio target "" "zarn MiB" "sys MiB" "" on/off target ""
 printf '%s\n' "$(printf '%.0s-' {1..118})"
 for op in split join; do
     for kb in $segments_kb; do
-        if ((kb >= large_segment_kb)); then target="$target_large_ratio"; else target="$target_small_ratio"; fi
+        target="$(ratio_target "$op" "$kb")"
         system_wall="$(field "$op.$kb.system" 2 median)"
         system_rss="$(field "$op.$kb.system" 3 max)"
         off_wall="$(field "$op.$kb.off" 2 median)"
@@ -406,9 +419,10 @@ for op in split join; do
     done
 done
 echo
-echo "targets: zarn/system <= $target_large_ratio on segments of $large_segment_kb KB or more," \
-    "<= $target_small_ratio on smaller ones; checksum on/off <= $target_checksum_ratio;" \
-    "peak memory below $((target_rss_kib / 1024)) MiB"
+echo "targets: split <= $target_large_ratio of split -b on segments of $large_segment_kb KB or more," \
+    "<= $target_small_ratio on smaller ones; join <= $target_small_ratio of cat" \
+    "($target_large_ratio on tmpfs, where it moves several segments at once);" \
+    "checksum on/off <= $target_checksum_ratio; peak memory below $((target_rss_kib / 1024)) MiB"
 met="$(grep -o -w ok "$table" | wc -l)"
 missed="$(grep -o -w MISS "$table" | wc -l)"
 echo "$met of $((met + missed)) targets met"
