@@ -7,6 +7,7 @@
 #include "engine/prompts.h"
 #include "engine/recovery_folders.h"
 #include "engine/segment_format.h"
+#include "engine/steady_share.h"
 #include "engine/worker_steps.h"
 #include "planning/size_planner.h"
 #include "recovery/gf16.h"
@@ -100,6 +101,9 @@ auto watchedPass(JobRecord& job, recovery::PassProgress& progress, Work work) {
     if (!jobRunning(job)) return work();
     progress.stop = &job.stopRequested;
     auto pass = std::async(std::launch::async, std::move(work));
+    // The bytes moved stay the bytes read and written, for the rate a terminal shows; the
+    // bar follows the share, which a total that changes on the way cannot move back.
+    SteadyShare share;
     while (pass.wait_for(std::chrono::milliseconds(kProgressPollMilliseconds)) !=
            std::future_status::ready) {
         const std::uint64_t total = progress.bytesTotal.load();
@@ -108,7 +112,7 @@ auto watchedPass(JobRecord& job, recovery::PassProgress& progress, Work work) {
         job.progress.bytesMoved.store(done);
         if (total > 0) {
             job.setPhase(static_cast<std::uint32_t>(JobPhase::Progress) +
-                         static_cast<std::uint32_t>(99 * done / total));
+                         static_cast<std::uint32_t>(99 * share.update(done, total)));
         }
     }
     return pass.get();

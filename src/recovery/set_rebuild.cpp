@@ -52,7 +52,60 @@ std::vector<std::vector<std::uint16_t>> equationMatrix(const std::vector<std::si
     return matrix;
 }
 
+// Puts exact in the place of the part of the progress's total that was planned for what is
+// still to come; the total grows before it shrinks, so it never dips below the bytes done.
+void replan(PassProgress& progress, std::uint64_t& planned, std::uint64_t exact) {
+    progress.bytesTotal += exact;
+    progress.bytesTotal -= planned;
+    planned = exact;
+}
+
 }  // namespace
+
+std::uint64_t SetRepair::plannedBeyondFirstPass() const {
+    const std::uint64_t sliceSize = std::max<std::uint64_t>(set_.sliceSize, 1);
+    std::uint64_t writes = 0;
+    std::uint64_t found = 0;
+    std::uint64_t largest = 0;
+    std::uint64_t lostSlices = 0;
+    // Slices of files cut short: damage the first pass does not solve for, so a second
+    // pass over the good slices follows.
+    std::uint64_t cutSlices = 0;
+    for (std::size_t i = 0; i < set_.files.size(); ++i) {
+        const std::uint64_t length = set_.files[i].length;
+        const std::uint64_t slices = set_.slices[i].size();
+        const Location& location = locations_[i];
+        largest = std::max(largest, length);
+        if (!location.found) {
+            writes += length;
+            lostSlices += slices;
+            continue;
+        }
+        found += std::min(location.length, length);
+        if (location.length != length) {
+            writes += length;
+            cutSlices += slices - std::min(location.length / sliceSize, slices);
+        }
+    }
+    // With nothing known the check may still find damage: one slice of the largest file is
+    // planned, so that the bar has room left for its second pass and its write.
+    if (writes == 0) {
+        writes = largest;
+        cutSlices = 1;
+    }
+    if (cutSlices == 0) return writes;
+    return writes + found + sliceSize * (lostSlices + cutSlices);
+}
+
+std::uint64_t SetRepair::rebuiltBytes() const {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < check_.files.size(); ++i) {
+        const FileState state = check_.files[i].state;
+        if (state == FileState::Missing || state == FileState::Damaged)
+            bytes += set_.files[i].length;
+    }
+    return bytes;
+}
 
 RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& replace) {
     if (!loadSet()) return RepairResult::NoRecoverySet;
@@ -72,14 +125,20 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
         inverse = equationMatrix(known, set_.recovery);
         solving = gfInvert(inverse);
     }
+    std::uint64_t planned = plannedBeyondFirstPass();
+    progress.bytesTotal += planned;
     PassResult result =
         runSlicePass(platform_, solving ? passFor(known, inverse) : passFor({}, {}), progress);
     if (result.outOfMemory) return RepairResult::OutOfMemory;
     if (result.cancelled) return RepairResult::Cancelled;
     judge(result);
     const std::vector<std::size_t> bad = badColumns();
-    if (check_.allIntact()) return RepairResult::NothingToDo;
-    if (bad.size() > set_.recovery.size()) return RepairResult::NotEnoughRecovery;
+    if (check_.allIntact() || bad.size() > set_.recovery.size()) {
+        replan(progress, planned, 0);
+        return check_.allIntact() ? RepairResult::NothingToDo : RepairResult::NotEnoughRecovery;
+    }
+    // From here the plan is exact: the files to write, and the second pass adds its reads.
+    replan(progress, planned, rebuiltBytes());
     if (!bad.empty() && (!solving || bad != known)) {
         // Damage that only reading could show: a second pass, now over the good slices.
         inverse = equationMatrix(bad, set_.recovery);
@@ -92,7 +151,7 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
 }
 
 RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std::size_t>& missing,
-                                const ReplaceQuestion& replace, const PassProgress& progress) {
+                                const ReplaceQuestion& replace, PassProgress& progress) {
     std::map<std::size_t, std::size_t> targetOf;
     for (std::size_t j = 0; j < missing.size(); ++j)
         targetOf[missing[j]] = j;
@@ -167,7 +226,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
 RepairResult SetRepair::writeRebuilt(std::size_t i, const std::string& path,
                                      const PassResult& solved,
                                      const std::map<std::size_t, std::size_t>& targetOf,
-                                     const PassProgress& progress) {
+                                     PassProgress& progress) {
     const FileCheck& file = check_.files[i];
     const FileDescription& description = set_.files[i];
     std::unique_ptr<File> out = platform_.createFile(path, CreateAccess::Write, kAttributeNormal);
@@ -190,6 +249,7 @@ RepairResult SetRepair::writeRebuilt(std::size_t i, const std::string& path,
                     static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyChunk));
                 if (in->readInto({buffer.data(), take}) != take) return RepairResult::ReadFailed;
                 if (out->writeFrom({buffer.data(), take}) != take) return RepairResult::WriteFailed;
+                progress.bytesDone += take;
                 md5.update({buffer.data(), take});
                 left -= take;
             }
@@ -203,6 +263,7 @@ RepairResult SetRepair::writeRebuilt(std::size_t i, const std::string& path,
                 const std::span<const std::uint8_t> part =
                     bytes.subspan(at, std::min(kCopyChunk, bytes.size() - at));
                 if (out->writeFrom(part) != part.size()) return RepairResult::WriteFailed;
+                progress.bytesDone += part.size();
             }
             md5.update(bytes);
         }

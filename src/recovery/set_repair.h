@@ -77,7 +77,10 @@ public:
     // The same check, then rebuilds what is missing or damaged and puts renamed files back
     // under their names. Each rebuilt file is written under a temporary name beside its
     // own and takes its name only once every one of them is whole: a stop (or a failure)
-    // while they are written leaves the folder as it was.
+    // while they are written leaves the folder as it was. The progress counts the bytes
+    // written as well as those read, and its total holds, before the first byte is read,
+    // all the work that what is missing makes certain; damage that only the reading shows
+    // changes it once (see plannedBeyondFirstPass).
     [[nodiscard]] RepairResult repair(PassProgress& progress, const ReplaceQuestion& replace);
     // The outcome of the last check or repair.
     [[nodiscard]] const SetCheck& lastCheck() const { return check_; }
@@ -96,16 +99,21 @@ private:
                                     const std::vector<std::vector<std::uint16_t>>& inverse) const;
     void judge(const PassResult& result);
     [[nodiscard]] std::vector<std::size_t> badColumns() const;
+    // The bytes the progress plans beyond the first pass before anything is read: the
+    // files already known to be rebuilt, and a second pass where one is certain or where
+    // nothing is known yet (a check that finds damage then has room left on the bar).
+    [[nodiscard]] std::uint64_t plannedBeyondFirstPass() const;
+    // The bytes of the files the last judgement found missing or damaged.
+    [[nodiscard]] std::uint64_t rebuiltBytes() const;
     [[nodiscard]] RepairResult rebuild(const PassResult& solved,
                                        const std::vector<std::size_t>& missing,
-                                       const ReplaceQuestion& replace,
-                                       const PassProgress& progress);
+                                       const ReplaceQuestion& replace, PassProgress& progress);
     // Writes the rebuilt file i under path; Repaired when it is whole and matches its
     // checksum, StillDamaged when it does not.
     [[nodiscard]] RepairResult writeRebuilt(std::size_t i, const std::string& path,
                                             const PassResult& solved,
                                             const std::map<std::size_t, std::size_t>& targetOf,
-                                            const PassProgress& progress);
+                                            PassProgress& progress);
     [[nodiscard]] std::string pathOf(const std::string& name) const;
 
     Platform& platform_;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "recovery/volume_names.h"
 #include "recovery_fixture.h"
@@ -13,6 +17,8 @@ namespace zarn::recovery {
 namespace {
 
 using SetRepairTest = RecoveryFixture;
+
+constexpr std::size_t kNone = ~std::size_t{0};
 
 TEST_F(SetRepairTest, NamesTheRecoveryFilesAsTheCommonToolsDo) {
     const std::vector<VolumeFile> files = volumeFiles("set", 3, 1);
@@ -313,6 +319,93 @@ TEST_F(SetRepairTest, AStopOrAFailureWhileTheRebuiltFilesAreWrittenLeavesTheFold
         // Nothing stands in the way of the repair asked again.
         EXPECT_EQ(repairSet(), RepairResult::Repaired);
         expectFilesAsWritten();
+    }
+}
+
+// The progress of a repair counts what it writes as well as what it reads. Its total, seen
+// while the first pass stands at its first read of set.0002, is already all the work the
+// repair does (exact for what is missing or cut short, and for one damaged slice of the
+// largest file in the plan of a check that knows nothing yet); the bytes done move before
+// every write of a rebuilt file and end on the total, never past it. Totals: every byte
+// read (segments, then the recovery slices a pass solves with) and every byte rebuilt.
+TEST_F(SetRepairTest, TheProgressPlansTheRebuiltFilesAndEndsOnItsTotal) {
+    const struct {
+        const char* what;
+        std::vector<std::size_t> deleted;
+        std::size_t corrupted;  // a file with a byte changed in its third slice, or none
+        std::size_t cutShort;   // a file cut to 25000 bytes, or none
+        RepairResult result;
+        std::uint64_t total;
+    } cases[] = {
+        // 76000 read, 4 recovery slices, 40000 written.
+        {"a lost file", {2}, kNone, kNone, RepairResult::Repaired, 156000},
+        // 36000 read, 8 recovery slices, 80000 written.
+        {"two lost files", {0, 2}, kNone, kNone, RepairResult::Repaired, 196000},
+        // 101000 read, then again with 2 recovery slices, 40000 written.
+        {"a file cut short", {}, kNone, 2, RepairResult::Repaired, 262000},
+        // 116000 read, then again with 1 recovery slice, 40000 written.
+        {"a damaged slice", {}, 0, kNone, RepairResult::Repaired, 282000},
+        // 116000 read; the plan of a rebuild is given back.
+        {"nothing to do", {}, kNone, kNone, RepairResult::NothingToDo, 116000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp.path());
+        std::filesystem::create_directories(temp.path());
+        // set.0002 of a length of its own, so that no search for a lost file reads it.
+        makeFiles({40000, 36000, 40000});
+        ASSERT_EQ(writeVolumes(10000, 2, 4), VolumeResult::Written);
+        for (std::size_t i : c.deleted)
+            std::filesystem::remove(path(names[i]));
+        if (c.corrupted != kNone) corrupt(names[c.corrupted], 25000);
+        if (c.cutShort != kNone) std::filesystem::resize_file(path(names[c.cutShort]), 25000);
+
+        testing::FailingPlatform failing;
+        RecoveryFolders failingFolders(failing);
+        PassProgress progress;
+        struct Sample {
+            std::uint64_t done;
+            std::uint64_t total;
+        };
+        std::vector<Sample> writes;
+        std::function<void()> sample = [&] {
+            writes.push_back({progress.bytesDone.load(), progress.bytesTotal.load()});
+            failing.runBeforeWrite(".partial", sample);
+        };
+        failing.runBeforeWrite(".partial", sample);
+        failing.holdReads(names[1]);
+        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set");
+        auto run = std::async(std::launch::async, [&] {
+            return repair.repair(progress,
+                                 [](const std::string&, const std::string&) { return true; });
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (failing.readsHeld() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool held = failing.readsHeld() > 0;
+        const std::uint64_t plannedAtFirstRead = progress.bytesTotal.load();
+        failing.releaseReads();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(run.get(), c.result);
+
+        EXPECT_EQ(progress.bytesTotal.load(), c.total);
+        EXPECT_EQ(progress.bytesDone.load(), c.total);
+        if (c.result == RepairResult::NothingToDo) {
+            EXPECT_GT(plannedAtFirstRead, c.total);
+            EXPECT_TRUE(writes.empty());
+            continue;
+        }
+        EXPECT_EQ(plannedAtFirstRead, c.total);
+        expectFilesAsWritten();
+        // A rebuilt file of 4 slices takes 4 writes at least.
+        ASSERT_GE(writes.size(), 4 * std::max<std::size_t>(c.deleted.size(), 1));
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            EXPECT_EQ(writes[i].total, c.total) << i;
+            EXPECT_LT(writes[i].done, c.total) << i;
+            if (i > 0) {
+                EXPECT_GT(writes[i].done, writes[i - 1].done) << i;
+            }
+        }
     }
 }
 
