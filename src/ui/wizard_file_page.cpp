@@ -52,6 +52,7 @@ int WizardFilePage::onWizardNext() {
     if (typed != inspectedPath_ || !job.inputReady) {
         job.inputPath = typed;
         inspect();
+        nextOnceRepaired_ = repairing_;
         if (!job.inputReady) failedPath_ = typed;
         offerNext();
         if (!job.inputReady) return kStayOnPage;
@@ -133,6 +134,7 @@ void WizardFilePage::startSetRepair() {
     pendingRepair_.reset();
     repairedInput_ = job.inputPath;
     repairing_ = true;
+    nextOnceRepaired_ = false;
     job.setPhase(JobPhase::Armed);
     page_->setItemText(file_page::kFileField, job.inputPath);
     enableFileChoice(false);
@@ -160,6 +162,8 @@ void WizardFilePage::endSetRepair() {
     page_->showItem(file_page::kProgressBar, false);
     page_->showItem(file_page::kStatusText, false);
     enableFileChoice(true);
+    const bool pressNext = nextOnceRepaired_;
+    nextOnceRepaired_ = false;
     if (job.recoveryChecked) {
         job.inputPath = repairedInput_;
         inspect();
@@ -174,6 +178,8 @@ void WizardFilePage::endSetRepair() {
         failedPath_ = repairedInput_;
     }
     offerNext();
+    // Next was pressed for this set, and waited only for it to be whole.
+    if (pressNext && job.inputReady) sheet_->postNext();
 }
 
 // While the rebuild runs, Cancel stops it and the wizard stays, to show what it left.

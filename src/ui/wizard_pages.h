@@ -60,7 +60,8 @@ private:
 
 // Page 1: the file to split or join, "Close Wizard", and files dropped on it. A set whose
 // segment 1 is lost is rebuilt here as a job, with its status and bar on the page; the
-// sheet's Cancel stops it.
+// sheet's Cancel stops it. A rebuild that Next started goes on to the next page once the
+// set loads; after a stop or a failure the page stays, with the notice.
 class WizardFilePage final : public WizardPageBase, public InputDisplay, public JobDisplay {
 public:
     explicit WizardFilePage(WizardRun& run) : WizardPageBase(run, kFilePage) {}
@@ -118,6 +119,8 @@ private:
     std::string repairedInput_;
     WindowJob repairJob_;
     bool repairing_ = false;
+    // The rebuild was started by Next, which the page presses again once the set loads.
+    bool nextOnceRepaired_ = false;
 };
 
 // Page 2: the segment size, from a preset, typed, or from a number of segments.

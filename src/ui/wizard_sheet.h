@@ -22,6 +22,9 @@ public:
     // Posted: the sheet shows these buttons once the page's current event is over, so a
     // page may set them while it becomes active.
     virtual void setWizardButtons(unsigned buttons) = 0;
+    // Posted too, behind any buttons posted before it: the sheet presses Next as the user
+    // would, once the page's current event is over. For a page that offers Next.
+    virtual void postNext() = 0;
     // Destroys the sheet's window: the run ends without Finish.
     virtual void close() = 0;
     // Gives a control of the page a font made for it, which lives as long as the page.

@@ -133,5 +133,74 @@ TEST_F(WizardRebuildTest, CancelStopsTheRebuildAndTheWizardStays) {
                                                       "film0002.zrn", "film0003.zrn"}));
 }
 
+// Next pressed for a typed set whose segment 1 is lost starts the rebuild; once the set is
+// whole and loaded the wizard goes on to the next page as that Next would have, by itself.
+// Stopped, or failed, the page stays with the notice and no Next for the same path.
+TEST_F(WizardRebuildTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
+    enum class Ending { Whole, Cancelled, WriteFails };
+    const struct {
+        const char* what;
+        Ending ending;
+        int page;
+        const char* notice;
+    } cases[] = {
+        {"rebuilt", Ending::Whole, kDestinationPage, "Rebuilt from the recovery volumes"},
+        {"cancelled", Ending::Cancelled, kFilePage, nullptr},
+        {"a write fails", Ending::WriteFails, kFilePage, "A rebuilt segment could not be written."},
+    };
+    makeDamagedSet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(first);
+        platform.clearFaults();
+        platform.holdReads("film0003.zrn");
+        if (c.ending == Ending::WriteFails) {
+            platform.fail(zarn::testing::Operation::Write, {.pathContains = ".partial"});
+        }
+        job.inputReady = false;
+        job.inputPath.clear();
+        const std::size_t dialogsBefore = dialogs.shown().size();
+        runWizard([&](HeadlessSheet& sheet) {
+            HeadlessWindow& page = sheet.current();
+            ASSERT_TRUE(page.replaceText(file_page::kFileField, path(out, "film0002.zrn")));
+            ASSERT_TRUE(sheet.pressNext());
+            EXPECT_EQ(sheet.currentPage(), kFilePage);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (platform.readsHeld() == 0) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the rebuild read nothing";
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            page.pump();
+            EXPECT_EQ(sheet.buttons(), 0u);
+            if (c.ending == Ending::Cancelled) {
+                ASSERT_TRUE(sheet.pressCancel());
+            }
+            platform.releaseReads();
+            runPageJobToEnd(page);
+
+            EXPECT_EQ(sheet.ending(), SheetEnding::Open);
+            EXPECT_EQ(sheet.currentPage(), c.page);
+            EXPECT_EQ(sheet.shownPages().back(), c.page);
+            if (c.notice != nullptr) {
+                ASSERT_EQ(dialogs.shown().size(), dialogsBefore + 1);
+                EXPECT_NE(dialogs.last().text(kNoticeTextView).find(c.notice), std::string::npos)
+                    << dialogs.last().text(kNoticeTextView);
+            } else {
+                EXPECT_EQ(dialogs.shown().size(), dialogsBefore);
+            }
+            if (c.ending == Ending::Whole) {
+                EXPECT_EQ(zarn::testing::readBytes(first), sent);
+                EXPECT_TRUE(job.inputReady);
+                EXPECT_TRUE(job.recoveryChecked);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(first));
+                EXPECT_FALSE(job.inputReady);
+                EXPECT_EQ(sheet.buttons(), 0u);
+            }
+            sheet.cancelUnasked();
+        });
+    }
+}
+
 }  // namespace
 }  // namespace zarn::ui::testing

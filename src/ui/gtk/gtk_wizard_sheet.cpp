@@ -69,6 +69,7 @@ public:
 
     // ---- WizardSheet
     void setWizardButtons(unsigned buttons) override;
+    void postNext() override;
     void close() override { end(Ending::Closed); }
     void setItemFont(Window& page, int id, const FontSpec& font) override;
 
@@ -91,6 +92,7 @@ private:
     int current_ = -1;
     int depth_ = 0;
     std::optional<unsigned> postedButtons_;
+    bool postedNext_ = false;
     Ending ending_ = Ending::Open;
 };
 
@@ -184,15 +186,25 @@ void SheetRun::dispatch(const std::function<void()>& event) {
     ++depth_;
     event();
     --depth_;
-    if (depth_ == 0 && postedButtons_ && open()) {
+    if (depth_ > 0 || !open()) return;
+    if (postedButtons_) {
         const unsigned buttons = *postedButtons_;
         postedButtons_.reset();
         applyButtons(buttons);
+    }
+    if (postedNext_) {
+        postedNext_ = false;
+        pressNext();
     }
 }
 
 void SheetRun::setWizardButtons(unsigned buttons) {
     postedButtons_ = buttons;
+    if (depth_ == 0) dispatch([] {});
+}
+
+void SheetRun::postNext() {
+    postedNext_ = true;
     if (depth_ == 0) dispatch([] {});
 }
 

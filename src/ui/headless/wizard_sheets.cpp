@@ -45,9 +45,14 @@ void HeadlessSheet::dispatch(const std::function<void()>& event) {
     ++depth_;
     event();
     --depth_;
-    if (depth_ == 0 && postedButtons_) {
+    if (depth_ > 0) return;
+    if (postedButtons_) {
         buttons_ = *postedButtons_;
         postedButtons_.reset();
+    }
+    if (postedNext_) {
+        postedNext_ = false;
+        (void)pressNext();
     }
 }
 
@@ -84,6 +89,11 @@ void HeadlessSheet::end(SheetEnding ending) {
 
 void HeadlessSheet::setWizardButtons(unsigned buttons) {
     postedButtons_ = buttons;
+    if (depth_ == 0) dispatch([] {});
+}
+
+void HeadlessSheet::postNext() {
+    postedNext_ = true;
     if (depth_ == 0) dispatch([] {});
 }
 

@@ -40,6 +40,7 @@ public:
 
     // ---- WizardSheet
     void setWizardButtons(unsigned buttons) override;
+    void postNext() override;
     void close() override;
     void setItemFont(Window& page, int id, const FontSpec& font) override;
 
@@ -84,6 +85,7 @@ private:
     std::map<std::pair<int, int>, FontSpec> fonts_;
     std::vector<int> shown_;
     std::optional<unsigned> postedButtons_;
+    bool postedNext_ = false;
     unsigned buttons_ = 0;
     int current_ = -1;
     int depth_ = 0;

@@ -59,6 +59,11 @@ struct SheetRun final : WizardSheet {
         if (sheet != nullptr) PostMessageA(sheet, PSM_SETWIZBUTTONS, 0, buttons);
     }
 
+    // Behind the buttons posted before it in the queue.
+    void postNext() override {
+        if (sheet != nullptr) PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+    }
+
     void close() override {
         ended = true;
         if (sheet != nullptr) DestroyWindow(sheet);

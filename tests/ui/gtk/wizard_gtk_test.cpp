@@ -334,5 +334,39 @@ TEST_F(GtkWizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt) {
     EXPECT_EQ(zarn::testing::readBytes(first), sent);
 }
 
+// Next pressed for a typed set whose segment 1 is lost starts the rebuild; once its report
+// is closed and the set loads, the wizard goes on to the destination page by itself.
+TEST_F(GtkWizardTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
+    const std::string segment = makeSet(temp.file("set"), 1);
+    const std::string first = temp.file("set/film/film0001.zrn");
+    const std::vector<std::uint8_t> sent = zarn::testing::readBytes(first);
+    std::filesystem::remove(first);
+    run([&](GtkWindow* sheet) {
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        typeText(*page, file_page::kFileField, segment);
+        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
+              "the typed path brought no Next");
+        press(sheet, kNext);
+        GtkDialogWindow* view = nullptr;
+        check(waitFor([&] {
+                  view = findWindow(noticeDialogTable());
+                  return view != nullptr && isShown(*view, kNoticeTextView);
+              }),
+              "the rebuild showed no report");
+        if (view == nullptr) return;
+        check(waitForPage(sheet, file_page::kCloseWizardButton) == page,
+              "the wizard left the file page before the rebuild ended");
+        click(*view, kNoticeContinue);
+        check(waitForPage(sheet, destination_page::kSelectedFolderChoice) != nullptr,
+              "the rebuilt set did not go on to the destination page");
+        screenshot(sheet, "gtk-wizard-after-rebuild");
+        press(sheet, "Cancel");
+        check(waitFor([&] { return findSheet() == nullptr; }), "Cancel did not close the wizard");
+    });
+    EXPECT_EQ(zarn::testing::readBytes(first), sent);
+}
+
 }  // namespace
 }  // namespace zarn::ui::gtk
