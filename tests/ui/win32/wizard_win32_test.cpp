@@ -434,5 +434,35 @@ TEST_F(Win32WizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt)
     EXPECT_EQ(zarn::testing::readBytes(first), sent);
 }
 
+// Next pressed for a typed set whose segment 1 is lost starts the rebuild; once its report
+// is closed and the set loads, the wizard goes on to the destination page by itself.
+TEST_F(Win32WizardTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
+    const std::string segment = makeSet(temp.file("set"), 1);
+    const std::string first = temp.file("set") + "\\film\\film0001.zrn";
+    const std::vector<std::uint8_t> sent = zarn::testing::readBytes(first);
+    std::filesystem::remove(first);
+    run([&](HWND sheet) {
+        HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        SetDlgItemTextA(page, file_page::kFileField, segment.c_str());
+        check(waitFor([&] { return buttonEnabled(sheet, kSheetNextButton); }),
+              "the typed path brought no Next");
+        pressSheetButton(sheet, PSBTN_NEXT);
+        HWND view = findReport();
+        check(view != nullptr, "the rebuild showed no report");
+        if (view == nullptr) return;
+        check(waitForPage(sheet, file_page::kCloseWizardButton) == page,
+              "the wizard left the file page before the rebuild ended");
+        PostMessageA(view, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
+        check(waitForPage(sheet, destination_page::kSelectedFolderChoice) != nullptr,
+              "the rebuilt set did not go on to the destination page");
+        screenshot(sheet, "wizard-after-rebuild");
+        pressSheetButton(sheet, PSBTN_CANCEL);
+        check(waitFor([&] { return !IsWindow(sheet); }), "Cancel did not close the wizard");
+    });
+    EXPECT_EQ(zarn::testing::readBytes(first), sent);
+}
+
 }  // namespace
 }  // namespace zarn::ui::win32
