@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/posix/posix_file.h"
 
@@ -251,11 +252,12 @@ KernelCopied spliceThroughPipe(int from, off_t* fromAt, int to, off_t* toAt, std
 
 // Windows of a file mapped for writing, which the kernel's reads fill straight from the
 // sources: the IntoView way. Each window spans kViewWindow bytes of the file and stays
-// mapped while this lives, which costs address space only; the pages a read has filled
-// are let go of at once (MADV_DONTNEED keeps them in the file and drops them from the
-// mapping), so that at most one piece per moving thread counts as this process's memory.
-// The file is made long enough for each move before its pages are read into, and only
-// ever longer, so that moves of several threads can come in any order.
+// mapped while this lives, which costs address space only; the pages that a thread's
+// reads have filled are let go of in runs of up to kLetGoRun bytes (MADV_DONTNEED keeps
+// them in the file and drops them from the mapping), so that at most one run per moving
+// thread counts as this process's memory. The file is made long enough for each move
+// before its pages are read into, and only ever longer, so that moves of several threads
+// can come in any order.
 class TargetViews {
 public:
     explicit TargetViews(int descriptor) : descriptor_(descriptor) {
@@ -279,6 +281,7 @@ public:
             result.fallBack = true;
             return result;
         }
+        FilledRun& run = runOfThisThread();
         while (result.moved < count) {
             const std::uint64_t at = toAt + result.moved;
             std::uint8_t* const window = windowAt(at / kViewWindow);
@@ -289,10 +292,11 @@ public:
             const std::uint64_t inWindow = at % kViewWindow;
             const auto piece = static_cast<std::size_t>(
                 std::min({count - result.moved, kViewPiece, kViewWindow - inWindow}));
+            makeRoom(run, window, inWindow, piece);
             const ssize_t got =
                 ::pread(from, window + inWindow, piece, static_cast<off_t>(fromAt + result.moved));
             if (got > 0) {
-                letGo(window, inWindow, static_cast<std::uint64_t>(got));
+                run.end += static_cast<std::uint64_t>(got);
                 result.moved += static_cast<std::uint64_t>(got);
                 continue;
             }
@@ -307,10 +311,43 @@ public:
     }
 
 private:
-    // The most of the target that one read fills before its pages are let go of. 512 KiB
-    // to 4 MiB moved at the same speed with eight threads.
+    // The most of the target that one read fills. 512 KiB to 4 MiB moved at the same
+    // speed with eight threads.
     static constexpr std::uint64_t kViewPiece = std::uint64_t{2} << 20;
     static constexpr std::uint64_t kViewWindow = std::uint64_t{1} << 30;
+    // The most of the target that one thread's reads fill before it lets go of their
+    // pages. Every letting go interrupts each processor that runs a thread of this
+    // process, to flush what it remembers of the mapping: letting go after every read,
+    // that is after every segment of 512 KB, took most of a join's time.
+    static constexpr std::uint64_t kLetGoRun = std::uint64_t{4} << 20;
+
+    // The bytes of one window that a thread has filled since it last let go: the
+    // window's offsets [first, end).
+    struct FilledRun {
+        std::uint8_t* window = nullptr;
+        std::uint64_t first = 0;
+        std::uint64_t end = 0;
+    };
+
+    // The calling thread's run; only that thread uses it, and the map's entries stay
+    // where they are while others are added.
+    FilledRun& runOfThisThread() {
+        const std::lock_guard lock(mutex_);
+        return runs_[std::this_thread::get_id()];
+    }
+
+    // Lets go of the run before a read of count bytes at `at` of window, unless the read
+    // carries the run on and keeps it within kLetGoRun.
+    static void makeRoom(FilledRun& run, std::uint8_t* window, std::uint64_t at,
+                         std::uint64_t count) {
+        if (run.window == window && run.end == at && run.end + count - run.first <= kLetGoRun) {
+            return;
+        }
+        if (run.window != nullptr && run.end > run.first) {
+            letGo(run.window, run.first, run.end - run.first);
+        }
+        run = {window, at, at};
+    }
 
     // Makes the file at least `end` bytes long: its pages past the end could not be read
     // into. It allocates the last byte, which only ever makes a file longer, since other
@@ -341,8 +378,9 @@ private:
         return place->second;
     }
 
-    // A page that another thread is still filling may be let go of with it: its bytes are
-    // in the file, and the other thread's read maps the page again.
+    // A page that another thread is still filling (the first or last of a run) may be let
+    // go of with it: its bytes are in the file, and the other thread's read maps the page
+    // again.
     static void letGo(std::uint8_t* window, std::uint64_t at, std::uint64_t count) {
         const std::uint64_t first = at / kPage * kPage;
         const std::uint64_t end = (at + count + kPage - 1) / kPage * kPage;
@@ -354,6 +392,8 @@ private:
     std::uint64_t length_ = 0;
     // By index; null where the system refused the window.
     std::map<std::uint64_t, std::uint8_t*> windows_;
+    // Each moving thread's run; the pages of the runs go with the windows in the end.
+    std::map<std::thread::id, FilledRun> runs_;
 };
 
 // targetAt: where the target's bytes begin, also when toAt is null.
