@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/forwarding_platform.h"
 #include "platform/platform.h"
@@ -129,6 +132,59 @@ TEST_F(MoveData, ATargetCutShorterUnderItsViewsStillGetsEveryByte) {
     const auto written = readBytes(temp.file("out.bin"));
     ASSERT_EQ(written.size(), 200'000u);
     EXPECT_TRUE(std::equal(written.begin() + 150'000, written.end(), source.begin() + 150'000));
+}
+
+// The bytes of a file's pages that this process has mapped, from the kernel's own walk
+// of its page tables.
+std::uint64_t mappedBytesOf(const std::string& path) {
+    std::ifstream maps("/proc/self/smaps");
+    std::uint64_t kib = 0;
+    bool inFile = false;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "Rss:") {
+            std::uint64_t size = 0;
+            words >> size;
+            if (inFile) kib += size;
+        } else if (!first.empty() && first.back() != ':') {
+            // A mapping's first line: its address range, then its file's path last.
+            inFile = line.size() >= path.size() &&
+                     line.compare(line.size() - path.size(), path.size(), path) == 0;
+        }
+    }
+    return kib * 1024;
+}
+
+// What the views of a shared target fill stays in the file but not mapped: pages that
+// stay mapped count as the program's memory, which must not grow with the file. Moves of
+// a segment's size one after the other, as a join's thread makes them, then one large
+// move, leave only a few MiB of the target mapped at any time, and every byte in place.
+TEST_F(MoveData, TheViewsOfASharedTargetKeepLittleOfItMapped) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    const auto large = patternBytes(48 * kMiB, 3);
+    writeBytes(temp.file("large.bin"), large);
+    SystemPlatform forced(TransferWay::IntoView);
+    auto from = forced.openForReading(temp.file("large.bin"), Sharing::OthersMayRead);
+    auto to = forced.createFile(temp.file("out.bin"), CreateAccess::ReadWrite, kAttributeNormal);
+    ASSERT_TRUE(from && to);
+    std::unique_ptr<SharedTarget> shared = forced.shareTarget(*to);
+    ASSERT_NE(shared, nullptr);
+    std::vector<std::uint8_t> scratch(4096);
+    std::uint64_t mostMapped = 0;
+    constexpr std::uint64_t kSegment = 512 * 1024;
+    for (std::uint64_t at = 0; at < 32 * kMiB; at += kSegment) {
+        ASSERT_EQ(shared->moveInto(*from, at, at, kSegment, scratch), kSegment);
+        mostMapped = std::max(mostMapped, mappedBytesOf(temp.file("out.bin")));
+    }
+    ASSERT_EQ(shared->moveInto(*from, 32 * kMiB, 32 * kMiB, 16 * kMiB, scratch), 16 * kMiB);
+    mostMapped = std::max(mostMapped, mappedBytesOf(temp.file("out.bin")));
+    EXPECT_LE(mostMapped, 8 * kMiB);
+    shared.reset();
+    EXPECT_EQ(mappedBytesOf(temp.file("out.bin")), 0u);
+    to.reset();
+    EXPECT_TRUE(readBytes(temp.file("out.bin")) == large);
 }
 
 // A target that cannot be read cannot be viewed: it is not shared, and moves into it go
