@@ -17,9 +17,6 @@ namespace zarn {
 // Reads for hashing go in pieces of this size: small enough that a piece is still in the
 // processor's cache when it is hashed, large enough that the calls cost nothing.
 inline constexpr std::size_t kHashReadSize = std::size_t{1} << 20;
-// Pieces of a whole file in memory at once: the one being hashed and those that other
-// threads read ahead at their own offsets.
-inline constexpr std::size_t kHashReadAhead = 4;
 
 // The processor code XXH3 runs on. Best is the AVX2 code where the processor has it,
 // else the baseline (SSE2 on x86-64); Baseline forces the latter. The digest is the same.
@@ -50,13 +47,11 @@ private:
     std::uint64_t bytesHashed_ = 0;
 };
 
-// The digest of the whole file at path: from views of it (File::mapForReading) where it
-// can be mapped, else read in pieces at their offsets (readAt), several ahead on other
-// threads, and hashed in order. scratch is the caller's memory for the
-// reads; when it holds less than kHashReadAhead pieces of kHashReadSize, a buffer of
-// that size is taken from the platform if it can be had. Nothing when the file cannot be
-// opened or read to its end, when its length changed meanwhile, or when stop is set
-// before the end.
+// The digest of the whole file at path, read from its start in pieces through its own
+// position and hashed in order. scratch is the caller's memory for the reads; when it
+// holds less than a piece of kHashReadSize, a buffer of that size is taken from the
+// platform if it can be had. Nothing when the file cannot be opened or read to its end,
+// when its length changed meanwhile, or when stop is set before the end.
 [[nodiscard]] std::optional<WholeFileDigest> hashFile(Platform& platform, const std::string& path,
                                                       std::span<std::uint8_t> scratch,
                                                       const std::atomic<bool>* stop = nullptr);

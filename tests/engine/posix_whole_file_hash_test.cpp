@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/viewed_file_hash.h"
 #include "engine/whole_file_hash.h"
 #include "platform/forwarding_platform.h"
 #include "support/temp_folder.h"
@@ -18,57 +18,69 @@ using testing::patternBytes;
 using testing::TempFolder;
 using testing::writeBytes;
 
-// On Linux anyone who may write a file may cut it shorter while it is mapped; Windows
-// refuses to cut a mapped file.
-// Another program cuts the source shorter while its second view is being read: the view
-// faults past the new end, and the hash gives nothing rather than a digest of zeros or
-// an ended program.
-class CuttingPlatform : public ForwardingPlatform {
+// On Linux anyone who may write a file may change its length while it is being read;
+// Windows refuses to while the hash holds it open. Here another program cuts the source
+// shorter, or adds to it, right after the hash's first read: the hash gives nothing
+// rather than a digest of a file that was never there.
+class ChangingPlatform : public ForwardingPlatform {
 public:
-    CuttingPlatform(Platform& inner, std::uint64_t keep) : ForwardingPlatform(inner), keep_(keep) {}
+    ChangingPlatform(Platform& inner, std::int64_t change)
+        : ForwardingPlatform(inner), change_(change) {}
 
     std::unique_ptr<File> openForReading(const std::string& path, Sharing sharing) override {
         std::unique_ptr<File> file = ForwardingPlatform::openForReading(path, sharing);
         if (!file) return nullptr;
-        return std::make_unique<CuttingFile>(std::move(file), path, keep_);
+        return std::make_unique<ChangingFile>(std::move(file), path, change_);
     }
 
 private:
-    class CuttingFile : public ForwardingFile {
+    class ChangingFile : public ForwardingFile {
     public:
-        CuttingFile(std::unique_ptr<File> inner, std::string path, std::uint64_t keep)
-            : ForwardingFile(std::move(inner)), path_(std::move(path)), keep_(keep) {}
-        std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
-                                                   std::size_t count) override {
-            std::unique_ptr<MappedBytes> view = ForwardingFile::mapForReading(offset, count);
-            if (view && offset > 0 && offset < keep_ + count && !cut_.exchange(true)) {
-                std::filesystem::resize_file(path_, keep_);
+        ChangingFile(std::unique_ptr<File> inner, std::string path, std::int64_t change)
+            : ForwardingFile(std::move(inner)), path_(std::move(path)), change_(change) {}
+        std::size_t readInto(std::span<std::uint8_t> buffer) override {
+            const std::size_t got = ForwardingFile::readInto(buffer);
+            if (!changed_.exchange(true)) {
+                const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path_));
+                std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(length + change_));
             }
-            return view;
+            return got;
         }
 
     private:
         std::string path_;
-        std::uint64_t keep_;
-        std::atomic<bool> cut_{false};
+        std::int64_t change_;
+        std::atomic<bool> changed_{false};
     };
 
-    std::uint64_t keep_;
+    std::int64_t change_;
 };
 
-TEST(PosixHashFile, GivesNothingForAFileCutShorterUnderItsView) {
+TEST(PosixHashFile, GivesNothingForAFileWhoseLengthChangesWhileItIsRead) {
     const std::unique_ptr<Platform> system = makeSystemPlatform();
     TempFolder folder;
-    const auto data = patternBytes(3 * kHashViewSize, 5);
+    const auto data = patternBytes(3 * kHashReadSize + 100, 5);
     const std::string path = folder.file("source.bin");
-    writeBytes(path, data);
     std::vector<std::uint8_t> scratch(kHashReadSize);
     WholeFileHash whole;
     whole.update(data);
-    ASSERT_EQ(hashFile(*system, path, scratch), whole.digest()) << "the views are there";
-    CuttingPlatform cutting(*system, kHashViewSize + 5000);
-    EXPECT_FALSE(hashFile(cutting, path, scratch).has_value());
-    EXPECT_EQ(std::filesystem::file_size(path), kHashViewSize + 5000);
+    struct Case {
+        const char* name;
+        std::int64_t change;
+    } const cases[] = {
+        {"cut into its last piece", -200},
+        {"cut into its second piece", -static_cast<std::int64_t>(2 * kHashReadSize)},
+        {"grown", 4096},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path, data);
+        ASSERT_EQ(hashFile(*system, path, scratch), whole.digest()) << c.name;
+        ChangingPlatform changing(*system, c.change);
+        EXPECT_FALSE(hashFile(changing, path, scratch).has_value()) << c.name;
+        EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)),
+                  static_cast<std::int64_t>(data.size()) + c.change)
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/viewed_file_hash.h"
-#include "platform/forwarding_platform.h"
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
 
@@ -229,49 +225,41 @@ TEST_F(HashFileTest, MakesDoWithAnyScratchSize) {
 TEST_F(HashFileTest, GivesNothingForAFileItCannotReadWhole) {
     const std::string path = writeFile(3 * kHashReadSize);
     std::vector<std::uint8_t> scratch(kHashReadSize);
-
     EXPECT_FALSE(hashFile(platform_, folder_.file("missing.bin"), scratch).has_value());
 
-    // A file that reads at a position is read once more through its own position: only
-    // both failing loses the digest.
-    platform_.failNext(Operation::ReadAt, /*afterCalls=*/1);
-    platform_.failNext(Operation::Read, /*afterCalls=*/1);
-    EXPECT_FALSE(hashFile(platform_, path, scratch).has_value());
-
+    struct Case {
+        const char* name;
+        void (*arrange)(FailingPlatform&);
+        bool withScratch;
+    } const cases[] = {
+        {"the second read fails",
+         [](FailingPlatform& p) { p.failNext(Operation::Read, /*afterCalls=*/1); }, true},
+        {"the third read comes short",
+         [](FailingPlatform& p) { p.shortReadNext(1000, {.afterCalls = 2}); }, true},
+        {"the first read fails", [](FailingPlatform& p) { p.failNext(Operation::Read); }, true},
+        {"no seek to the start", [](FailingPlatform& p) { p.failNext(Operation::Seek); }, true},
+        // Told differently at the start than at the end.
+        {"the length", [](FailingPlatform& p) { p.failNext(Operation::Length); }, true},
+        {"no memory and no scratch", [](FailingPlatform& p) { p.failNext(Operation::Allocate); },
+         false},
+    };
+    for (const Case& c : cases) {
+        platform_.clearFaults();
+        c.arrange(platform_);
+        EXPECT_FALSE(hashFile(platform_, path,
+                              c.withScratch ? std::span(scratch) : std::span<std::uint8_t>())
+                         .has_value())
+            << c.name;
+    }
+    // A read at a position failing is no concern: the hash reads through the file's own.
     platform_.clearFaults();
-    platform_.shortReadAtNext(1000, {.afterCalls = 2});
-    platform_.shortReadNext(1000, {.afterCalls = 2});
-    EXPECT_FALSE(hashFile(platform_, path, scratch).has_value());
-
-    platform_.clearFaults();
-    platform_.shortReadAtNext(1000, {.afterCalls = 2});
+    platform_.fail(Operation::ReadAt, {.times = testing::kEveryTime});
     EXPECT_EQ(hashFile(platform_, path, scratch), digestOf(data_));
 
-    // A length told differently at the end than at the start.
     platform_.clearFaults();
-    platform_.failNext(Operation::Length);
-    EXPECT_FALSE(hashFile(platform_, path, scratch).has_value());
-
-    platform_.clearFaults();
-    platform_.failNext(Operation::Allocate);
-    EXPECT_FALSE(hashFile(platform_, path, {}).has_value());
-
     const std::atomic<bool> stop{true};
     EXPECT_FALSE(hashFile(platform_, path, scratch, &stop).has_value());
     EXPECT_EQ(platform_.openFiles(), 0);
-}
-
-// Thousands of hand-overs between the reading and the hashing side, in whatever order the
-// threads happen to take them.
-TEST_F(HashFileTest, KeepsThePiecesInOrderThroughManyHandOvers) {
-    const std::string path = writeFile(200'003);
-    std::vector<std::uint8_t> scratch(2 * 37);
-    for (int round = 0; round < 5; ++round) {
-        platform_.failNext(Operation::Allocate);
-        const auto digest = hashFile(platform_, path, scratch);
-        ASSERT_TRUE(digest.has_value());
-        EXPECT_EQ(*digest, digestOf(data_)) << round;
-    }
 }
 
 TEST_F(HashFileTest, HashesInTheBackgroundWhileTheCallerWorks) {
@@ -285,7 +273,6 @@ TEST_F(HashFileTest, HashesInTheBackgroundWhileTheCallerWorks) {
     BackgroundFileHash missing(platform_, folder_.file("missing.bin"));
     EXPECT_FALSE(missing.wait().has_value());
 
-    platform_.failNext(Operation::ReadAt, /*afterCalls=*/1);
     platform_.failNext(Operation::Read, /*afterCalls=*/1);
     BackgroundFileHash failing(platform_, path);
     EXPECT_FALSE(failing.wait().has_value());
@@ -297,109 +284,6 @@ TEST_F(HashFileTest, AnAbandonedBackgroundHashEndsAndClosesItsFile) {
         { BackgroundFileHash background(platform_, path); }
         EXPECT_EQ(platform_.openFiles(), 0);
     }
-}
-
-// The views the real file gives, each path forced: views throughout, no view at all
-// (read ahead at offsets instead), and views refused after the first (the rest read
-// stretch by stretch).
-TEST_F(HashFileTest, HashesFromViewsOrReadsWhereTheFileGivesNone) {
-    const std::string path = writeFile(2 * kHashViewSize + 12'345);
-    struct Case {
-        const char* name;
-        unsigned mapsBeforeRefusal;
-        bool reads;
-    } const cases[] = {
-        {"views throughout", testing::kEveryTime, false},
-        {"no view", 0, true},
-        {"views refused after the first", 1, true},
-    };
-    std::vector<std::uint8_t> scratch(kHashReadSize);
-    for (const Case& c : cases) {
-        platform_.clearFaults();
-        platform_.keepSystemHandles();
-        if (c.mapsBeforeRefusal != testing::kEveryTime) {
-            platform_.fail(Operation::Map,
-                           {.afterCalls = c.mapsBeforeRefusal, .times = testing::kEveryTime});
-        }
-        const unsigned readsBefore = readCalls();
-        const unsigned mapsBefore = platform_.calls(Operation::Map);
-        EXPECT_EQ(hashFile(platform_, path, scratch), digestOf(data_)) << c.name;
-        EXPECT_EQ(readCalls() > readsBefore, c.reads) << c.name;
-        EXPECT_GE(platform_.calls(Operation::Map), mapsBefore + 1) << c.name;
-    }
-    // Around the ends of views, and the empty file, which has none.
-    platform_.clearFaults();
-    platform_.keepSystemHandles();
-    for (const std::size_t size :
-         {std::size_t{0}, std::size_t{1}, kHashViewSize - 1, kHashViewSize, kHashViewSize + 1}) {
-        const std::string sized = writeFile(size);
-        EXPECT_EQ(hashFile(platform_, sized, scratch), digestOf(data_)) << size;
-    }
-    EXPECT_EQ(platform_.openFiles(), 0);
-}
-
-// Views count as the program's memory. However slowly they are unmapped (here each
-// takes a millisecond, holding the helpers up), no more than the bound are mapped at once.
-class SlowViewsPlatform : public ForwardingPlatform {
-public:
-    using ForwardingPlatform::ForwardingPlatform;
-
-    std::unique_ptr<File> openForReading(const std::string& path, Sharing sharing) override {
-        std::unique_ptr<File> file = ForwardingPlatform::openForReading(path, sharing);
-        if (!file) return nullptr;
-        return std::make_unique<CountingFile>(std::move(file), *this);
-    }
-
-    std::atomic<int> live{0};
-    std::atomic<int> most{0};
-
-private:
-    class CountedView : public MappedBytes {
-    public:
-        CountedView(std::unique_ptr<MappedBytes> inner, SlowViewsPlatform& owner)
-            : inner_(std::move(inner)), owner_(owner) {
-            const int now = ++owner_.live;
-            int seen = owner_.most.load();
-            while (now > seen && !owner_.most.compare_exchange_weak(seen, now)) {
-            }
-        }
-        ~CountedView() override {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            --owner_.live;
-        }
-        std::span<const std::uint8_t> bytes() const override { return inner_->bytes(); }
-        bool intact() const override { return inner_->intact(); }
-
-    private:
-        std::unique_ptr<MappedBytes> inner_;
-        SlowViewsPlatform& owner_;
-    };
-
-    class CountingFile : public ForwardingFile {
-    public:
-        CountingFile(std::unique_ptr<File> inner, SlowViewsPlatform& owner)
-            : ForwardingFile(std::move(inner)), owner_(owner) {}
-        std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
-                                                   std::size_t count) override {
-            std::unique_ptr<MappedBytes> view = ForwardingFile::mapForReading(offset, count);
-            if (!view) return nullptr;
-            return std::make_unique<CountedView>(std::move(view), owner_);
-        }
-
-    private:
-        SlowViewsPlatform& owner_;
-    };
-};
-
-TEST_F(HashFileTest, KeepsFewViewsMappedHoweverSlowlyTheyGo) {
-    const std::string path = writeFile(40 * kHashViewSize / 4 + 3);
-    const std::unique_ptr<Platform> system = makeSystemPlatform();
-    SlowViewsPlatform slow(*system);
-    std::vector<std::uint8_t> scratch(kHashReadSize);
-    EXPECT_EQ(hashFile(slow, path, scratch), digestOf(data_));
-    EXPECT_GT(slow.most.load(), 1);
-    EXPECT_LE(slow.most.load(), static_cast<int>(kHashViewsAhead + kHashViewsBehind));
-    EXPECT_EQ(slow.live.load(), 0);
 }
 
 TEST_F(HashFileTest, CopyThroughHashMovesAndHashesTheSameBytes) {
