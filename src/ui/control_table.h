@@ -49,6 +49,11 @@ enum ControlStyle : std::uint32_t {
     // Opens a group: the radio buttons from here to the next control that opens one
     // exclude each other, and the arrow keys move among them.
     kStyleGroupStart = 1u << 17,
+    // Static text: a line of a paragraph broken by hand, which goes on in the next control
+    // of the table, the line below; the paragraph's last line has no such bit. A renderer
+    // whose font makes a line too long for its box breaks the paragraph anew over the same
+    // boxes, rather than lose the words at its end.
+    kStyleLineGoesOn = 1u << 18,
 };
 
 // One control of a dialog, in template order (which is also the Tab order). Positions and

@@ -24,10 +24,10 @@ constexpr std::array<Control, 10> kFileControls{{
     {kNoId, K::StaticText,
      "Zarn is an easy to use, compact and fast file splitter. Its primary function is to "
      "split ",
-     6, 32, 261, 8},
+     6, 32, 261, 8, kStyleLineGoesOn},
     {kNoId, K::StaticText,
      "a file for distribution purposes only, however some files will be usable in the split", 6, 41,
-     261, 8},
+     261, 8, kStyleLineGoesOn},
     {kNoId, K::StaticText, "form. All other files need to be re-combined prior to use.", 6, 50, 261,
      8},
     {kNoId, K::StaticText, "Choose file to Zarn or UnZarn", 9, 82, 187, 10},

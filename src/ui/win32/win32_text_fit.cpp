@@ -118,6 +118,22 @@ void widenDialog(HWND dialog, int pixels) {
 
 }  // namespace
 
+namespace {
+
+// The width of one line of text in the control's font, in pixels.
+int lineWidth(HWND control, const std::string& text) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+}  // namespace
+
 TextRoom textRoom(HWND control, ControlKind kind) {
     TextRoom room;
     RECT client{};
@@ -128,14 +144,7 @@ TextRoom textRoom(HWND control, ControlKind kind) {
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     if (text.empty()) return room;
-    HDC dc = GetDC(control);
-    HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    room.needed = size.cx;
+    room.needed = lineWidth(control, text);
     if (kind == ControlKind::AutoCheckBox || kind == ControlKind::AutoRadioButton) {
         room.needed += GetSystemMetrics(SM_CXMENUCHECK) + kTextGap;
     } else if (kind == ControlKind::Edit) {
@@ -218,6 +227,49 @@ bool overlaps(const Control& a, const Control& b) {
            b.y < a.y + a.height;
 }
 
+// The lines of a paragraph broken by hand, once each box has been widened as far as it
+// may: where one of them is still too long, the words are dealt out again, each box in
+// turn taking as many as fit it, so that the boxes stay where they are and no word is lost
+// (only the last box may run over). Where every line fits, the table's breaks stand.
+void reflowParagraph(const std::vector<HWND>& lines) {
+    // A blank at a line's end takes no room on the screen, but a static control that
+    // wraps its words may count it and push the last word out of a box that just fits.
+    for (HWND line : lines) {
+        std::string text = windowText(line);
+        if (text.empty() || text.back() != ' ') continue;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        SetWindowTextA(line, text.c_str());
+    }
+    const bool fits = std::all_of(lines.begin(), lines.end(), [](HWND line) {
+        const TextRoom room = textRoom(line, ControlKind::StaticText);
+        return room.needed <= room.available;
+    });
+    if (fits) return;
+    std::vector<std::string> words;
+    for (HWND line : lines) {
+        const std::string text = windowText(line);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            if (end > start) words.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        RECT client{};
+        GetClientRect(lines[i], &client);
+        const bool last = i + 1 == lines.size();
+        std::string text;
+        for (; next < words.size(); ++next) {
+            std::string longer = text.empty() ? words[next] : text + ' ' + words[next];
+            if (!last && !text.empty() && lineWidth(lines[i], longer) > client.right) break;
+            text = std::move(longer);
+        }
+        SetWindowTextA(lines[i], text.c_str());
+    }
+}
+
 }  // namespace
 
 // Controls without an id share one, so they are found by their place: the dialog manager
@@ -251,6 +303,17 @@ void fitTexts(HWND dialog, const DialogTable& table) {
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             }
         }
+    }
+    if (!inOrder) return;
+    std::vector<HWND> paragraph;
+    for (std::size_t i = 0; i < table.controls.size(); ++i) {
+        const Control& control = table.controls[i];
+        const bool goesOn = (control.style & kStyleLineGoesOn) != 0;
+        if (control.kind != ControlKind::StaticText || (!goesOn && paragraph.empty())) continue;
+        paragraph.push_back(children[i]);
+        if (goesOn) continue;
+        reflowParagraph(paragraph);
+        paragraph.clear();
     }
 }
 

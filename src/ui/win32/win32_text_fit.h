@@ -11,6 +11,8 @@ namespace zarn::ui::win32 {
 // such a box is measured and, only where it falls short, widened as far as the text
 // needs, up to the edge of the dialog or the group around it, and never over a neighbour
 // on its row. A box of several lines keeps its width as long as its wrapped text fits.
+// The lines of a paragraph broken by hand (kStyleLineGoesOn) that still do not fit are
+// broken anew over the same boxes.
 
 // Fits every text of a dialog made from the table.
 void fitTexts(HWND dialog, const DialogTable& table);

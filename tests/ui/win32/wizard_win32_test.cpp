@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
 #include "ui/win32/win32_test_helpers.h"
+#include "ui/win32/win32_text_fit.h"
 #include "ui/win32/win32_ui.h"
 #include "ui/win32/wizard_entry.h"
 #include "ui/wizard_table.h"
@@ -340,6 +342,81 @@ TEST_F(Win32WizardTest, JoinsASetFromTheFirstPageToFinish) {
     });
     EXPECT_EQ(zarn::testing::readBytes(out + "\\film.mkv"), zarn::testing::readBytes(source));
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+// How many lines the control's text takes, wrapped at its width in its font as a static
+// control wraps its words.
+int wrappedLines(HWND control) {
+    const std::string text = caption(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    RECT box{0, 0, client.right, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight > 0 ? static_cast<int>(box.bottom / metrics.tmHeight) : 0;
+}
+
+// The first page's paragraph is three lines broken by hand for the font the page was drawn
+// with. Whatever the font in use, every word of it shows, in its order, each line within
+// its box, and the boxes stand where the table puts them.
+TEST_F(Win32WizardTest, TheFirstPageShowsEveryWordOfItsParagraph) {
+    const auto wordsOf = [](const std::string& text) {
+        std::string words;
+        std::istringstream in(text);
+        for (std::string word; in >> word;)
+            words += (words.empty() ? "" : " ") + word;
+        return words;
+    };
+    const DialogTable& table = wizardPageTable(kFilePage);
+    run([&](HWND sheet) {
+        HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        std::vector<HWND> children;
+        for (HWND child = GetWindow(page, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            children.push_back(child);
+        }
+        check(children.size() == table.controls.size(), "the page does not match its table");
+        if (children.size() != table.controls.size()) return;
+        std::string expected;
+        std::string shown;
+        for (std::size_t i = 0; i < table.controls.size(); ++i) {
+            const Control& line = table.controls[i];
+            const bool inParagraph =
+                (line.style & kStyleLineGoesOn) != 0 ||
+                (i > 0 && (table.controls[i - 1].style & kStyleLineGoesOn) != 0);
+            if (!inParagraph) continue;
+            expected += std::string(line.caption) + " ";
+            const std::string text = caption(children[i]);
+            shown += text + " ";
+            const TextRoom room = textRoom(children[i], ControlKind::StaticText);
+            check(room.needed <= room.available || (line.style & kStyleLineGoesOn) == 0,
+                  "the line \"" + text + "\" needs " + std::to_string(room.needed) + " of " +
+                      std::to_string(room.available));
+            // Wrapped as the control wraps its words, the line stays on its one line.
+            check(wrappedLines(children[i]) == 1, "the line \"" + text + "\" wraps");
+            RECT box{line.x, line.y, line.x + line.width, line.y + line.height};
+            MapDialogRect(page, &box);
+            RECT placed{};
+            GetWindowRect(children[i], &placed);
+            MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&placed), 2);
+            check(placed.left == box.left && placed.top == box.top && placed.bottom == box.bottom,
+                  "the line \"" + text + "\" moved");
+        }
+        check(!expected.empty(), "the page has no paragraph");
+        check(wordsOf(shown) == wordsOf(expected), "the paragraph shows \"" + shown + "\"");
+        screenshot(sheet, "wizard-file-page-paragraph");
+        pressSheetButton(sheet, PSBTN_CANCEL);
+        check(waitFor([&] { return !IsWindow(sheet); }), "Cancel did not close the wizard");
+    });
 }
 
 TEST_F(Win32WizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
