@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -172,17 +173,21 @@ TEST_F(MoveData, TheViewsOfASharedTargetKeepLittleOfItMapped) {
     std::unique_ptr<SharedTarget> shared = forced.shareTarget(*to);
     ASSERT_NE(shared, nullptr);
     std::vector<std::uint8_t> scratch(4096);
+    // The kernel names a mapped file by its path with every link resolved.
+    const std::string target = std::filesystem::canonical(temp.file("out.bin")).string();
     std::uint64_t mostMapped = 0;
     constexpr std::uint64_t kSegment = 512 * 1024;
     for (std::uint64_t at = 0; at < 32 * kMiB; at += kSegment) {
         ASSERT_EQ(shared->moveInto(*from, at, at, kSegment, scratch), kSegment);
-        mostMapped = std::max(mostMapped, mappedBytesOf(temp.file("out.bin")));
+        mostMapped = std::max(mostMapped, mappedBytesOf(target));
     }
     ASSERT_EQ(shared->moveInto(*from, 32 * kMiB, 32 * kMiB, 16 * kMiB, scratch), 16 * kMiB);
-    mostMapped = std::max(mostMapped, mappedBytesOf(temp.file("out.bin")));
+    mostMapped = std::max(mostMapped, mappedBytesOf(target));
+    // The views are seen at all: a path the kernel spells otherwise would show nothing.
+    EXPECT_GT(mostMapped, 0u);
     EXPECT_LE(mostMapped, 8 * kMiB);
     shared.reset();
-    EXPECT_EQ(mappedBytesOf(temp.file("out.bin")), 0u);
+    EXPECT_EQ(mappedBytesOf(target), 0u);
     to.reset();
     EXPECT_TRUE(readBytes(temp.file("out.bin")) == large);
 }
