@@ -61,6 +61,8 @@ const char* nameOf(Md5Kernel kernel) {
             return "sse2 (4 lanes)";
         case Md5Kernel::Avx2:
             return "avx2 (8 lanes)";
+        case Md5Kernel::Avx512:
+            return "avx512 (8 lanes)";
         case Md5Kernel::Automatic:
             break;
     }
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
         for (std::uint8_t& byte : message)
             byte = static_cast<std::uint8_t>(random());
     }
-    const Md5Kernel kernels[] = {Md5Kernel::Scalar, Md5Kernel::Sse2, Md5Kernel::Avx2};
+    const Md5Kernel kernels[] = {Md5Kernel::Scalar, Md5Kernel::Sse2, Md5Kernel::Avx2,
+                                 Md5Kernel::Avx512};
     std::printf("%-16s %8s %10s %10s\n", "kernel", "messages", "GB/s", "x scalar");
     for (const std::size_t count :
          {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{8}}) {

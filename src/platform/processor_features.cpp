@@ -10,6 +10,14 @@ bool processorHasAvx2() {
 #endif
 }
 
+bool processorHasAvx512() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
 bool processorHasCarrylessMultiply() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");

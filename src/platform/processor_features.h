@@ -7,6 +7,10 @@ namespace zarn {
 // processor or compiler that cannot tell.
 [[nodiscard]] bool processorHasAvx2();
 
+// Whether it has AVX-512F and AVX-512VL (and the system keeps their registers), for the
+// recovery volumes' MD5. False where it cannot tell.
+[[nodiscard]] bool processorHasAvx512();
+
 // Whether it has the carry-less multiply (PCLMULQDQ) and SSE4.1, for the recovery
 // volumes' CRC-32. False where it cannot tell.
 [[nodiscard]] bool processorHasCarrylessMultiply();

@@ -110,6 +110,10 @@ bool md5KernelAvailable(Md5Kernel kernel) {
             static const bool available = md5LanesAvx2Built() && processorHasAvx2();
             return available;
         }
+        case Md5Kernel::Avx512: {
+            static const bool available = md5LanesAvx512Built() && processorHasAvx512();
+            return available;
+        }
     }
     return false;
 }
@@ -194,6 +198,7 @@ void compressInLanes(std::span<Run> runs, LaneKernel kernel) {
 
 Md5Kernel kernelToRun(Md5Kernel asked) {
     if (asked != Md5Kernel::Automatic && md5KernelAvailable(asked)) return asked;
+    if (md5KernelAvailable(Md5Kernel::Avx512)) return Md5Kernel::Avx512;
     if (md5KernelAvailable(Md5Kernel::Avx2)) return Md5Kernel::Avx2;
     if (md5KernelAvailable(Md5Kernel::Sse2)) return Md5Kernel::Sse2;
     return Md5Kernel::Scalar;
@@ -217,6 +222,9 @@ void updateEach(std::span<const Md5Piece> pieces, Md5Kernel kernel) {
         if (whole > 0) runs.push_back({md5.state_.data(), rest.data(), whole});
     }
     switch (kernelToRun(kernel)) {
+        case Md5Kernel::Avx512:
+            compressInLanes(runs, {kMd5Avx512Lanes, compressMd5LanesAvx512});
+            break;
         case Md5Kernel::Avx2:
             compressInLanes(runs, {kMd5Avx2Lanes, compressMd5LanesAvx2});
             break;

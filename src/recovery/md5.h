@@ -18,9 +18,10 @@ struct Md5Piece {
 };
 
 // Which block function updateEach runs: one message at a time, four at once in the lanes of
-// SSE2, or eight in those of AVX2. All give the same digests. Automatic takes the widest the
-// processor has; so does a kernel asked for that it lacks.
-enum class Md5Kernel { Automatic, Scalar, Sse2, Avx2 };
+// SSE2, eight in those of AVX2, or eight with the instructions AVX-512 adds. All give the
+// same digests. Automatic takes the fastest the processor has; so does a kernel asked for
+// that it lacks.
+enum class Md5Kernel { Automatic, Scalar, Sse2, Avx2, Avx512 };
 
 // MD5 of RFC 1321, fed in pieces of any length.
 class Md5 {

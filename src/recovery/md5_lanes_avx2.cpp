@@ -1,10 +1,12 @@
-// Built with AVX2 enabled (see CMakeLists.txt): nothing but md5_lanes.h, md5_steps.h and the
-// intrinsics may be included here, for the reason md5_lanes.h gives.
+// Built with AVX2 enabled (see CMakeLists.txt): nothing but md5_lanes.h, md5_steps.h,
+// md5_lanes_eight.h and the intrinsics may be included here, for the reason md5_lanes.h
+// gives.
 #include "recovery/md5_lanes.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include "recovery/md5_lanes_eight.h"
 #include "recovery/md5_steps.h"
 
 namespace zarn::recovery {
@@ -45,40 +47,7 @@ struct Avx2Ops {
         _mm256_storeu_si256(reinterpret_cast<Word*>(words), value);
     }
     static void loadBlockWords(const std::uint8_t* const* at, Word* words) {
-        loadEightWords(at, 0, words);
-        loadEightWords(at, 32, words + 8);
-    }
-
-    // Words first..first+7 of the eight lanes' blocks, turned so that out[i] holds word
-    // first + i of every lane: an 8 by 8 transpose of 32-bit words.
-    static void loadEightWords(const std::uint8_t* const* at, std::size_t offset, Word* out) {
-        Word r[8];
-        for (std::size_t lane = 0; lane < kLanes; ++lane)
-            r[lane] = _mm256_loadu_si256(reinterpret_cast<const Word*>(at[lane] + offset));
-        const Word t0 = _mm256_unpacklo_epi32(r[0], r[1]);
-        const Word t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-        const Word t2 = _mm256_unpacklo_epi32(r[2], r[3]);
-        const Word t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-        const Word t4 = _mm256_unpacklo_epi32(r[4], r[5]);
-        const Word t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-        const Word t6 = _mm256_unpacklo_epi32(r[6], r[7]);
-        const Word t7 = _mm256_unpackhi_epi32(r[6], r[7]);
-        const Word u0 = _mm256_unpacklo_epi64(t0, t2);
-        const Word u1 = _mm256_unpackhi_epi64(t0, t2);
-        const Word u2 = _mm256_unpacklo_epi64(t1, t3);
-        const Word u3 = _mm256_unpackhi_epi64(t1, t3);
-        const Word u4 = _mm256_unpacklo_epi64(t4, t6);
-        const Word u5 = _mm256_unpackhi_epi64(t4, t6);
-        const Word u6 = _mm256_unpacklo_epi64(t5, t7);
-        const Word u7 = _mm256_unpackhi_epi64(t5, t7);
-        out[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
-        out[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
-        out[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
-        out[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
-        out[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
-        out[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
-        out[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
-        out[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+        md5_steps::loadBlockWordsOfEight<Avx2Ops>(at, words);
     }
 };
 

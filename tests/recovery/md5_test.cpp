@@ -81,7 +81,7 @@ TEST(Md5, GivesTheSameDigestAtEveryAlignment) {
 }
 
 // Several messages at once through every kernel (four in the lanes of SSE2, eight in those
-// of AVX2, and one at a time): each message gets the digest it has alone.
+// of AVX2 and of AVX-512, and one at a time): each message gets the digest it has alone.
 class Md5Lanes : public testing::TestWithParam<Md5Kernel> {
 protected:
     void SetUp() override {
@@ -91,13 +91,16 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Md5Lanes,
-                         testing::Values(Md5Kernel::Scalar, Md5Kernel::Sse2, Md5Kernel::Avx2),
+                         testing::Values(Md5Kernel::Scalar, Md5Kernel::Sse2, Md5Kernel::Avx2,
+                                         Md5Kernel::Avx512),
                          [](const testing::TestParamInfo<Md5Kernel>& info) {
                              switch (info.param) {
                                  case Md5Kernel::Sse2:
                                      return "Sse2";
                                  case Md5Kernel::Avx2:
                                      return "Avx2";
+                                 case Md5Kernel::Avx512:
+                                     return "Avx512";
                                  default:
                                      return "Scalar";
                              }
