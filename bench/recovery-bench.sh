@@ -15,8 +15,10 @@
 #
 # Method: each case runs once untimed first (warm-up: the input is then in the page
 # cache, as it is after it was written). The timed runs alternate the cases of a
-# comparison, in reverse order every other round; before each run the previous output is
-# deleted and `sync` has returned.
+# comparison, in reverse order every other round. Before each run, outside its timing,
+# the previous output is deleted (or the set put back as the case needs it) and `sync`
+# has returned: the time is the program's alone, and no writeback or deletion of an
+# earlier run falls into it.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -72,95 +74,114 @@ head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$source_file"
 size_kb=$(((size_mb * 1024 + segments - 1) / segments))
 set_folder="$work/out/film"
 
-# One timed run: wall seconds and peak KiB into the named arrays.
-declare -A wall peak
-run_case() {
-    local name=$1
-    shift
+# One timed run: its preparation first, untimed, then sync, then the command under
+# /usr/bin/time; wall seconds, processor seconds (user and system) and peak KiB into the
+# named arrays.
+declare -A wall cpu peak
+run_case() { # name "preparation" command...
+    local name=$1 prepare=$2
+    shift 2
     local stats="$work/stats"
+    bash "$helper" "$prepare" >/dev/null 2>&1 || fail "preparing $name failed: $prepare"
     sync
-    /usr/bin/time -f '%e %M' -o "$stats" "$@" >/dev/null 2>&1 || fail "$name failed: $*"
-    read -r seconds kib <"$stats"
-    wall[$name]+="$seconds "
+    # The wall time from the shell's clock in microseconds: time's own is in hundredths,
+    # too coarse for a split of a tenth of a second.
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f '%M %U %S' -o "$stats" "$@" >/dev/null 2>&1 || fail "$name failed: $*"
+    local end=$EPOCHREALTIME
+    read -r kib user system <"$stats"
+    wall[$name]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') "
+    cpu[$name]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
     peak[$name]=$(((${peak[$name]:-0} > kib) ? ${peak[$name]:-0} : kib))
 }
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# Each case is a preparation, run untimed, and the command timed after it.
 split_with() { # volumes
+    exec "${zarn[@]}" /o="$work/out" /i="$source_file" /s="$size_kb" /r="$1" /q
+}
+clear_split() {
     rm -rf "$work/out" && mkdir -p "$work/out"
-    "${zarn[@]}" /o="$work/out" /i="$source_file" /s="$size_kb" /r="$1" /q
 }
 par2_create() { # count slice
+    cd "$set_folder" && par2 create -q -q -s"$2" -c"$1" -n"$1" -u film.par2 film*.zrn
+}
+clear_par2() {
     rm -f "$set_folder"/*.par2
-    (cd "$set_folder" && par2 create -q -q -s"$2" -c"$1" -n"$1" -u film.par2 film*.zrn)
+}
+join_set() {
+    exec "${zarn[@]}" /i="$set_folder/film0002.zrn" /o="$work/back" /q
+}
+intact_set() { # segment 50 back in its place, no joined file
+    cp "$work/kept0050" "$set_folder/film0050.zrn" && rm -rf "$work/back"
+}
+lost_set() { # segment 50 lost (with what an earlier repair kept of it), no joined file
+    rm -f "$set_folder/film0050.zrn" "$set_folder"/*.zrn.[0-9] && rm -rf "$work/back"
+}
+par2_repair() {
+    cd "$set_folder" && par2 repair -q -q film.par2
 }
 
-time_pair() { # label-a command-a label-b command-b (as function names with arguments)
-    local a=$1 b=$3
-    local -a ca cb
-    read -r -a ca <<<"$2"
-    read -r -a cb <<<"$4"
-    "${ca[@]}" >/dev/null 2>&1 || fail "$a failed"
-    "${cb[@]}" >/dev/null 2>&1 || fail "$b failed"
-    for ((round = 1; round <= rounds; round++)); do
-        if ((round % 2)); then
-            run_case "$a" "${ca[@]}"
-            run_case "$b" "${cb[@]}"
-        else
-            run_case "$b" "${cb[@]}"
-            run_case "$a" "${ca[@]}"
-        fi
-    done
-}
-
-# Wrappers so that /usr/bin/time runs them as programs.
+# The cases as programs of their own, for /usr/bin/time and the preparations.
 helper="$work/case.sh"
-declare -f split_with par2_create >"$helper"
+declare -f split_with clear_split par2_create clear_par2 join_set intact_set lost_set \
+    par2_repair >"$helper"
 {
     echo "work='$work'; source_file='$source_file'; size_kb=$size_kb; set_folder='$set_folder'"
     printf 'zarn=('
     printf '%q ' "${zarn[@]}"
     printf ')\n"$@"\n'
 } >>"$helper"
-c() { echo "bash $helper $*"; }
+
+time_pair() { # label-a preparation-a "command-a" label-b preparation-b "command-b"
+    local a=$1 pa=$2 b=$4 pb=$5
+    local -a ca cb
+    read -r -a ca <<<"$3"
+    read -r -a cb <<<"$6"
+    bash "$helper" "$pa" >/dev/null 2>&1 || fail "preparing $a failed"
+    bash "$helper" "${ca[@]}" >/dev/null 2>&1 || fail "$a failed"
+    bash "$helper" "$pb" >/dev/null 2>&1 || fail "preparing $b failed"
+    bash "$helper" "${cb[@]}" >/dev/null 2>&1 || fail "$b failed"
+    for ((round = 1; round <= rounds; round++)); do
+        if ((round % 2)); then
+            run_case "$a" "$pa" bash "$helper" "${ca[@]}"
+            run_case "$b" "$pb" bash "$helper" "${cb[@]}"
+        else
+            run_case "$b" "$pb" bash "$helper" "${cb[@]}"
+            run_case "$a" "$pa" bash "$helper" "${ca[@]}"
+        fi
+    done
+}
 
 echo "Splits: $segments segments of $size_kb KB, $rounds rounds each"
-time_pair split0 "$(c split_with 0)" split1 "$(c split_with 1)"
-time_pair split0b "$(c split_with 0)" split10 "$(c split_with 10)"
+time_pair split0 clear_split "split_with 0" split1 clear_split "split_with 1"
+time_pair split0b clear_split "split_with 0" split10 clear_split "split_with 10"
 
-split_with 0 >/dev/null
+bash "$helper" clear_split && bash "$helper" split_with 0 >/dev/null
 slice=$(stat -c %s "$set_folder/film0001.zrn")
 slice=$(((slice + 3) / 4 * 4))
-time_pair par2c1 "$(c par2_create 1 "$slice")" par2c10 "$(c par2_create 10 "$slice")"
+time_pair par2c1 clear_par2 "par2_create 1 $slice" par2c10 clear_par2 "par2_create 10 $slice"
 
 # Repair: each timed run starts from the set with one segment lost.
-split_with 1 >/dev/null
+bash "$helper" clear_split && bash "$helper" split_with 1 >/dev/null
 cp "$set_folder/film0050.zrn" "$work/kept0050"
-cat >"$work/join-lost.sh" <<LOST
-rm -f "$set_folder/film0050.zrn"
-rm -rf "$work/back"
-${zarn[*]} /i="$set_folder/film0002.zrn" /o="$work/back" /q
-LOST
-cat >"$work/join-intact.sh" <<INTACT
-cp "$work/kept0050" "$set_folder/film0050.zrn"
-rm -rf "$work/back"
-${zarn[*]} /i="$set_folder/film0002.zrn" /o="$work/back" /q
-INTACT
-time_pair join "bash $work/join-intact.sh" repair "bash $work/join-lost.sh"
+time_pair join intact_set join_set repair lost_set join_set
 cmp -s "$work/back/film.bin" "$source_file" || fail "the repaired join differs from the source"
-cat >"$work/par2-lost.sh" <<PLOST
-rm -f "$set_folder/film0050.zrn" "$set_folder"/*.zrn.[0-9]
-cd "$set_folder" && par2 repair -q -q film.par2
-PLOST
-for ((round = 1; round <= rounds; round++)); do run_case par2repair bash "$work/par2-lost.sh"; done
+for ((round = 1; round <= rounds; round++)); do
+    run_case par2repair lost_set bash "$helper" par2_repair
+done
 
 report() { # name label
-    printf '  %-44s %8.2f s %9d KiB\n' "$2" "$(median "${wall[$1]}")" "${peak[$1]}"
+    printf '  %-44s %8.3f s %8.2f s %9d KiB\n' "$2" "$(median "${wall[$1]}")" \
+        "$(median "${cpu[$1]}")" "${peak[$1]}"
 }
 ratio() { awk -v a="$(median "${wall[$1]}")" -v b="$(median "${wall[$2]}")" 'BEGIN { printf "%.2f", a / b }'; }
+cpu_ratio() { awk -v a="$(median "${cpu[$1]}")" -v b="$(median "${cpu[$2]}")" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
-echo "== $size_mb MiB, $segments segments; medians of $rounds alternating runs"
+echo "== $size_mb MiB, $segments segments; medians of $rounds alternating runs" \
+    "(outputs deleted and sync returned before each, outside its timing)"
+printf '  %-44s %10s %10s %13s\n' "" "wall" "processor" "peak memory"
 report split0 "zarn split, no volumes"
 report split1 "zarn split, 1 recovery volume"
 report split10 "zarn split, 10 recovery volumes"
@@ -171,8 +192,10 @@ report repair "zarn join, one segment lost (rebuilt first)"
 report par2repair "par2 repair, one segment lost"
 echo
 r1=$(ratio split1 split0)
-echo "split with 1 volume / without: $r1 (target at most $target_split_ratio)"
-echo "split with 10 volumes / without: $(ratio split10 split0b)"
+echo "split with 1 volume / without: $r1 (target at most $target_split_ratio);" \
+    "processor time $(cpu_ratio split1 split0)"
+echo "split with 10 volumes / without: $(ratio split10 split0b);" \
+    "processor time $(cpu_ratio split10 split0b)"
 echo "join with a lost segment / intact join: $(ratio repair join)"
 echo "zarn's repair and join / par2 repair alone: $(ratio repair par2repair)"
 awk -v r="$r1" -v t="$target_split_ratio" 'BEGIN { exit !(r <= t) }' ||
