@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -35,8 +36,8 @@ std::size_t stripeCount(std::uint64_t sliceSize) {
 bool SliceSums::allocate(std::uint64_t sliceSize, std::size_t count) {
     const auto size = static_cast<std::size_t>(sliceSize);
     targets_.resize(count);
-    for (std::unique_ptr<std::uint8_t[]>& target : targets_) {
-        target.reset(new (std::nothrow) std::uint8_t[size]());
+    for (SliceBytes& target : targets_) {
+        target.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
         if (!target) return false;
     }
     stripeLocks_ = std::make_unique<std::mutex[]>(stripeCount(sliceSize));
@@ -62,7 +63,7 @@ void SliceSums::addPlain(std::uint64_t offset, std::span<const std::uint8_t> byt
             std::min<std::uint64_t>(bytes.size(), (stripe + 1) * kChunkSize - offset));
         {
             const std::lock_guard lock(stripeLocks_[stripe]);
-            for (std::unique_ptr<std::uint8_t[]>& target : targets_)
+            for (SliceBytes& target : targets_)
                 addInto(target.get() + offset, bytes.data(), take);
         }
         offset += take;

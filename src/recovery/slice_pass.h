@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -41,6 +42,15 @@ struct SourceHashes {
     bool readFailed = false;
 };
 
+// The bytes of one recovery slice, from calloc: the system hands out a large block as
+// pages of zeros only when each is first written, so the threads that add into a slice
+// take its pages as they go, rather than one thread zeroing it all before the first byte
+// is read (10 MiB: about 10 ms in a virtual machine).
+struct FreeSliceBytes {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+using SliceBytes = std::unique_ptr<std::uint8_t[], FreeSliceBytes>;
+
 // The recovery slices a pass adds into, with a lock for each stripe of them, so that the
 // writers of a LaneFeed can add into the same slices while the pass does.
 class SliceSums {
@@ -55,12 +65,10 @@ public:
     // Adds bytes into every slice at offset with a factor of 1: the sum of exponent 0. Any
     // offset and count.
     void addPlain(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-    [[nodiscard]] std::vector<std::unique_ptr<std::uint8_t[]>> take() {
-        return std::move(targets_);
-    }
+    [[nodiscard]] std::vector<SliceBytes> take() { return std::move(targets_); }
 
 private:
-    std::vector<std::unique_ptr<std::uint8_t[]>> targets_;
+    std::vector<SliceBytes> targets_;
     std::unique_ptr<std::mutex[]> stripeLocks_;
 };
 
@@ -96,7 +104,7 @@ struct PassResult {
     std::vector<SourceHashes> hashes;  // one per source, in source order
     // One buffer of the slice size per row of the factor table (none when the pass added
     // into SlicePass::sums).
-    std::vector<std::unique_ptr<std::uint8_t[]>> targets;
+    std::vector<SliceBytes> targets;
     bool cancelled = false;
     bool outOfMemory = false;
 };

@@ -75,7 +75,7 @@ bool writeWhole(Platform& platform, const std::string& path,
 VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
                           const std::vector<InputFile>& inputs,
                           const std::vector<const SourceHashes*>& hashes,
-                          const std::vector<std::unique_ptr<std::uint8_t[]>>& targets) {
+                          const std::vector<SliceBytes>& targets) {
     std::vector<Md5Digest> ids;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         // A file that changed between its first read and the pass would give packets that
