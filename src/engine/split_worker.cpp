@@ -234,11 +234,9 @@ void runSplit(JobContext& context, JobDisplay* display) {
                                      digest ? segmentPath(run.segmentPathBase, 1) : job.inputPath));
         }
     }
-    if (firstSegment) {
-        firstSegment.reset();
-        if (recoveryWriter) recoveryWriter->segmentComplete(1);
-    }
-
+    // Segment 1, closed now for good, is the one the volumes' finish reads: it alone is
+    // left when they can be written, and the writer works on it knowing that.
+    firstSegment.reset();
     if (recoveryWriter) recoveryWriter->finish();
 
     releaseWorkBuffer(job);

@@ -143,22 +143,41 @@ std::vector<std::uint8_t> makePacket(const Md5Digest& setId, const PacketType& t
     return packet;
 }
 
-std::vector<std::uint8_t> recoverySliceHead(const Md5Digest& setId, std::uint32_t exponent,
-                                            std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> exponentBytes;
-    appendLittle32(exponentBytes, exponent);
-    std::vector<std::uint8_t> head(kPacketMagic.begin(), kPacketMagic.end());
-    appendLittle64(head, kPacketHeaderSize + 4 + data.size());
-    Md5 md5;
-    md5.update(setId);
-    md5.update(recoverySlicePacketType());
-    md5.update(exponentBytes);
-    md5.update(data);
-    appendBytes(head, md5.finish());
-    appendBytes(head, setId);
-    appendBytes(head, recoverySlicePacketType());
-    appendBytes(head, exponentBytes);
-    return head;
+std::vector<std::vector<std::uint8_t>> recoverySliceHeads(
+    const Md5Digest& setId, std::uint32_t firstExponent,
+    std::span<const std::span<const std::uint8_t>> slices) {
+    std::vector<Md5> md5s(slices.size());
+    std::vector<std::vector<std::uint8_t>> exponents(slices.size());
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        appendLittle32(exponents[i], firstExponent + static_cast<std::uint32_t>(i));
+        md5s[i].update(setId);
+        md5s[i].update(recoverySlicePacketType());
+        md5s[i].update(exponents[i]);
+    }
+    // A piece of every slice in turn, so that their MD5s share the lanes.
+    constexpr std::size_t kPiece = std::size_t{128} << 10;
+    std::vector<Md5Piece> pieces;
+    for (std::size_t at = 0;; at += kPiece) {
+        pieces.clear();
+        for (std::size_t i = 0; i < slices.size(); ++i) {
+            if (at >= slices[i].size()) continue;
+            pieces.push_back(
+                {&md5s[i], slices[i].subspan(at, std::min(kPiece, slices[i].size() - at))});
+        }
+        if (pieces.empty()) break;
+        updateEach(pieces);
+    }
+    std::vector<std::vector<std::uint8_t>> heads(slices.size());
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        std::vector<std::uint8_t>& head = heads[i];
+        head.assign(kPacketMagic.begin(), kPacketMagic.end());
+        appendLittle64(head, kPacketHeaderSize + 4 + slices[i].size());
+        appendBytes(head, md5s[i].finish());
+        appendBytes(head, setId);
+        appendBytes(head, recoverySlicePacketType());
+        appendBytes(head, exponents[i]);
+    }
+    return heads;
 }
 
 bool parseMainBody(std::span<const std::uint8_t> body, MainPacket& main) {

@@ -56,11 +56,12 @@ struct FileDescription {
 [[nodiscard]] std::vector<std::uint8_t> makePacket(const Md5Digest& setId, const PacketType& type,
                                                    std::span<const std::uint8_t> body);
 
-// The header of a Recovery Slice packet whose data is written after it: the packet's MD5
-// runs over the data, so it is computed here from the whole slice.
-[[nodiscard]] std::vector<std::uint8_t> recoverySliceHead(const Md5Digest& setId,
-                                                          std::uint32_t exponent,
-                                                          std::span<const std::uint8_t> data);
+// The headers of Recovery Slice packets whose data is written after them, for the slices
+// of exponents firstExponent on: each packet's MD5 runs over its data, so it is computed
+// here from the whole slice, several slices at once in the lanes of the MD5.
+[[nodiscard]] std::vector<std::vector<std::uint8_t>> recoverySliceHeads(
+    const Md5Digest& setId, std::uint32_t firstExponent,
+    std::span<const std::span<const std::uint8_t>> slices);
 
 // Readers of packet bodies; false when the body is malformed.
 struct MainPacket {

@@ -34,24 +34,33 @@ struct InputFile {
     Md5Digest fileId{};
 };
 
-// Length and first-16k hash of every file: enough for the file ids, hence the order of the
-// slice constants, before the one pass over the data.
+// Length and first-16k hash of one file: enough for its file id.
+VolumeResult describeInput(Platform& platform, const VolumeRequest& request,
+                           const std::string& name, InputFile& input) {
+    std::vector<std::uint8_t> buffer(kFirstPart);
+    input.path = request.folder + request.separator + name;
+    input.name = name;
+    std::unique_ptr<File> file = platform.openForReading(input.path, Sharing::OthersMayRead);
+    if (!file) return VolumeResult::ReadFailed;
+    input.length = file->length();
+    if (input.length == 0) return VolumeResult::EmptyFile;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(input.length, kFirstPart));
+    if (file->readInto({buffer.data(), want}) != want) return VolumeResult::ReadFailed;
+    input.md5First16k = md5Of({buffer.data(), want});
+    input.fileId = fileIdOf(input.md5First16k, input.length, input.name);
+    return VolumeResult::Written;
+}
+
+// The description of every file, in file-id order: enough for the order of the slice
+// constants, before the one pass over the data.
 VolumeResult describeInputs(Platform& platform, const VolumeRequest& request,
                             std::vector<InputFile>& inputs) {
-    std::vector<std::uint8_t> buffer(kFirstPart);
     for (const std::string& name : request.names) {
         InputFile input;
-        input.path = request.folder + request.separator + name;
-        input.name = name;
-        std::unique_ptr<File> file = platform.openForReading(input.path, Sharing::OthersMayRead);
-        if (!file) return VolumeResult::ReadFailed;
-        input.length = file->length();
-        if (input.length == 0) return VolumeResult::EmptyFile;
-        const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(input.length, kFirstPart));
-        if (file->readInto({buffer.data(), want}) != want) return VolumeResult::ReadFailed;
-        input.md5First16k = md5Of({buffer.data(), want});
-        input.fileId = fileIdOf(input.md5First16k, input.length, input.name);
+        if (const VolumeResult described = describeInput(platform, request, name, input);
+            described != VolumeResult::Written) {
+            return described;
+        }
         inputs.push_back(std::move(input));
     }
     std::sort(inputs.begin(), inputs.end(), [](const InputFile& a, const InputFile& b) {
@@ -70,22 +79,43 @@ bool writeWhole(Platform& platform, const std::string& path,
     return true;
 }
 
+std::vector<Md5Digest> idsOf(const std::vector<InputFile>& inputs) {
+    std::vector<Md5Digest> ids;
+    for (const InputFile& input : inputs)
+        ids.push_back(input.fileId);
+    return ids;
+}
+
+// The set id of the inputs, in file-id order.
+Md5Digest setIdOf(const VolumeRequest& request, const std::vector<InputFile>& inputs) {
+    return md5Of(mainPacketBody(request.sliceSize, idsOf(inputs)));
+}
+
+// The heads of the Recovery Slice packets of every recovery slice, in exponent order.
+std::vector<std::vector<std::uint8_t>> sliceHeadsOf(const VolumeRequest& request,
+                                                    const Md5Digest& setId,
+                                                    const std::vector<SliceBytes>& targets) {
+    std::vector<std::span<const std::uint8_t>> slices;
+    for (const SliceBytes& target : targets)
+        slices.emplace_back(target.get(), static_cast<std::size_t>(request.sliceSize));
+    return recoverySliceHeads(setId, 0, slices);
+}
+
 // Writes the recovery files from the hashes of the inputs (in file-id order) and the
-// recovery slices.
+// recovery slices; heads, where given, are those sliceHeadsOf gives them.
 VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
                           const std::vector<InputFile>& inputs,
                           const std::vector<const SourceHashes*>& hashes,
-                          const std::vector<SliceBytes>& targets) {
-    std::vector<Md5Digest> ids;
+                          const std::vector<SliceBytes>& targets,
+                          const std::vector<std::vector<std::uint8_t>>* heads = nullptr) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         // A file that changed between its first read and the pass would give packets that
         // describe no file at all.
         if (hashes[i]->readFailed || hashes[i]->md5First16k != inputs[i].md5First16k) {
             return VolumeResult::ReadFailed;
         }
-        ids.push_back(inputs[i].fileId);
     }
-    const std::vector<std::uint8_t> mainBody = mainPacketBody(request.sliceSize, ids);
+    const std::vector<std::uint8_t> mainBody = mainPacketBody(request.sliceSize, idsOf(inputs));
     const Md5Digest setId = md5Of(mainBody);
     // The set's description, as every recovery file carries it.
     std::vector<std::uint8_t> critical = makePacket(setId, mainPacketType(), mainBody);
@@ -108,15 +138,16 @@ VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
         return VolumeResult::WriteFailed;
     }
     const auto size = static_cast<std::size_t>(request.sliceSize);
+    std::vector<std::vector<std::uint8_t>> madeHeads;
+    if (heads == nullptr) {
+        madeHeads = sliceHeadsOf(request, setId, targets);
+        heads = &madeHeads;
+    }
     for (const VolumeFile& volume : filesOf(request)) {
-        std::vector<std::vector<std::uint8_t>> heads;
         std::vector<std::span<const std::uint8_t>> pieces;
-        heads.reserve(volume.count);
         for (std::uint32_t e = volume.firstExponent; e < volume.firstExponent + volume.count; ++e) {
-            const std::span<const std::uint8_t> data(targets[e].get(), size);
-            heads.push_back(recoverySliceHead(setId, e, data));
-            pieces.push_back(heads.back());
-            pieces.push_back(data);
+            pieces.push_back((*heads)[e]);
+            pieces.push_back({targets[e].get(), size});
         }
         pieces.push_back(critical);
         pieces.push_back(creator);
@@ -143,6 +174,53 @@ SlicePass recoveryPass(const VolumeRequest& request, const std::vector<InputFile
         }
     }
     return pass;
+}
+
+// The files a builder with the one recovery slice reads at its end (see
+// VolumeBuilder::finish): their hashes go into hashed.hashes, the complete slice into
+// hashed.targets, its packet's head into heads.
+struct LateFiles {
+    Platform& platform;
+    const VolumeRequest& request;
+    const std::shared_ptr<SliceSums>& sums;
+    PassProgress& progress;
+};
+
+VolumeResult readLateFiles(const LateFiles& place, const std::vector<std::size_t>& late,
+                           const std::vector<InputFile>& inputs,
+                           const std::vector<InputFile>& sorted, PassResult& hashed,
+                           std::vector<std::vector<std::uint8_t>>& heads) {
+    SlicePass pass;
+    pass.sliceSize = place.request.sliceSize;
+    for (const std::size_t i : late) {
+        pass.sources.push_back({inputs[i].path, 0, inputs[i].length, 0, false, false});
+    }
+    // Their sum first, alone: the recovery slice is then complete.
+    pass.factors.assign(1, std::vector<std::uint16_t>(kMaximumInputSlices, 1));
+    pass.sums = place.sums;
+    const PassResult summed = runSlicePass(place.platform, pass, place.progress);
+    if (summed.outOfMemory) return VolumeResult::OutOfMemory;
+    if (summed.cancelled) return VolumeResult::Cancelled;
+    for (const SourceHashes& hash : summed.hashes) {
+        if (hash.readFailed) return VolumeResult::ReadFailed;
+    }
+    hashed.targets = place.sums->take();
+    // Then their hashes on a thread of the pass, while this one works out the MD5 of each
+    // recovery slice packet, which the set id and the slice are all it needs.
+    pass.factors.clear();
+    pass.sums = nullptr;
+    for (PassSource& source : pass.sources)
+        source.hashed = true;
+    BackgroundSlicePass hashing(place.platform, std::move(pass), place.progress);
+    for (std::size_t k = 0; k < late.size(); ++k)
+        hashing.sourceReady(k);
+    heads = sliceHeadsOf(place.request, setIdOf(place.request, sorted), hashed.targets);
+    PassResult lateHashes = hashing.finish();
+    if (lateHashes.outOfMemory) return VolumeResult::OutOfMemory;
+    if (lateHashes.cancelled) return VolumeResult::Cancelled;
+    for (std::size_t k = 0; k < late.size(); ++k)
+        hashed.hashes[late[k]] = std::move(lateHashes.hashes[k]);
+    return VolumeResult::Written;
 }
 
 }  // namespace
@@ -195,7 +273,11 @@ VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request
 
 VolumeBuilder::VolumeBuilder(Platform& platform, VolumeRequest request, PassProgress& progress,
                              std::uint64_t expectedLength)
-    : platform_(platform), request_(std::move(request)), progress_(progress) {
+    : platform_(platform),
+      request_(std::move(request)),
+      progress_(progress),
+      expectedLength_(expectedLength),
+      complete_(request_.names.size(), false) {
     if (request_.sliceSize == 0 || request_.sliceSize % 4 != 0) return;
     SlicePass pass;
     pass.sliceSize = request_.sliceSize;
@@ -227,11 +309,24 @@ VolumeBuilder::~VolumeBuilder() = default;
 
 void VolumeBuilder::fileComplete(std::size_t index) {
     if (!background_) return;
+    {
+        const std::lock_guard lock(completeLock_);
+        if (index < complete_.size()) complete_[index] = true;
+    }
     if (feed_->fedWhole(index)) {
         background_->sourceSkipped(index);
     } else {
         background_->sourceReady(index);
     }
+}
+
+std::vector<std::size_t> VolumeBuilder::filesLeft() const {
+    const std::lock_guard lock(completeLock_);
+    std::vector<std::size_t> left;
+    for (std::size_t i = 0; i < complete_.size(); ++i) {
+        if (!complete_[i] && !feed_->fedWhole(i)) left.push_back(i);
+    }
+    return left;
 }
 
 VolumeResult VolumeBuilder::finish() {
@@ -240,8 +335,16 @@ VolumeResult VolumeBuilder::finish() {
     // A file that its writer began to feed and did not finish has added part of itself to
     // the sum; its bytes read once more would count twice.
     if (!feed_->everyBegunFileWhole()) return VolumeResult::ReadFailed;
+    // The files not yet named complete (segment 1 of a split, written last) are read here.
+    // With the one recovery slice summed as the files come, they are summed first, alone,
+    // so that the slice's own MD5 can run beside their hashing rather than after it.
+    const std::vector<std::size_t> late = sums_ ? filesLeft() : std::vector<std::size_t>();
     for (std::size_t i = 0; i < request_.names.size(); ++i) {
         if (feed_->fedWhole(i)) background_->sourceSkipped(i);
+    }
+    for (const std::size_t i : late) {
+        background_->sourceSkipped(i);
+        progress_.bytesTotal -= expectedLength_;
     }
     PassResult hashed = background_->finish();
     background_.reset();
@@ -250,20 +353,25 @@ VolumeResult VolumeBuilder::finish() {
     for (std::size_t i = 0; i < request_.names.size(); ++i) {
         if (feed_->fedWhole(i)) hashed.hashes[i] = feed_->takeHashes(i);
     }
-    if (sums_) hashed.targets = sums_->take();
-    std::vector<InputFile> inputs;
-    std::vector<const SourceHashes*> hashes;
+    std::vector<InputFile> inputs(request_.names.size());
     for (std::size_t i = 0; i < request_.names.size(); ++i) {
+        InputFile& input = inputs[i];
+        if (std::find(late.begin(), late.end(), i) != late.end()) {
+            if (const VolumeResult described =
+                    describeInput(platform_, request_, request_.names[i], input);
+                described != VolumeResult::Written) {
+                return described;
+            }
+            continue;
+        }
         const SourceHashes& hash = hashed.hashes[i];
         if (hash.readFailed) return VolumeResult::ReadFailed;
         if (hash.length == 0) return VolumeResult::EmptyFile;
-        InputFile input;
         input.name = request_.names[i];
         input.path = request_.folder + request_.separator + input.name;
         input.length = hash.length;
         input.md5First16k = hash.md5First16k;
         input.fileId = fileIdOf(input.md5First16k, input.length, input.name);
-        inputs.push_back(std::move(input));
     }
     std::vector<std::size_t> order(inputs.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -271,16 +379,28 @@ VolumeResult VolumeBuilder::finish() {
         return fileIdBefore(inputs[a].fileId, inputs[b].fileId);
     });
     std::vector<InputFile> sorted;
-    for (std::size_t i : order) {
+    for (std::size_t i : order)
         sorted.push_back(inputs[i]);
-        hashes.push_back(&hashed.hashes[i]);
-    }
     std::size_t columns = 0;
     for (const InputFile& input : sorted) {
         columns += static_cast<std::size_t>(slicesOf(input.length, request_.sliceSize));
     }
     if (columns > kMaximumInputSlices) return VolumeResult::TooManySlices;
-    if (sums_) return writePackets(platform_, request_, sorted, hashes, hashed.targets);
+    std::vector<std::vector<std::uint8_t>> heads;
+    if (!late.empty()) {
+        if (const VolumeResult read = readLateFiles({platform_, request_, sums_, progress_}, late,
+                                                    inputs, sorted, hashed, heads);
+            read != VolumeResult::Written) {
+            return read;
+        }
+    }
+    std::vector<const SourceHashes*> hashes;
+    for (std::size_t i : order)
+        hashes.push_back(&hashed.hashes[i]);
+    if (sums_) {
+        if (late.empty()) return writePackets(platform_, request_, sorted, hashes, sums_->take());
+        return writePackets(platform_, request_, sorted, hashes, hashed.targets, &heads);
+    }
     // More recovery slices need the order: one more read, without hashing.
     SlicePass pass = recoveryPass(request_, sorted);
     for (PassSource& source : pass.sources)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,15 @@ public:
     [[nodiscard]] VolumeResult finish();
 
 private:
+    // The files neither named complete nor fed whole.
+    [[nodiscard]] std::vector<std::size_t> filesLeft() const;
+
     Platform& platform_;
     VolumeRequest request_;
     PassProgress& progress_;
+    std::uint64_t expectedLength_ = 0;
+    mutable std::mutex completeLock_;
+    std::vector<bool> complete_;
     std::unique_ptr<BackgroundSlicePass> background_;
     std::unique_ptr<LaneFeed> feed_;
     // The one recovery slice, summed by the feed and the pass together.
