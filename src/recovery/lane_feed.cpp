@@ -47,13 +47,14 @@ bool LaneFeed::begin(std::size_t index, std::uint64_t length) {
     return true;
 }
 
+struct LaneFeed::Lane {
+    FedFile* file;
+    std::span<const std::uint8_t> rest;
+    std::span<const std::uint8_t> now;  // the part of this round, within one slice
+};
+
 void LaneFeed::hashTogether(std::span<const Chunk> chunks) {
-    struct Part {
-        FedFile* file;
-        std::span<const std::uint8_t> rest;
-        std::span<const std::uint8_t> now;
-    };
-    std::array<Part, kMd5Lanes> lanes{};
+    std::array<Lane, kMd5Lanes> lanes{};
     std::vector<Md5Piece> pieces;
     // Eight files at a time; a chunk that runs past the end of a slice is hashed in two
     // rounds, so that each round adds to the MD5 of one slice of each file.
@@ -71,7 +72,7 @@ void LaneFeed::hashTogether(std::span<const Chunk> chunks) {
         for (;;) {
             pieces.clear();
             for (std::size_t i = 0; i < count; ++i) {
-                Part& part = lanes[i];
+                Lane& part = lanes[i];
                 FedFile& file = *part.file;
                 const auto take = static_cast<std::size_t>(
                     std::min<std::uint64_t>(part.rest.size(), sliceSize_ - file.inSlice));
@@ -85,6 +86,7 @@ void LaneFeed::hashTogether(std::span<const Chunk> chunks) {
             }
             if (pieces.empty()) break;
             updateEach(pieces);
+            addLanes({lanes.data(), count});
             for (std::size_t i = 0; i < count; ++i) {
                 if (!lanes[i].now.empty()) useChunk(*lanes[i].file, lanes[i].now);
             }
@@ -114,14 +116,35 @@ SourceHashes LaneFeed::takeHashes(std::size_t index) {
     return std::move(files_[index]->hashes);
 }
 
-// Everything but the MD5s of a chunk, which lies within one slice.
+// The sum of a round's chunks: those at the same place in their slices (the files of a
+// group move side by side, so that is most of them) go into the slice together.
+void LaneFeed::addLanes(std::span<Lane> lanes) {
+    if (!sums_) return;
+    std::array<bool, kMd5Lanes> added{};
+    std::array<std::span<const std::uint8_t>, kMd5Lanes> together;
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        if (added[i] || lanes[i].now.empty()) continue;
+        const std::uint64_t offset = lanes[i].file->inSlice;
+        std::size_t count = 0;
+        for (std::size_t j = i; j < lanes.size(); ++j) {
+            if (added[j] || lanes[j].now.size() != lanes[i].now.size() ||
+                lanes[j].file->inSlice != offset) {
+                continue;
+            }
+            added[j] = true;
+            together[count++] = lanes[j].now;
+        }
+        sums_->addPlainTogether(offset, {together.data(), count});
+    }
+}
+
+// Everything but the MD5s and the sum of a chunk, which lies within one slice.
 void LaneFeed::useChunk(FedFile& file, std::span<const std::uint8_t> bytes) {
     if (file.done < kFirstPart) {
         file.first.update(bytes.first(static_cast<std::size_t>(
             std::min<std::uint64_t>(bytes.size(), kFirstPart - file.done))));
     }
     file.crc = crc32Update(file.crc, bytes);
-    if (sums_) sums_->addPlain(file.inSlice, bytes);
     file.inSlice += bytes.size();
     file.done += bytes.size();
     progress_.bytesDone.fetch_add(bytes.size(), std::memory_order_relaxed);

@@ -54,6 +54,8 @@ public:
 
 private:
     struct FedFile;
+    struct Lane;
+    void addLanes(std::span<Lane> lanes);
     void useChunk(FedFile& file, std::span<const std::uint8_t> bytes);
 
     std::uint64_t sliceSize_;

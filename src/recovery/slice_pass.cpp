@@ -71,6 +71,30 @@ void SliceSums::addPlain(std::uint64_t offset, std::span<const std::uint8_t> byt
     }
 }
 
+void SliceSums::addPlainTogether(std::uint64_t offset,
+                                 std::span<const std::span<const std::uint8_t>> pieces) {
+    if (pieces.empty()) return;
+    // A block of the slice stays in the first-level cache while every piece goes into it.
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t length = pieces.front().size();
+    std::size_t done = 0;
+    while (done < length) {
+        const std::uint64_t at = offset + done;
+        const std::uint64_t stripe = at / kChunkSize;
+        const auto take = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length - done, (stripe + 1) * kChunkSize - at));
+        const std::lock_guard lock(stripeLocks_[stripe]);
+        for (SliceBytes& target : targets_) {
+            for (std::size_t block = 0; block < take; block += kBlock) {
+                const std::size_t count = std::min(kBlock, take - block);
+                for (const std::span<const std::uint8_t>& piece : pieces)
+                    addInto(target.get() + at + block, piece.data() + done + block, count);
+            }
+        }
+        done += take;
+    }
+}
+
 // One source being read: where it is, and its hashes so far.
 struct Reading {
     std::size_t index = 0;

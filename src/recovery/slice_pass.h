@@ -65,6 +65,11 @@ public:
     // Adds bytes into every slice at offset with a factor of 1: the sum of exponent 0. Any
     // offset and count.
     void addPlain(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // addPlain of several pieces of one length at the same offset, as the files of a group
+    // that move side by side give them: one pass over the slice for all of them, under one
+    // lock a stripe.
+    void addPlainTogether(std::uint64_t offset,
+                          std::span<const std::span<const std::uint8_t>> pieces);
     [[nodiscard]] std::vector<SliceBytes> take() { return std::move(targets_); }
 
 private:
