@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,9 @@ bool SliceSums::allocate(std::uint64_t sliceSize, std::size_t count) {
     const auto size = static_cast<std::size_t>(sliceSize);
     targets_.resize(count);
     for (SliceBytes& target : targets_) {
-        target.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+        target.reset(static_cast<std::uint8_t*>(std::malloc(size)));
         if (!target) return false;
+        std::memset(target.get(), 0, size);
     }
     stripeLocks_ = std::make_unique<std::mutex[]>(stripeCount(sliceSize));
     return true;

@@ -42,10 +42,9 @@ struct SourceHashes {
     bool readFailed = false;
 };
 
-// The bytes of one recovery slice, from calloc: the system hands out a large block as
-// pages of zeros only when each is first written, so the threads that add into a slice
-// take its pages as they go, rather than one thread zeroing it all before the first byte
-// is read (10 MiB: about 10 ms in a virtual machine).
+// The bytes of one recovery slice, from malloc, zeroed before the first byte is added: left
+// to calloc's pages of zeros, the pages were taken under the stripe locks by the threads
+// that add into them, and a split with one volume took 50 ms longer (1 GiB, tmpfs).
 struct FreeSliceBytes {
     void operator()(std::uint8_t* bytes) const { std::free(bytes); }
 };
