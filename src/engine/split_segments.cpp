@@ -90,6 +90,11 @@ std::uint64_t movePart(Platform& platform, const SegmentMove& move, const KeyStr
 // thread's buffer.
 constexpr std::size_t kFedChunkBytes = std::size_t{128} << 10;
 
+// A pool thread that feeds the volumes hashes every byte it moves (the MD5 lanes, the
+// CRC-32, the sum), several times the work of the move alone, so such a pool takes a thread
+// for every processor, up to this many (their buffers: 16 MiB).
+constexpr unsigned kMostFedThreads = 16;
+
 // One segment of such a group, fed when its every byte is hashed on the way (a segment 1
 // kept open changes later and is read once final).
 struct GroupMove {
@@ -334,11 +339,12 @@ Creation createNextSegment(TransferRun& run, std::unique_ptr<File>& segmentFile,
 
 }  // namespace
 
-unsigned splitThreadsFor(const JobContext& context, unsigned processors) {
+unsigned splitThreadsFor(const JobContext& context, unsigned processors, bool fed) {
     // Strictly one medium, one segment at a time: the question for the next comes once
     // the last is complete.
     if (context.job.promptPerSegment) return 0;
     if (context.options.splitThreads) return *context.options.splitThreads;
+    if (fed) return std::clamp(processors, 1u, kMostFedThreads);
     return segmentPoolThreads(processors, kPoolBufferBytes);
 }
 
@@ -352,7 +358,7 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
     const bool batchFile = context.settings.rebuildMethod == RebuildMethod::BatchFile;
     const KeyStream key = keyStreamOf(job.encrypt ? job.keyText : std::string_view());
     SegmentPool pool(context.platform,
-                     splitThreadsFor(context, std::thread::hardware_concurrency()),
+                     splitThreadsFor(context, std::thread::hardware_concurrency(), feed != nullptr),
                      kPoolBufferBytes, [&run](std::uint32_t number) { showMoving(run, number); });
 
     std::unique_ptr<File> pending = std::move(first);

@@ -33,7 +33,9 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
                        recovery::LaneFeed* feed = nullptr);
 
 // How many pool threads a split with this many processors uses: EngineOptions can set
-// it, a job with a medium per segment uses none.
-[[nodiscard]] unsigned splitThreadsFor(const JobContext& context, unsigned processors);
+// it, a job with a medium per segment uses none; one that feeds the recovery volumes (fed)
+// uses more than one that only moves bytes.
+[[nodiscard]] unsigned splitThreadsFor(const JobContext& context, unsigned processors,
+                                       bool fed = false);
 
 }  // namespace zarn
