@@ -442,5 +442,37 @@ TEST_F(VolumeBuilderTest, GivesTheFilesOfTheOnePassWriter) {
     }
 }
 
+// A file left to the builder's end (as segment 1 of a split is) that is gone or empty by
+// then ends it without recovery files, whether the one recovery slice is summed on the way
+// (one volume) or in a read at the end (three).
+TEST_F(VolumeBuilderTest, AFileLeftToTheEndThatIsGoneOrEmptyWritesNoRecoveryFiles) {
+    const struct {
+        bool removed;
+        VolumeResult result;
+    } cases[] = {{true, VolumeResult::ReadFailed}, {false, VolumeResult::EmptyFile}};
+    for (const auto& c : cases) {
+        for (const std::uint32_t volumes : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(volumes) +
+                         (c.removed ? " volumes, removed" : " volumes, emptied"));
+            makeFiles({9000, 9000, 4321});
+            ASSERT_EQ(writeVolumes(9000, volumes), VolumeResult::Written);
+            for (const std::string& written : recoveryFilePaths(request))
+                std::filesystem::remove(written);
+            PassProgress progress;
+            VolumeBuilder builder(*platform, request, progress, 9000);
+            builder.fileComplete(1);
+            builder.fileComplete(2);
+            if (c.removed) {
+                std::filesystem::remove(path(names[0]));
+            } else {
+                testing::writeBytes(path(names[0]), {});
+            }
+            EXPECT_EQ(builder.finish(), c.result);
+            for (const std::string& written : recoveryFilePaths(request))
+                EXPECT_FALSE(std::filesystem::exists(written)) << written;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarn::recovery
