@@ -81,6 +81,7 @@ bool writeWhole(Platform& platform, const std::string& path,
 
 std::vector<Md5Digest> idsOf(const std::vector<InputFile>& inputs) {
     std::vector<Md5Digest> ids;
+    ids.reserve(inputs.size());
     for (const InputFile& input : inputs)
         ids.push_back(input.fileId);
     return ids;
@@ -96,6 +97,7 @@ std::vector<std::vector<std::uint8_t>> sliceHeadsOf(const VolumeRequest& request
                                                     const Md5Digest& setId,
                                                     const std::vector<SliceBytes>& targets) {
     std::vector<std::span<const std::uint8_t>> slices;
+    slices.reserve(targets.size());
     for (const SliceBytes& target : targets)
         slices.emplace_back(target.get(), static_cast<std::size_t>(request.sliceSize));
     return recoverySliceHeads(setId, 0, slices);
@@ -379,6 +381,7 @@ VolumeResult VolumeBuilder::finish() {
         return fileIdBefore(inputs[a].fileId, inputs[b].fileId);
     });
     std::vector<InputFile> sorted;
+    sorted.reserve(order.size());
     for (std::size_t i : order)
         sorted.push_back(inputs[i]);
     std::size_t columns = 0;
@@ -395,6 +398,7 @@ VolumeResult VolumeBuilder::finish() {
         }
     }
     std::vector<const SourceHashes*> hashes;
+    hashes.reserve(order.size());
     for (std::size_t i : order)
         hashes.push_back(&hashed.hashes[i]);
     if (sums_) {
