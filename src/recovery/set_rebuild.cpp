@@ -24,7 +24,10 @@ std::string temporaryName(Platform& platform, const std::string& path) {
         std::string candidate = folder;
         candidate += '.';
         candidate += name;
-        if (number > 1) candidate += "." + std::to_string(number);
+        if (number > 1) {
+            candidate += '.';
+            candidate += std::to_string(number);
+        }
         candidate += ".partial";
         if (!platform.fileExists(candidate)) return candidate;
     }
