@@ -104,8 +104,7 @@ auto watchedPass(JobRecord& job, recovery::PassProgress& progress, Work work) {
     // The bytes moved stay the bytes read and written, for the rate a terminal shows; the
     // bar follows the share, which a total that changes on the way cannot move back.
     SteadyShare share;
-    while (pass.wait_for(std::chrono::milliseconds(kProgressPollMilliseconds)) !=
-           std::future_status::ready) {
+    const auto show = [&] {
         const std::uint64_t total = progress.bytesTotal.load();
         const std::uint64_t done = std::min(progress.bytesDone.load(), total);
         job.progress.bytesTotal.store(total);
@@ -114,7 +113,14 @@ auto watchedPass(JobRecord& job, recovery::PassProgress& progress, Work work) {
             job.setPhase(static_cast<std::uint32_t>(JobPhase::Progress) +
                          static_cast<std::uint32_t>(99 * share.update(done, total)));
         }
+    };
+    while (pass.wait_for(std::chrono::milliseconds(kProgressPollMilliseconds)) !=
+           std::future_status::ready) {
+        show();
     }
+    // Once more as the pass ended, so that the bar shows where it got to (a reserve given
+    // back at the end fills it) before what follows takes it over.
+    show();
     return pass.get();
 }
 

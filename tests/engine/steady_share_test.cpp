@@ -28,8 +28,10 @@ TEST(SteadyShare, NeverGoesBackAndGivesTheWorkLeftTheWidthLeft) {
         {"work found between two looks", {{50, 100, 0.5}, {60, 200, 0.5}, {200, 200, 1}}},
         // An estimate made smaller: the 40 left share the 0.6 left.
         {"an estimate made exact", {{40, 100, 0.4}, {40, 80, 0.4}, {60, 80, 0.7}, {80, 80, 1}}},
-        // A reserve given back once nothing more is to do: the work is over, the bar stays.
-        {"a reserve given back", {{100, 200, 0.5}, {100, 100, 0.5}}},
+        // A reserve given back once nothing more is to do: the work is over, the bar full.
+        {"a reserve given back at the end", {{100, 200, 0.5}, {100, 100, 1}}},
+        // Given back on the way: the 50 left share the half left.
+        {"a reserve given back on the way", {{50, 200, 0.25}, {50, 100, 0.25}, {75, 100, 0.625}}},
         {"bytes counted past the total", {{0, 100, 0}, {150, 100, 1}}},
     };
     for (const auto& c : cases) {
