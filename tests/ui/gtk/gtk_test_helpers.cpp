@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ui/gtk/gtk_ui.h"
+#include "ui/notice_table.h"
 
 namespace zarn::ui::gtk::testing {
 
@@ -107,6 +108,15 @@ GtkDialogWindow* waitForNotice(int line, const std::string& text) {
         return found != nullptr;
     });
     return found;
+}
+
+GtkDialogWindow* waitForReport() {
+    GtkDialogWindow* found = nullptr;
+    const bool shown = waitFor([&] {
+        found = findWindow(noticeDialogTable());
+        return found != nullptr && isShown(*found, kNoticeTextView);
+    });
+    return shown ? found : nullptr;
 }
 
 GtkWindow* findSheet() {

@@ -35,6 +35,8 @@ void act(std::function<void()> action);
 [[nodiscard]] GtkDialogWindow* findWindow(const DialogTable& table);
 // The open notice whose line (850 to 853) reads the text, waited for; null if none came.
 [[nodiscard]] GtkDialogWindow* waitForNotice(int line, const std::string& text);
+// The open notice that shows a report in its text view, waited for; null if none came.
+[[nodiscard]] GtkDialogWindow* waitForReport();
 // The wizard's sheet while it is open, or null.
 [[nodiscard]] GtkWindow* findSheet();
 // The page the sheet shows.

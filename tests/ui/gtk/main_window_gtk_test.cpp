@@ -195,12 +195,8 @@ TEST_F(GtkMainWindowTest, RecoveryVolumesAreWrittenAndVerifyNamesALostSegment) {
         check(!isEnabled(main, kRecoveryField), "the recovery field is on in a join");
         check(waitFor([&] { return isEnabled(main, kVerifyButton); }), "Verify is off");
         click(main, kVerifyButton);
-        GtkDialogWindow* view = nullptr;
-        check(waitFor([&] {
-                  view = findWindow(noticeDialogTable());
-                  return view != nullptr && isShown(*view, kNoticeTextView);
-              }),
-              "Verify showed no report");
+        GtkDialogWindow* view = waitForReport();
+        check(view != nullptr, "Verify showed no report");
         if (view == nullptr) return;
         report = view->itemText(kNoticeTextView);
         check(ownerOf(*view) == main.topLevel(), "the report is not the main window's");
@@ -331,11 +327,7 @@ TEST_F(GtkMainWindowTest, DescriptionNoticeShowsItsText) {
     std::string shown;
     bool linesHidden = false;
     std::thread driver([&] {
-        GtkDialogWindow* view = nullptr;
-        waitFor([&] {
-            view = findWindow(noticeDialogTable());
-            return view != nullptr && isShown(*view, kNoticeTextView);
-        });
+        GtkDialogWindow* view = waitForReport();
         if (view == nullptr) return;
         shown = view->itemText(kNoticeTextView);
         linesHidden = !isShown(*view, kNoticeLine1);

@@ -309,12 +309,8 @@ TEST_F(GtkWizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt) {
         check(isEnabled(*page, file_page::kChooseButton), "Choose stays off");
 
         dropFile(*page, segment);
-        GtkDialogWindow* view = nullptr;
-        check(waitFor([&] {
-                  view = findWindow(noticeDialogTable());
-                  return view != nullptr && isShown(*view, kNoticeTextView);
-              }),
-              "the rebuild showed no report");
+        GtkDialogWindow* view = waitForReport();
+        check(view != nullptr, "the rebuild showed no report");
         if (view == nullptr) return;
         report = view->itemText(kNoticeTextView);
         check(ownerOf(*view) == sheet, "the report is not the wizard's");
@@ -349,12 +345,8 @@ TEST_F(GtkWizardTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
         check(waitFor([&] { return buttonOffered(sheet, kNext); }),
               "the typed path brought no Next");
         press(sheet, kNext);
-        GtkDialogWindow* view = nullptr;
-        check(waitFor([&] {
-                  view = findWindow(noticeDialogTable());
-                  return view != nullptr && isShown(*view, kNoticeTextView);
-              }),
-              "the rebuild showed no report");
+        GtkDialogWindow* view = waitForReport();
+        check(view != nullptr, "the rebuild showed no report");
         if (view == nullptr) return;
         check(waitForPage(sheet, file_page::kCloseWizardButton) == page,
               "the wizard left the file page before the rebuild ended");

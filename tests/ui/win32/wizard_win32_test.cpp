@@ -101,8 +101,9 @@ void dropFile(HWND window, const std::string& path) {
     PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
-// The open notice that shows a report in its text view.
-HWND findReport() {
+// A visible dialog of this process that the test holds to be the one, waited for; null if
+// none came.
+HWND waitForOwnDialog(const std::function<bool(HWND)>& isTheOne) {
     HWND found = nullptr;
     waitFor([&] {
         found = nullptr;
@@ -110,9 +111,7 @@ HWND findReport() {
              window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
             DWORD process = 0;
             GetWindowThreadProcessId(window, &process);
-            HWND view = GetDlgItem(window, kNoticeTextView);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) && view != nullptr &&
-                IsWindowVisible(view)) {
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) && isTheOne(window)) {
                 found = window;
             }
         }
@@ -121,23 +120,19 @@ HWND findReport() {
     return found;
 }
 
-HWND findNotice(const std::string& line2) {
-    HWND found = nullptr;
-    waitFor([&] {
-        found = nullptr;
-        for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", nullptr); window != nullptr;
-             window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-                GetDlgItem(window, kNoticeLine2) != nullptr &&
-                itemText(window, kNoticeLine2) == line2) {
-                found = window;
-            }
-        }
-        return found != nullptr;
+// The open notice that shows a report in its text view.
+HWND findReport() {
+    return waitForOwnDialog([](HWND window) {
+        HWND view = GetDlgItem(window, kNoticeTextView);
+        return view != nullptr && IsWindowVisible(view);
     });
-    return found;
+}
+
+HWND findNotice(const std::string& line2) {
+    return waitForOwnDialog([&](HWND window) {
+        return GetDlgItem(window, kNoticeLine2) != nullptr &&
+               itemText(window, kNoticeLine2) == line2;
+    });
 }
 
 // The program as a user meets it with the wizard on: the main window's start opens the
