@@ -56,10 +56,10 @@ linux_packages() {
     local build="$root/build"
     [ -x "$build/src/app/zarn" ] || fail "no native build in $build: run scripts/test"
     ensure_packages lintian desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl \
-        man-db groff-base dpkg-dev imagemagick
+        man-db groff-base dpkg-dev librsvg2-bin
 
     step "the Linux package"
-    # The icons' pixel sizes need ImageMagick, which may have come after the build was
+    # The icons' pixel sizes need rsvg-convert, which may have come after the build was
     # configured.
     cmake "$build" >/dev/null
     cmake --build "$build" >/dev/null

@@ -19,7 +19,8 @@ ensure_packages() {
 }
 
 # What every build of the Linux program needs.
-ZARN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libxxhash-dev zlib1g-dev xxhash)
+ZARN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libxxhash-dev zlib1g-dev xxhash
+    librsvg2-bin)
 
 # What the Linux program's windows need to build (GTK 4) and their tests to run (an X
 # server of their own).
