@@ -23,5 +23,6 @@ ZARN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libxxhash-d
     librsvg2-bin)
 
 # What the Linux program's windows need to build (GTK 4) and their tests to run (an X
-# server of their own).
-ZARN_WINDOW_PACKAGES=(libgtk-4-dev pkgconf xvfb)
+# server of their own); the tests that send real input need XTEST, a window manager and
+# xprop to see it start.
+ZARN_WINDOW_PACKAGES=(libgtk-4-dev pkgconf xvfb libxtst-dev openbox x11-utils)

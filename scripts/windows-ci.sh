@@ -13,7 +13,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/packages.sh"
 ensure_packages "${ZARN_BUILD_PACKAGES[@]}" googletest g++-mingw-w64-x86-64-posix \
-    mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 xvfb xauth imagemagick
+    mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 xvfb xauth imagemagick libxtst-dev \
+    openbox x11-utils
 
 # The notice windows need a display; Xvfb gives one when there is none.
 if [ -z "${DISPLAY:-}" ] && [ -z "${ZARN_UNDER_XVFB:-}" ]; then

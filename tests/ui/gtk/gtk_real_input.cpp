@@ -1,0 +1,117 @@
+#include "gtk/gtk_real_input.h"
+
+#include <gdk/x11/gdkx.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ui/gtk/gtk_main_thread.h"
+#include "ui/gtk/gtk_test_helpers.h"
+
+namespace zarn::ui::gtk::testing {
+
+using namespace std::chrono_literals;
+using zarn::testing::RealInput;
+
+unsigned long xidOf(GtkWindow* window) {
+    return callOnMainThread([&]() -> unsigned long {
+        if (window == nullptr) return 0;
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+        if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return 0;
+        return gdk_x11_surface_get_xid(surface);
+    });
+}
+
+bool activate(RealInput& input, GtkWindow* window) {
+    const bool active = input.activate(xidOf(window));
+    return active && waitFor([&] { return gtk_window_is_active(window) != FALSE; }, 5s);
+}
+
+bool screenCentre(RealInput& input, GtkWidget* widget, int& x, int& y) {
+    struct Where {
+        unsigned long xid = 0;
+        double x = 0;
+        double y = 0;
+        int scale = 1;
+    };
+    const Where where = callOnMainThread([&] {
+        Where found;
+        GtkNative* native = widget == nullptr ? nullptr : gtk_widget_get_native(widget);
+        if (native == nullptr) return found;
+        const graphene_point_t centre =
+            GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(widget)) / 2,
+                                static_cast<float>(gtk_widget_get_height(widget)) / 2);
+        graphene_point_t inNative;
+        if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &centre, &inNative)) return found;
+        // The surface may be larger than the window (the shadow of a window drawn by
+        // the toolkit itself).
+        double shiftX = 0;
+        double shiftY = 0;
+        gtk_native_get_surface_transform(native, &shiftX, &shiftY);
+        GdkSurface* surface = gtk_native_get_surface(native);
+        if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return found;
+        found.xid = gdk_x11_surface_get_xid(surface);
+        found.x = inNative.x + shiftX;
+        found.y = inNative.y + shiftY;
+        found.scale = gdk_surface_get_scale_factor(surface);
+        return found;
+    });
+    int left = 0;
+    int top = 0;
+    if (where.xid == 0 || !input.origin(where.xid, left, top)) return false;
+    x = left + static_cast<int>(where.x * where.scale);
+    y = top + static_cast<int>(where.y * where.scale);
+    return true;
+}
+
+bool clickControl(RealInput& input, GtkDialogWindow& window, int id) {
+    int x = 0;
+    int y = 0;
+    return screenCentre(input, window.widget(id), x, y) && input.click(x, y);
+}
+
+bool typeInto(RealInput& input, GtkDialogWindow& window, int id, const std::string& text) {
+    // The window manager may still be placing the window when the first click comes: the
+    // place is looked up again for every try.
+    bool focused = false;
+    for (int tries = 0; tries < 5 && !focused; ++tries) {
+        if (!clickControl(input, window, id)) return false;
+        focused = waitFor([&] { return focusedId(window) == id; }, 2s);
+    }
+    if (!focused) return false;
+    if (!input.key("ctrl+a") || !input.key("BackSpace")) return false;
+    return input.type(text);
+}
+
+int focusedId(GtkDialogWindow& window) {
+    return callOnMainThread([&]() -> int {
+        GtkWindow* top = window.topLevel();
+        if (top == nullptr) top = GTK_WINDOW(gtk_widget_get_root(window.content()));
+        GtkWidget* focus = top == nullptr ? nullptr : gtk_root_get_focus(GTK_ROOT(top));
+        for (const Control& control : window.table().controls) {
+            GtkWidget* widget = window.widget(control.id);
+            if (widget != nullptr && focus != nullptr &&
+                (focus == widget || gtk_widget_is_ancestor(focus, widget))) {
+                return control.id;
+            }
+        }
+        return kNoId;
+    });
+}
+
+bool focusShown(GtkWindow* window) {
+    return callOnMainThread([&] { return gtk_window_get_focus_visible(window) != FALSE; });
+}
+
+void settle(GtkWindow* window) {
+    runOnMainThread([&] {
+        if (window != nullptr) gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window)));
+    });
+    // The events now wait in the toolkit's queue; two turns of the loop take them.
+    for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(30ms);
+        runOnMainThread([] {});
+    }
+}
+
+}  // namespace zarn::ui::gtk::testing

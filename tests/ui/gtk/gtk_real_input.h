@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "support/real_input/real_input.h"
+#include "ui/gtk/gtk_window.h"
+
+namespace zarn::ui::gtk::testing {
+
+// The real-input driver (support/real_input) aimed at the GTK windows of the test's own
+// process: every look is taken on the main thread; the input goes through the X server.
+
+// The X window of a top-level window, or 0.
+[[nodiscard]] unsigned long xidOf(GtkWindow* window);
+// Gives the window the keyboard focus, as a click on its title would.
+bool activate(zarn::testing::RealInput& input, GtkWindow* window);
+// The centre of a widget on the screen, in the display's pixels.
+bool screenCentre(zarn::testing::RealInput& input, GtkWidget* widget, int& x, int& y);
+// A click with the pointer in the middle of the control.
+bool clickControl(zarn::testing::RealInput& input, GtkDialogWindow& window, int id);
+// Clicks into an edit field, selects its text with Ctrl+A and types over it, key by key.
+bool typeInto(zarn::testing::RealInput& input, GtkDialogWindow& window, int id,
+              const std::string& text);
+// The id of the control that holds the window's keyboard focus, or kNoId.
+[[nodiscard]] int focusedId(GtkDialogWindow& window);
+// Whether GTK draws the focus indicator in the window now.
+[[nodiscard]] bool focusShown(GtkWindow* window);
+// Waits until the window's main loop has taken every event the server sent it so far.
+void settle(GtkWindow* window);
+
+}  // namespace zarn::ui::gtk::testing

@@ -1,0 +1,108 @@
+// Zarn.exe's main window under real keyboard and mouse input, sent through the X server
+// that Wine draws on: what a key, a click or a focus change really does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/failing_platform.h"
+#include "support/temp_folder.h"
+#include "ui/main_window_table.h"
+#include "ui/notice_table.h"
+#include "ui/win32/win32_headers.h"
+#include "ui/win32/win32_real_input.h"
+#include "ui/win32/win32_test_helpers.h"
+#include "ui/win32/win32_ui.h"
+
+namespace zarn::ui::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using zarn::testing::FailingPlatform;
+using zarn::testing::TempFolder;
+
+class Win32MainWindowRealInputTest : public ::testing::Test {
+protected:
+    Win32MainWindowRealInputTest() {
+        settings.destinationKind = DestinationKind::Folder;
+        folders.programFolder = temp.file("");
+        folders.dataFolder = temp.file("");
+        source = temp.file("film.mkv");
+        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
+    }
+
+    void SetUp() override {
+        if (!realInputAvailable()) GTEST_SKIP() << "no real-input driver ($ZARN_REAL_INPUT)";
+    }
+
+    void run(const std::function<void(HWND)>& drive) {
+        std::thread driver([&] {
+            HWND main = nullptr;
+            if (!waitFor([&] {
+                    main = FindWindowA(kMainWindowClass, nullptr);
+                    return main != nullptr && IsWindowVisible(main) &&
+                           itemText(main, kFileField) == "None Selected";
+                })) {
+                failure = "the main window did not open";
+                return;
+            }
+            if (!realActivate(main)) failure = "the main window did not get the focus";
+            if (failure.empty()) drive(main);
+            if (IsWindow(main)) {
+                PostMessageA(main, WM_COMMAND, MAKEWPARAM(kCancelButton, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(main, kCancelButton)));
+            }
+        });
+        const bool ran =
+            ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
+                             folders, [](std::uint32_t, std::string& output) {
+                                 output.clear();
+                                 return false;
+                             });
+        driver.join();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(failure, "");
+    }
+
+    void check(bool condition, const std::string& what) {
+        if (!condition && failure.empty()) failure = what;
+    }
+
+    void load(HWND main) {
+        SetDlgItemTextA(main, kFileField, source.c_str());
+        check(waitFor([&] { return itemText(main, kStartButton) == "Go Zarn!"; }),
+              "the source did not load");
+    }
+
+    TempFolder temp;
+    FailingPlatform platform;
+    NoticeState notice;
+    JobRecord job;
+    SettingsRecord settings;
+    EngineOptions options;
+    Folders folders;
+    Win32Ui ui{GetModuleHandleA(nullptr)};
+    std::string source;
+    std::string failure;
+};
+
+TEST_F(Win32MainWindowRealInputTest, NumbersTypedKeyByKeyStayAsTyped) {
+    run([&](HWND main) {
+        load(main);
+        const struct {
+            int field;
+            const char* typed;
+        } cases[] = {{kCountField, "1234"}, {kSizeField, "65000"}, {kCountField, "3"}};
+        for (const auto& typing : cases) {
+            check(realTypeInto(main, typing.field, typing.typed), "could not type");
+            check(waitFor([&] { return itemText(main, typing.field) == typing.typed; }, 3s),
+                  std::string("typed ") + typing.typed + ", the field shows " +
+                      itemText(main, typing.field));
+        }
+    });
+}
+
+}  // namespace
+}  // namespace zarn::ui::win32
