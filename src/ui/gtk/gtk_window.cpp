@@ -429,6 +429,18 @@ void GtkDialogWindow::widgetsGone() {
     if (events_ != nullptr) events_->onDestroy();
 }
 
+// An entry's focus is on the text widget inside it; a page's root is its sheet.
+bool GtkDialogWindow::hasFocus(int id) const {
+    return callOnMainThread([&] {
+        const BuiltControl* control = find(id);
+        if (control == nullptr) return false;
+        GtkRoot* root = gtk_widget_get_root(control->inner);
+        GtkWidget* focus = root == nullptr ? nullptr : gtk_root_get_focus(root);
+        return focus != nullptr &&
+               (focus == control->inner || gtk_widget_is_ancestor(focus, control->inner));
+    });
+}
+
 void GtkDialogWindow::focusItem(int id) {
     runOnMainThread([&] {
         if (BuiltControl* control = find(id)) gtk_widget_grab_focus(control->inner);

@@ -72,6 +72,7 @@ public:
     void hide() override;
     void show() override;
     void destroy() override;
+    [[nodiscard]] bool hasFocus(int id) const override;
     void focusItem(int id) override;
     void endDialog() override;
 

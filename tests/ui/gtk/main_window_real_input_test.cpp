@@ -1,0 +1,118 @@
+// The GTK main window under real keyboard and mouse input (XTEST), with a window manager:
+// what a key, a click, a focus change or a close request really does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "gtk/gtk_real_input.h"
+#include "support/failing_platform.h"
+#include "support/temp_folder.h"
+#include "ui/gtk/gtk_test_helpers.h"
+#include "ui/gtk/gtk_ui.h"
+#include "ui/main_window_table.h"
+#include "ui/notice_table.h"
+
+namespace zarn::ui::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace zarn::ui::gtk::testing;
+using zarn::testing::FailingPlatform;
+using zarn::testing::RealInput;
+using zarn::testing::TempFolder;
+
+class GtkMainWindowRealInputTest : public ::testing::Test {
+protected:
+    GtkMainWindowRealInputTest() {
+        settings.destinationKind = DestinationKind::Folder;
+        folders.programFolder = temp.file("");
+        folders.dataFolder = temp.file("");
+        source = temp.file("film.mkv");
+        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
+    }
+
+    void SetUp() override {
+        if (!started) GTEST_SKIP() << "no display to open windows on";
+    }
+
+    // The driver thread types and clicks through the X server while this thread runs the
+    // main loop; it leaves through a real close request unless the drive closed the
+    // window itself.
+    void run(const std::function<void(GtkDialogWindow&, RealInput&)>& drive) {
+        std::thread driver([&] {
+            RealInput input;
+            if (!input.available()) {
+                failure = "no XTEST on the display";
+            }
+            GtkDialogWindow* main = nullptr;
+            if (!waitFor([&] {
+                    main = findWindow(mainDialogTable());
+                    return main != nullptr && main->itemText(kFileField) == "None Selected";
+                })) {
+                failure = "the main window did not open";
+                return;
+            }
+            if (failure.empty() && !activate(input, main->topLevel()))
+                failure = "the main window did not get the focus";
+            if (failure.empty()) drive(*main, input);
+            if (!ended(*main)) click(*main, kCancelButton);
+        });
+        const bool ran =
+            ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
+                             folders, [](std::uint32_t, std::string& output) {
+                                 output.clear();
+                                 return false;
+                             });
+        driver.join();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(failure, "");
+    }
+
+    void check(bool condition, const std::string& what) {
+        if (!condition && failure.empty()) failure = what;
+    }
+
+    void load(GtkDialogWindow& main) {
+        typeText(main, kFileField, source);
+        check(waitFor([&] { return main.itemText(kStartButton) == "Go Zarn!"; }),
+              "the source did not load");
+    }
+
+    bool started = startTestGtk();
+    TempFolder temp;
+    FailingPlatform platform;
+    NoticeState notice;
+    JobRecord job;
+    SettingsRecord settings;
+    EngineOptions options;
+    Folders folders;
+    GtkUi ui;
+    std::string source;
+    std::string failure;
+};
+
+// Every key lands where the caret is: the plan taken from a number typed so far is not
+// written back over the field the user is typing into.
+TEST_F(GtkMainWindowRealInputTest, NumbersTypedKeyByKeyStayAsTyped) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        load(main);
+        const struct {
+            int field;
+            const char* typed;
+        } cases[] = {{kCountField, "1234"}, {kSizeField, "65000"}, {kCountField, "3"}};
+        for (const auto& typing : cases) {
+            check(typeInto(input, main, typing.field, typing.typed), "could not type");
+            settle(main.topLevel());
+            check(waitFor([&] { return main.itemText(typing.field) == typing.typed; }, 3s),
+                  std::string("typed ") + typing.typed + ", the field shows " +
+                      main.itemText(typing.field));
+        }
+    });
+}
+
+}  // namespace
+}  // namespace zarn::ui::gtk
