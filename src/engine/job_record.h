@@ -68,9 +68,13 @@ struct JobRecord {
     std::atomic<std::uint32_t> phase{0};
     std::atomic<std::uint32_t> result{0};
     JobProgress progress;
-    // Set by the watcher to have the job's reads of a whole set (a Verify, the check before
-    // a join) stop where they stand; whoever starts a job clears it.
+    // Set from outside the job (a window's Cancel or close, an interrupt routed by the
+    // platform) to have it stop where it stands: every step that looks for an abandoned job
+    // looks for it too, and the job takes back what it made. Whoever starts a job clears it.
     std::atomic<bool> stopRequested{false};
+    // What the last job that did not finish took back, in words (takenBackText); empty
+    // after a job that finished. Written by the worker before it returns.
+    std::string takenBack;
 
     std::uint32_t currentSegment = 0;
     std::uint32_t dataOffset = 0;

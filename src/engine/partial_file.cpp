@@ -37,7 +37,8 @@ std::optional<PartialFile> createPartialFile(Platform& platform, std::string_vie
     const char separator = platform.pathSeparator();
     for (unsigned attempt = 1; attempt <= kAttempts; ++attempt) {
         triedPath = joinPath(folder, partialFileName(name, attempt), separator);
-        if (platform.fileExists(triedPath)) continue;
+        // One that a killed job left is taken over; one a live job writes is not touched.
+        if (platform.fileExists(triedPath) && !platform.removeAbandonedFile(triedPath)) continue;
         clearSystemError();
         std::unique_ptr<File> file = platform.createNewFile(triedPath, access, attributes);
         if (!file) return std::nullopt;

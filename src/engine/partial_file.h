@@ -24,7 +24,8 @@ struct PartialFile {
 [[nodiscard]] std::string partialFileName(std::string_view name, unsigned attempt);
 
 // Creates the partial file of `name` in `folder`, never over an existing file or link:
-// a name in use (another job's partial file) moves on to the next number. Nothing when
+// a name in use by a live job's partial file moves on to the next number, and one that a
+// killed job left (nobody holds it open) is removed and its name taken. Nothing when
 // it cannot be created; the path it tried is then in `triedPath`.
 [[nodiscard]] std::optional<PartialFile> createPartialFile(
     Platform& platform, std::string_view folder, std::string_view name, CreateAccess access,

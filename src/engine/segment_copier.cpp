@@ -112,6 +112,8 @@ void copySegment(TransferRun& run, const SegmentSpan& span, File& wholeFile,
     std::uint64_t left = byteCount;
     std::uint64_t dataPosition = 0;
     while (left > 0) {
+        // A large segment takes seconds: a stop asked meanwhile is seen between pieces.
+        if (isAbandoned(job)) return;
         job.setPhase(phase);
         if (left < job.chunkSize) job.chunkSize = static_cast<std::uint32_t>(left);
         const std::uint64_t count = std::min(left, step);

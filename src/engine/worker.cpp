@@ -1,19 +1,18 @@
 #include "engine/worker.h"
 
+#include "engine/job_ledger.h"
 #include "engine/join_worker.h"
 #include "engine/prompts.h"
 #include "engine/set_recovery.h"
 #include "engine/split_worker.h"
+#include "engine/worker_steps.h"
 
 namespace zarn {
 
-void runJob(JobContext& context, JobDisplay* display) {
+namespace {
+
+void runJobSteps(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
-    if (job.currentPhase() != JobPhase::Armed) return;
-    job.setPhase(JobPhase::Running);
-    job.setResult(ResultCode::Finished);
-    job.currentSegment = 0;
-    job.progress.reset();
     // A Verify writes nothing, so it makes no output folder either.
     if (!job.verifyPath.empty()) {
         runVerify(context, display);
@@ -43,6 +42,35 @@ void runJob(JobContext& context, JobDisplay* display) {
     } else {
         runJoin(context, display);
     }
+}
+
+}  // namespace
+
+void runJob(JobContext& context, JobDisplay* display) {
+    JobRecord& job = context.job;
+    if (job.currentPhase() != JobPhase::Armed) return;
+    job.setPhase(JobPhase::Running);
+    job.setResult(ResultCode::Finished);
+    job.currentSegment = 0;
+    job.progress.reset();
+    job.takenBack.clear();
+
+    // Every file and folder the job makes goes through the ledger's platform, so that a
+    // job that does not finish, however it ends, leaves nothing of itself behind.
+    JobLedger ledger;
+    LedgerPlatform platform(context.platform, ledger);
+    JobContext recorded{platform,    context.notices,  context.notice,
+                        context.job, context.settings, context.options};
+    runJobSteps(recorded, display);
+
+    const bool finished = job.currentPhase() == JobPhase::Done && !isAbandoned(job);
+    if (finished) return;
+    // A stop asked from outside ends the job as a question answered Cancel would; a job
+    // that failed keeps its own result.
+    if (job.currentResult() == ResultCode::Finished) job.setResult(ResultCode::Abandoned);
+    const TakenBack taken = ledger.takeBack(context.platform);
+    job.takenBack =
+        takenBackText(taken, job.splitMode && job.verifyPath.empty() && job.repairBasePath.empty());
 }
 
 }  // namespace zarn

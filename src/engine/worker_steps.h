@@ -25,8 +25,9 @@ void prepareBufferAndKey(JobContext& context, std::uint32_t segmentSizeKB);
 // job was refused or abandoned.
 [[nodiscard]] bool mayCreate(JobContext& context, const std::string& path,
                              const std::optional<FileIdentity>& source);
+// Abandoned at a question, or asked to stop from outside: either way the job stops.
 [[nodiscard]] inline bool isAbandoned(const JobRecord& job) {
-    return job.currentResult() == ResultCode::Abandoned;
+    return job.currentResult() == ResultCode::Abandoned || job.stopRequested.load();
 }
 
 }  // namespace zarn

@@ -43,6 +43,14 @@ bool ForwardingPlatform::removeFile(const std::string& path) {
     return inner_.removeFile(path);
 }
 
+bool ForwardingPlatform::removeEmptyFolder(const std::string& path) {
+    return inner_.removeEmptyFolder(path);
+}
+
+bool ForwardingPlatform::removeAbandonedFile(const std::string& path) {
+    return inner_.removeAbandonedFile(path);
+}
+
 bool ForwardingPlatform::moveReplacing(const std::string& from, const std::string& to) {
     return inner_.moveReplacing(from, to);
 }
@@ -65,6 +73,15 @@ InstanceScope ForwardingPlatform::instanceScope() const {
 
 std::string ForwardingPlatform::instanceLockName() {
     return inner_.instanceLockName();
+}
+
+void ForwardingPlatform::routeStopRequests(std::atomic<bool>& stop,
+                                           const std::atomic<std::uint32_t>& phase) {
+    inner_.routeStopRequests(stop, phase);
+}
+
+int ForwardingPlatform::stopRequestSignal() const {
+    return inner_.stopRequestSignal();
 }
 
 std::string ForwardingPlatform::errorText(int code) {

@@ -78,7 +78,7 @@ std::uint64_t copyAtThroughBuffer(File& from, std::uint64_t fromAt, File& to, st
         {});
 }
 
-int commonExitCode(ExitReason reason, int transferError, int alreadyRunning) {
+int commonExitCode(ExitReason reason, int transferError, int alreadyRunning, int stopSignal) {
     switch (reason) {
         case ExitReason::Finished:
             return 0;
@@ -96,6 +96,8 @@ int commonExitCode(ExitReason reason, int transferError, int alreadyRunning) {
             return transferError;
         case ExitReason::AlreadyRunning:
             return alreadyRunning;
+        case ExitReason::Interrupted:
+            return 128 + (stopSignal != 0 ? stopSignal : kStopByInterrupt);
     }
     return transferError;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,17 @@ enum class ExitReason {
     Abandoned,
     TransferError,
     AlreadyRunning,
+    // Stopped from outside while a job ran (an interrupt, a terminal or session closing).
+    Interrupted,
 };
+
+// How the system asked the process to stop, in the numbers POSIX gives its signals, on
+// both systems: an interrupt (Ctrl-C, Ctrl-Break), a hang-up (a terminal, console or
+// session closing) or a request to terminate. An interrupted process ends with 128 and
+// this number, as shells report a process that a signal ended.
+inline constexpr int kStopByHangUp = 1;
+inline constexpr int kStopByInterrupt = 2;
+inline constexpr int kStopByTermination = 15;
 
 // The system's error number (errno, GetLastError) of the latest failed call of this
 // thread, as the platform noted it; 0 when the failure had no reason the system gave
@@ -212,6 +223,13 @@ public:
     // Creates one folder level; the parent must exist. False when it was not created.
     [[nodiscard]] virtual bool createFolder(const std::string& path) = 0;
     [[nodiscard]] virtual bool removeFile(const std::string& path) = 0;
+    // Removes a folder that holds nothing; false when it holds something or cannot go.
+    [[nodiscard]] virtual bool removeEmptyFolder(const std::string& path) = 0;
+    // Removes a file that a job of another process left when that process was killed: a
+    // file is held (locked, or unshared) by the process that made it for as long as it is
+    // open, so a file nobody holds is nobody's work. False, and the file stays, while
+    // anybody holds it.
+    [[nodiscard]] virtual bool removeAbandonedFile(const std::string& path) = 0;
     // Gives a file another name in the same folder in one step, replacing what has that
     // name (a link there is replaced itself).
     [[nodiscard]] virtual bool moveReplacing(const std::string& from, const std::string& to) = 0;
@@ -266,6 +284,16 @@ public:
     [[nodiscard]] virtual InstanceScope instanceScope() const = 0;
     // Where the single-instance lock lives, for a message that names it.
     [[nodiscard]] virtual std::string instanceLockName() = 0;
+    // Has the system's requests to stop the process (SIGINT, SIGTERM, SIGHUP; a console's
+    // Ctrl-C, Ctrl-Break and close, a log-off or shut-down) set stop while phase shows a
+    // job at Armed or beyond, so that the job ends by its own steps and takes back what it
+    // made. With no job, or at a second request while the first is being answered, the
+    // process ends at once, its unfinished files removed. Both must live as long as the
+    // process.
+    virtual void routeStopRequests(std::atomic<bool>& stop,
+                                   const std::atomic<std::uint32_t>& phase) = 0;
+    // The request that set stop (kStopByInterrupt and the others); 0 while none came.
+    [[nodiscard]] virtual int stopRequestSignal() const = 0;
 
     // ---- errors
     // The system's words for one of its error numbers (lastSystemError).
@@ -311,7 +339,9 @@ using CopyObserver = std::function<void(std::span<const std::uint8_t> written)>;
 
 // The exit code of a reason that every system reports the same way; the two system
 // errors, which each system reports with its own value, give the values passed in.
-[[nodiscard]] int commonExitCode(ExitReason reason, int transferError, int alreadyRunning);
+// Interrupted gives 128 and the request's signal number (interrupted when there is none).
+[[nodiscard]] int commonExitCode(ExitReason reason, int transferError, int alreadyRunning,
+                                 int stopSignal = 0);
 
 // The platform of the system this program was built for.
 [[nodiscard]] std::unique_ptr<Platform> makeSystemPlatform();

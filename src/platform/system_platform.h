@@ -45,6 +45,8 @@ public:
     [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
     [[nodiscard]] bool createFolder(const std::string& path) override;
     [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool removeEmptyFolder(const std::string& path) override;
+    [[nodiscard]] bool removeAbandonedFile(const std::string& path) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
     [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override;
     void noteUnfinishedFile(const std::string& path) override;
@@ -70,6 +72,9 @@ public:
     [[nodiscard]] bool claimSingleInstance() override;
     [[nodiscard]] InstanceScope instanceScope() const override;
     [[nodiscard]] std::string instanceLockName() override;
+    void routeStopRequests(std::atomic<bool>& stop,
+                           const std::atomic<std::uint32_t>& phase) override;
+    [[nodiscard]] int stopRequestSignal() const override;
 
     // ---- errors
     [[nodiscard]] std::string errorText(int code) override;

@@ -29,7 +29,10 @@ std::string temporaryName(Platform& platform, const std::string& path) {
             candidate += std::to_string(number);
         }
         candidate += ".partial";
-        if (!platform.fileExists(candidate)) return candidate;
+        // A temporary file that a killed repair left is taken over, never a live one's.
+        if (!platform.fileExists(candidate) || platform.removeAbandonedFile(candidate)) {
+            return candidate;
+        }
     }
 }
 

@@ -372,8 +372,8 @@ TEST_F(IntegrityTest, AnAbandonedJoinComparesNothing) {
     armJoin(segmentOf(prefix, 1), rebuiltFolder());
     run();
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-    // Nothing of it stays, under the final name or the partial one.
-    EXPECT_TRUE(std::filesystem::is_empty(rebuiltFolder()));
+    // Nothing of it stays, under the final name or the partial one, nor the folder it made.
+    EXPECT_FALSE(std::filesystem::exists(rebuiltFolder()));
     EXPECT_EQ(platform.openFiles(), 0);
 }
 

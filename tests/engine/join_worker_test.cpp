@@ -390,7 +390,8 @@ TEST_F(JoinTest, NameThatIsNoFileNameIsRefusedBeforeAnythingIsWritten) {
         ASSERT_EQ(notices.count(), 1u) << stored;
         EXPECT_EQ(notices.last().line2, "Unsafe file name in segment header");
         EXPECT_EQ(notices.last().mode, NoticeMode::Plain);
-        EXPECT_TRUE(std::filesystem::is_empty(rebuiltFolder())) << stored;
+        // Not even the folder the job made for it.
+        EXPECT_FALSE(std::filesystem::exists(rebuiltFolder())) << stored;
     }
 }
 

@@ -78,10 +78,11 @@ TEST_F(ParallelSplitTest, OverwriteQuestionsComeInSegmentOrderBeforeTheirSegment
 }
 
 // A Cancel at a later segment's question ends the job there: the segments before it,
-// some of them still moving when it was asked, are complete, and none after it is made.
-// With a recovery volume the threads take the segments in groups, the last of them not
-// yet full when the question comes; no recovery file is written for a set cut short.
-TEST_F(ParallelSplitTest, CancelWhileEarlierSegmentsMoveLeavesThemComplete) {
+// some of them still moving when it was asked, finish moving, none after it is made, and
+// then the job takes every one of them back, leaving the file the answer kept. With a
+// recovery volume the threads take the segments in groups, the last of them not yet full
+// when the question comes; no recovery file is written for a set cut short.
+TEST_F(ParallelSplitTest, CancelWhileEarlierSegmentsMoveTakesThemBack) {
     for (const std::uint32_t volumes : {0u, 1u}) {
         SCOPED_TRACE(std::to_string(volumes) + " volumes");
         std::filesystem::remove_all(outputFolder());
@@ -98,11 +99,8 @@ TEST_F(ParallelSplitTest, CancelWhileEarlierSegmentsMoveLeavesThemComplete) {
         job.progress.bytesMoved = 0;
         run();
         EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-        const auto data = fileBytes(source);
-        for (std::uint32_t number = 2; number <= 5; ++number) {
-            EXPECT_EQ(slice(fileBytes(segmentOf("data", number)), 8),
-                      slice(data, (number - 1) * 64 * kKB, 64 * kKB))
-                << number;
+        for (std::uint32_t number = 1; number <= 5; ++number) {
+            EXPECT_FALSE(std::filesystem::exists(segmentOf("data", number))) << number;
         }
         EXPECT_EQ(fileBytes(segmentOf("data", 6)), (std::vector<std::uint8_t>{1}));
         EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 7)));

@@ -72,16 +72,9 @@ TEST_F(ParallelSplitDeathTest, AWriteRefusedWithEfbigEndsTheJobAndNoLaterSegment
     EXPECT_EXIT(runUnderTheLimit(),
                 ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
                 oneWriteError("data0001\\.zrn: " + platform.errorText(EFBIG)));
-    // Segment 1 never finishes, so no segment past its window is begun. It goes as
-    // unfinished; the later ones that finished before the failure stay, whole, and one
-    // still moving when it came goes as well.
-    EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 1)));
-    EXPECT_LT(segmentFiles(), segmentPoolWindow(kThreads));
-    for (const auto& entry : std::filesystem::directory_iterator(outputFolder())) {
-        if (entry.path().extension() != ".zrn") continue;
-        EXPECT_EQ(std::filesystem::file_size(entry.path()), kLaterSegmentDataOffset + 4 * kKB)
-            << entry.path();
-    }
+    // The failure ends the job, which takes back every segment it wrote, finished or
+    // not, and the folder it made for them.
+    EXPECT_FALSE(std::filesystem::exists(outputFolder()));
 }
 
 // A source that loses its end while it is being split gives the read error, never a set

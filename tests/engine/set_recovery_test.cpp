@@ -213,7 +213,7 @@ TEST_F(SetRecoveryTest, TheCheckBeforeAJoinMovesTheBarAndStopsOnRequest) {
     EXPECT_TRUE(movedWhileHeld);
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     EXPECT_FALSE(std::filesystem::exists(segmentOf(prefix, 2)));
-    EXPECT_TRUE(std::filesystem::is_empty(folder.file("rebuilt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("rebuilt")));
     EXPECT_EQ(display.statuses.back(), "Checking segments");
 }
 

@@ -345,14 +345,19 @@ TEST_F(SplitTest, MediumQuestionAbandonsBeforeSegmentTwoInQuietModeOrOnCancel) {
         EXPECT_EQ(job.phase.load(), 125u);  // still at segment 1 of 3
         EXPECT_EQ(job.currentSegment, 2u);
         EXPECT_EQ(notices.count(), quiet ? 0u : 1u);
-        EXPECT_TRUE(platform.fileExists(segmentOf("data", 1)));
+        // Segment 1 was the job's and goes with it; the folder was there before.
+        EXPECT_FALSE(platform.fileExists(segmentOf("data", 1)));
         EXPECT_FALSE(platform.fileExists(segmentOf("data", 2)));
+        EXPECT_TRUE(std::filesystem::is_empty(outputFolder()));
+        EXPECT_EQ(job.takenBack, "the segments written so far were removed");
         EXPECT_TRUE(job.workBuffer);  // left for the next job to release
         EXPECT_EQ(platform.openFiles(), 0);
     }
 }
 
-TEST_F(SplitTest, CancelAtAnOverwriteStopsThereLeavingEarlierSegmentsComplete) {
+// The job stops at the question and takes back the segments it wrote; the file it was
+// not allowed to replace stays as it was.
+TEST_F(SplitTest, CancelAtAnOverwriteStopsThereAndTakesBackEarlierSegments) {
     std::filesystem::create_directory(outputFolder());
     writeBytes(segmentOf("data", 3), {1, 2, 3});
     const std::string source = makeSource("data.bin", 4 * kKB);
@@ -368,7 +373,8 @@ TEST_F(SplitTest, CancelAtAnOverwriteStopsThereLeavingEarlierSegmentsComplete) {
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     EXPECT_EQ(job.phase.load(), 145u);  // segment 2 of 4 was the last to move
     EXPECT_EQ(fileBytes(segmentOf("data", 3)), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(fileBytes(segmentOf("data", 2)).size(), kKB + 8);
+    EXPECT_FALSE(platform.fileExists(segmentOf("data", 1)));
+    EXPECT_FALSE(platform.fileExists(segmentOf("data", 2)));
     EXPECT_FALSE(platform.fileExists(segmentOf("data", 4)));
     EXPECT_TRUE(job.workBuffer);
     EXPECT_EQ(platform.openFiles(), 0);
@@ -616,8 +622,9 @@ TEST_F(SplitDeathTest, ScriptThatCannotBeWrittenEndsWithTheTransferCode) {
     }
 }
 
-// What the failed job was writing goes; what it had finished stays.
-TEST_F(SplitDeathTest, AFailedSplitRemovesTheSegmentItWasWritingAndNoOther) {
+// A failed split takes back everything it wrote: the segment it was writing, those it
+// had finished, the script and the folder it made.
+TEST_F(SplitDeathTest, AFailedSplitTakesBackEverySegmentItWrote) {
     // Forked without a new start, so that the child writes into this test's own folder,
     // which is looked at afterwards; no thread runs before the job does.
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -631,9 +638,7 @@ TEST_F(SplitDeathTest, AFailedSplitRemovesTheSegmentItWasWritingAndNoOther) {
         platform.fail(Operation::Write, {.pathContains = "0002.zrn"});
         expectEnd(ExitReason::TransferError, "TransferError");
         if (!kDeathTestChildSharesTheFolder) continue;
-        EXPECT_TRUE(std::filesystem::exists(segmentOf("data", 1)));
-        EXPECT_FALSE(std::filesystem::exists(segmentOf("data", 2)));
-        EXPECT_EQ(std::filesystem::exists(pathIn(outputFolder(), "UnZarn.bat")), method == 1);
+        EXPECT_FALSE(std::filesystem::exists(outputFolder()));
     }
 }
 

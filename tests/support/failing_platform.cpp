@@ -43,6 +43,8 @@ const char* reasonName(ExitReason reason) {
             return "Abandoned";
         case ExitReason::TransferError:
             return "TransferError";
+        case ExitReason::Interrupted:
+            return "Interrupted";
         case ExitReason::AlreadyRunning:
             return "AlreadyRunning";
     }

@@ -227,7 +227,11 @@ std::unique_ptr<SystemFile> createExclusive(const std::string& path, CreateAcces
     const int descriptor =
         openRetrying(path.c_str(), createFlags(access) | O_CREAT | O_EXCL, readOnly ? 0444 : 0666);
     if (descriptor < 0) return nullptr;
-    return std::make_unique<SystemFile>(descriptor);
+    auto file = std::make_unique<SystemFile>(descriptor);
+    // Held while the file is open, so that a job of another process can tell a file this
+    // one is still writing from one a killed process left (removeAbandonedFile).
+    if (!lockFor(descriptor, LOCK_EX)) return nullptr;
+    return file;
 }
 
 }  // namespace

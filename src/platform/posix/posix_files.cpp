@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,39 @@ bool SystemPlatform::removeFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0) return true;
     noteSystemError(errno);
     return false;
+}
+
+bool SystemPlatform::removeEmptyFolder(const std::string& path) {
+    if (::rmdir(path.c_str()) == 0) return true;
+    noteSystemError(errno);
+    return false;
+}
+
+// Every file the program creates holds an exclusive flock while it is open, and the
+// system lets go of it when the process ends however it ends. A file whose lock can be
+// had is therefore open in no live job of the program.
+bool SystemPlatform::removeAbandonedFile(const std::string& path) {
+    int descriptor = -1;
+    do {
+        descriptor =
+            ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        noteSystemError(errno);
+        return false;
+    }
+    struct stat status {};
+    int locked = -1;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        do {
+            locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+    }
+    // Unlinked while the lock is held, so that no other job takes the file up meanwhile.
+    const bool removed = locked == 0 && ::unlink(path.c_str()) == 0;
+    if (!removed) noteSystemError(locked == 0 ? errno : EBUSY);
+    ::close(descriptor);
+    return removed;
 }
 
 std::vector<FolderFile> SystemPlatform::filesIn(const std::string& folder) {

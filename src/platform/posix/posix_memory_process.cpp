@@ -89,7 +89,16 @@ void SystemPlatform::endProcess(ExitReason reason) {
 int SystemPlatform::exitCode(ExitReason reason) const {
     // Exit codes above 255 do not survive on Linux: the two system errors take the
     // values sysexits.h gives an I/O error and a temporary failure.
-    return commonExitCode(reason, 74, 75);
+    return commonExitCode(reason, 74, 75, posix::stopRequestSignal());
+}
+
+void SystemPlatform::routeStopRequests(std::atomic<bool>& stop,
+                                       const std::atomic<std::uint32_t>& phase) {
+    posix::routeStopRequests(stop, phase);
+}
+
+int SystemPlatform::stopRequestSignal() const {
+    return posix::stopRequestSignal();
 }
 
 void SystemPlatform::startThread(std::function<void()> routine) {

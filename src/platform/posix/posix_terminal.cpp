@@ -1,13 +1,18 @@
 #include "platform/terminal.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/posix/unfinished_file.h"
+
 namespace zarn {
 
 namespace {
+
+constexpr int kStopLookMilliseconds = 100;
 
 void writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -29,8 +34,14 @@ public:
 
     std::optional<std::string> readLine() override {
         // Read byte by byte so nothing typed after the line is taken from the terminal.
+        // A job asked to stop takes no answer: the read gives up, which answers Cancel.
+        // The signal may reach another thread, so the read looks for it now and then.
         std::string line;
         for (;;) {
+            if (posix::stopRequestSignal() != 0) return std::nullopt;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&input, 1, kStopLookMilliseconds);
+            if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
             char c = 0;
             const ssize_t got = ::read(STDIN_FILENO, &c, 1);
             if (got < 0 && errno == EINTR) continue;

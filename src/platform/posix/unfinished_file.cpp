@@ -26,6 +26,16 @@ std::once_flag handlersInstalled;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads it");
 
+// Where a signal asks the running job to stop; null until a job's records are routed.
+std::atomic<std::atomic<bool>*> routedStop{nullptr};
+std::atomic<const std::atomic<std::uint32_t>*> routedPhase{nullptr};
+std::atomic<int> stopSignal{0};
+// JobPhase Armed: from there on a job's own steps can answer a stop.
+constexpr std::uint32_t kArmedPhase = 10;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler writes it");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the handler reads it");
+
 void removeAll() {
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         int ready = kReady;
@@ -37,6 +47,15 @@ void removeAll() {
 }
 
 extern "C" void onInterrupt(int signalNumber) {
+    // Only atomic loads and stores here, and the unlinks of removeAll: nothing that locks.
+    std::atomic<bool>* stop = routedStop.load();
+    const std::atomic<std::uint32_t>* phase = routedPhase.load();
+    if (stop != nullptr && phase != nullptr && phase->load() >= kArmedPhase && !stop->load()) {
+        int none = 0;
+        stopSignal.compare_exchange_strong(none, signalNumber);
+        stop->store(true);
+        return;
+    }
     removeAll();
     ::_exit(128 + signalNumber);
 }
@@ -45,10 +64,12 @@ void installHandlers() {
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
-    // A second signal while the first is handled waits; the file goes only once.
+    // A second signal while the first is handled waits; the file goes only once. No
+    // SA_RESTART: a call that waits (a question's read) comes back, to see the stop.
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    sigaddset(&action.sa_mask, SIGHUP);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction previous {};
         // A signal the starter set to be ignored (nohup, a background job) stays ignored.
         if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
@@ -93,6 +114,16 @@ void forgetUnfinishedFile(const std::string& path) {
 void removeUnfinishedFiles() {
     const std::lock_guard lock(writers);
     removeAll();
+}
+
+void routeStopRequests(std::atomic<bool>& stop, const std::atomic<std::uint32_t>& phase) {
+    routedPhase.store(&phase);
+    routedStop.store(&stop);
+    std::call_once(handlersInstalled, &installHandlers);
+}
+
+int stopRequestSignal() {
+    return stopSignal.load();
 }
 
 }  // namespace zarn::posix

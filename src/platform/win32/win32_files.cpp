@@ -59,6 +59,27 @@ bool SystemPlatform::createFolder(const std::string& path) {
     return false;
 }
 
+bool SystemPlatform::removeEmptyFolder(const std::string& path) {
+    if (RemoveDirectoryA(path.c_str()) != FALSE) return true;
+    noteSystemError(static_cast<int>(GetLastError()));
+    return false;
+}
+
+// A file the program makes is shared with nobody but those who delete it, for as long as
+// it is open, and the system closes it when the process ends however it ends. A file that
+// opens for reading is therefore open in no live job of the program.
+bool SystemPlatform::removeAbandonedFile(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        noteSystemError(static_cast<int>(GetLastError()));
+        return false;
+    }
+    CloseHandle(handle);
+    return removeFile(path);
+}
+
 // The files the program removes are its own unfinished ones, which may carry the
 // read-only attribute they were made with; DeleteFile refuses those.
 bool SystemPlatform::removeFile(const std::string& path) {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,39 @@ constexpr int kLoadAddressExitCode = 4194304;
 
 void releaseVirtualMemory(std::uint8_t* block) {
     VirtualFree(block - kTransferBufferPageOffset, 0, MEM_RELEASE);
+}
+
+// Where the console's requests to stop go: the job's records once they are routed, and
+// the platform whose unfinished files go when the process ends at once. The handler
+// runs on a thread of its own, which the system starts for each request.
+std::atomic<std::atomic<bool>*> routedStop{nullptr};
+std::atomic<const std::atomic<std::uint32_t>*> routedPhase{nullptr};
+std::atomic<SystemPlatform*> routedPlatform{nullptr};
+std::atomic<int> stopSignal{0};
+constexpr std::uint32_t kArmedPhase = 10;
+// After a close, log-off or shut-down the system ends the process once the handler
+// returns (or after five seconds); the handler gives the job this long to end by itself.
+constexpr DWORD kClosingWaitMilliseconds = 4500;
+
+BOOL WINAPI onConsoleRequest(DWORD request) {
+    const bool interrupt = request == CTRL_C_EVENT || request == CTRL_BREAK_EVENT;
+    const int signalNumber = interrupt ? kStopByInterrupt : kStopByHangUp;
+    std::atomic<bool>* stop = routedStop.load();
+    const std::atomic<std::uint32_t>* phase = routedPhase.load();
+    if (stop != nullptr && phase != nullptr && phase->load() >= kArmedPhase && !stop->load()) {
+        int none = 0;
+        stopSignal.compare_exchange_strong(none, signalNumber);
+        stop->store(true);
+        if (interrupt) return TRUE;
+        // The job's own end ends the process well before the wait is over.
+        Sleep(kClosingWaitMilliseconds);
+        return FALSE;
+    }
+    SystemPlatform* platform = routedPlatform.load();
+    if (platform == nullptr) return FALSE;
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signalNumber);
+    platform->endProcess(ExitReason::Interrupted);
 }
 
 DWORD WINAPI runRoutine(LPVOID parameter) {
@@ -61,7 +95,18 @@ void SystemPlatform::endProcess(ExitReason reason) {
 }
 
 int SystemPlatform::exitCode(ExitReason reason) const {
-    return commonExitCode(reason, kLoadAddressExitCode, kLoadAddressExitCode);
+    return commonExitCode(reason, kLoadAddressExitCode, kLoadAddressExitCode, stopSignal.load());
+}
+
+void SystemPlatform::routeStopRequests(std::atomic<bool>& stop,
+                                       const std::atomic<std::uint32_t>& phase) {
+    routedPhase.store(&phase);
+    routedStop.store(&stop);
+    if (routedPlatform.exchange(this) == nullptr) SetConsoleCtrlHandler(&onConsoleRequest, TRUE);
+}
+
+int SystemPlatform::stopRequestSignal() const {
+    return stopSignal.load();
 }
 
 void SystemPlatform::startThread(std::function<void()> routine) {
