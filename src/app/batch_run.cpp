@@ -3,8 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/terminal_progress.h"
+#include "app/terminal_screen.h"
 #include "engine/integrity_check.h"
 #include "engine/worker.h"
 #include "planning/size_planner.h"
@@ -52,10 +55,28 @@ void watchJob(Program& program, const WatchedJob& watched) {
 
     // The end shows in phase or result before the worker's last steps (releasing memory,
     // closing files) are done. Give it a moment to finish them, so that the records it
-    // still touches are not torn down under it.
-    for (unsigned waited = 0; !watched.workerReturned.load() && waited < kWorkerReturnMilliseconds;
+    // still touches are not torn down under it. A job that did not finish is taking back
+    // what it made, which takes as long as it takes: the process ends only after it (a
+    // second interrupt ends it at once).
+    const bool unfinished = job.currentPhase() != JobPhase::Done || job.stopRequested.load();
+    for (unsigned waited = 0;
+         !watched.workerReturned.load() && (unfinished || waited < kWorkerReturnMilliseconds);
          waited += 10) {
         program.platform.sleepMilliseconds(10);
+    }
+}
+
+// How the job was stopped from outside, if it was, for the line that reports its end.
+std::string_view stopWord(int signalNumber) {
+    switch (signalNumber) {
+        case 0:
+            return "Cancelled";
+        case kStopByHangUp:
+            return "Hung up";
+        case kStopByTermination:
+            return "Terminated";
+        default:
+            return "Interrupted";
     }
 }
 
@@ -102,8 +123,17 @@ ExitReason runBatch(Program& program) {
         job.segmentSizeKB = plan.segmentSizeKB;
         job.segmentCount = plan.segmentCount;
     }
+    program.platform.routeStopRequests(job.stopRequested, job.phase);
     job.setPhase(JobPhase::Armed);
     runWatchedJob(program);
+    const int stopSignal = job.stopRequested.load() ? program.platform.stopRequestSignal() : 0;
+    // A job that did not finish says what it took back, in quiet mode too: it is the one
+    // line that tells what is left of it.
+    if (!job.takenBack.empty()) {
+        program.screen.printMessage("zarn: " + std::string(stopWord(stopSignal)) + ": " +
+                                    printableText(job.takenBack, false) + "\n");
+    }
+    if (stopSignal != 0 && job.currentPhase() != JobPhase::Done) return ExitReason::Interrupted;
     if (!verifying && !job.quiet) reportEnd(program);
     return exitReasonForResult(job.result.load());
 }

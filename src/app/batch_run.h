@@ -15,6 +15,9 @@ inline constexpr unsigned kBatchPollMilliseconds = 100;
 // to end. With quiet on the worker runs on this thread and nothing more is shown;
 // otherwise it runs on its own thread while this one shows the progress on a terminal,
 // and the end is reported ("Finished" or "CRC Failed"); a Verify's end is its own report.
+// A job that did not finish says in one line what it took back ("Cancelled: the segments
+// written so far were removed"); one stopped by an interrupt, a hang-up or SIGTERM ends
+// the process as Interrupted.
 [[nodiscard]] ExitReason runBatch(Program& program);
 
 // Runs the job armed in the record as the batch run does, and returns once it has ended:

@@ -50,9 +50,22 @@ $XDG_CONFIG_HOME/Orvane/Zarn/ (by default ~/.config/Orvane/Zarn/).
 A failure is told in two lines: what went wrong, then the file and the
 system's reason, as in "zarn: /tmp/parts/film/film0004.zrn: No space left on
 device". A join writes into a hidden ".NAME.partial" file beside the final
-name and gives it that name only when every byte is in, so a failed or
-interrupted join leaves no part of a file and the file it was to replace as
-it was. A split that fails removes the segment (or script) it was writing.
+name and gives it that name only when every byte is in.
+
+A job that does not finish (a question answered Cancel, Ctrl-C, SIGTERM, a
+hang-up, a failure) takes back what it made in this run and says so in one
+line, as in "zarn: Cancelled: the segments written so far were removed; 1
+older segment had been replaced". A join removes its partial file, and the
+file it was to replace stays as it was. A split removes every segment,
+script and recovery file it wrote, and the folders it made for them if
+nothing else is in them; an older segment it replaced with your consent is
+gone, and the line counts it. Files that were there before and were not
+replaced stay as they were; a file that cannot be removed is named. A job
+killed outright (SIGKILL, a crash) takes nothing back: a join's or repair's
+".NAME.partial" file stays until the next job that writes the same name in
+that folder removes it (never while its owner runs), and a split leaves its
+segments. A second Ctrl-C while a job takes back ends it at once, leaving
+the segments it had finished.
 
 Exit status:
    0  finished
@@ -73,8 +86,9 @@ Exit status:
   99  abandoned: a question was answered Cancel or could not be asked; or
       refused: the rebuilt file would replace a segment, the output would
       replace the source, or the set's file name cannot be used
- 130  interrupted by Ctrl-C (SIGINT); the unfinished file is removed
- 143  ended by SIGTERM; the unfinished file is removed
+ 129  hung up (SIGHUP: the terminal closed); what the job made is removed
+ 130  interrupted by Ctrl-C (SIGINT); what the job made is removed
+ 143  ended by SIGTERM; what the job made is removed
 
 Examples:
   zarn /o=/tmp/parts /i=film.mkv /s=102400 /q
