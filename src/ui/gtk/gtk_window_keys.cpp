@@ -25,8 +25,9 @@ DialogKey classifyKey(guint key, GdkModifierType modifiers, GtkWidget* focus) {
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
         case GDK_KEY_ISO_Enter:
-            if (within(focus, GTK_TYPE_TEXT_VIEW) || within(focus, GTK_TYPE_BUTTON) ||
-                within(focus, GTK_TYPE_CHECK_BUTTON)) {
+            // A check box or radio button does not take Enter: it presses the default
+            // button, as in a Windows dialog.
+            if (within(focus, GTK_TYPE_TEXT_VIEW) || within(focus, GTK_TYPE_BUTTON)) {
                 return DialogKey::Other;
             }
             return DialogKey::Default;
@@ -61,7 +62,12 @@ void moveFocusAlong(const std::vector<GtkWidget*>& order, GtkWidget* focus, bool
     } else {
         next = ((at + (forward ? 1 : -1)) % count + count) % count;
     }
-    gtk_widget_grab_focus(order[static_cast<std::size_t>(next)]);
+    GtkWidget* target = order[static_cast<std::size_t>(next)];
+    gtk_widget_grab_focus(target);
+    // The key is taken before GTK's own navigation sees it, which would turn the focus
+    // ring on; without it the user cannot see where Tab went.
+    if (GtkRoot* root = gtk_widget_get_root(target); root != nullptr && GTK_IS_WINDOW(root))
+        gtk_window_set_focus_visible(GTK_WINDOW(root), TRUE);
 }
 
 }  // namespace zarn::ui::gtk

@@ -9,8 +9,8 @@
 namespace zarn::ui::gtk {
 
 // What a key means to a dialog, as the dialog manager of Windows reads it: Escape is the
-// command 2, Enter the default command (unless a button or a text of several lines has
-// the focus and takes it itself), Tab moves along the table's order.
+// command 2, Enter the default command (unless a push button or a text of several lines
+// has the focus and takes it itself), Tab moves along the table's order.
 enum class DialogKey { Other, Cancel, Default, TabForward, TabBackward };
 
 [[nodiscard]] DialogKey classifyKey(guint key, GdkModifierType modifiers, GtkWidget* focus);
@@ -18,7 +18,8 @@ enum class DialogKey { Other, Cancel, Default, TabForward, TabBackward };
 // The id of the table's default push button, or 1.
 [[nodiscard]] int defaultCommand(const DialogTable& table);
 
-// Gives the focus to the stop after (or before) the one holding it, round the end.
+// Gives the focus to the stop after (or before) the one holding it, round the end, and
+// shows the focus ring.
 void moveFocusAlong(const std::vector<GtkWidget*>& order, GtkWidget* focus, bool forward);
 
 }  // namespace zarn::ui::gtk

@@ -221,9 +221,17 @@ bool GtkDialogWindow::keyPressed(guint key, GdkModifierType modifiers) {
         case DialogKey::Cancel:
             controlCommand(2);
             return true;
-        case DialogKey::Default:
-            controlCommand(defaultCommand(table_));
+        case DialogKey::Default: {
+            // A default button shown disabled (nothing to start yet) does nothing, as on
+            // Windows; the key is still the dialog's.
+            const int command = defaultCommand(table_);
+            if (const BuiltControl* button = find(command);
+                button != nullptr && !gtk_widget_is_sensitive(button->placed)) {
+                return true;
+            }
+            controlCommand(command);
             return true;
+        }
         case DialogKey::TabForward:
         case DialogKey::TabBackward:
             moveFocusAlong(tabOrder(), focus,

@@ -114,5 +114,59 @@ TEST_F(GtkMainWindowRealInputTest, NumbersTypedKeyByKeyStayAsTyped) {
     });
 }
 
+// Tab moves along the table with the focus ring shown, as GTK's own navigation shows it.
+TEST_F(GtkMainWindowRealInputTest, TabShowsTheFocusRing) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        load(main);
+        check(clickControl(input, main, kFileField), "could not click the file field");
+        check(waitFor([&] { return focusedId(main) == kFileField; }, 5s),
+              "the click did not focus the file field");
+        const int expected[] = {kInputChooseButton, kUseDescriptionBox};
+        for (const int id : expected) {
+            input.key("Tab");
+            check(waitFor([&] { return focusedId(main) == id; }, 3s),
+                  "Tab went to " + std::to_string(focusedId(main)) + ", not " + std::to_string(id));
+        }
+        check(focusShown(main.topLevel()), "no focus ring after Tab");
+        screenshot(main.topLevel(), "gtk-main-window-focus-ring");
+        input.key("shift+Tab");
+        check(waitFor([&] { return focusedId(main) == kInputChooseButton; }, 3s),
+              "Shift+Tab did not go back");
+    });
+}
+
+// Enter presses the default button only while it is enabled, from an edit field or a
+// check box alike.
+TEST_F(GtkMainWindowRealInputTest, EnterPressesTheDefaultButtonOnlyWhenItIsEnabled) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        check(!isEnabled(main, kStartButton), "start is on at start-up");
+        check(clickControl(input, main, kFileField), "could not click the file field");
+        check(waitFor([&] { return focusedId(main) == kFileField; }, 5s),
+              "the click did not focus the file field");
+        input.key("Return");
+        settle(main.topLevel());
+        std::this_thread::sleep_for(300ms);
+        check(findWindow(noticeDialogTable()) == nullptr, "Enter fired the disabled start");
+        check(job.currentPhase() == JobPhase::Idle, "Enter started a job with start off");
+
+        load(main);
+        typeText(main, kOutputField, temp.file("out"));
+        const bool checked = isChecked(main, kUseChecksumBox);
+        check(clickControl(input, main, kUseChecksumBox), "could not click the check box");
+        check(waitFor([&] { return focusedId(main) == kUseChecksumBox; }, 5s),
+              "the click did not focus the check box");
+        check(waitFor([&] { return isChecked(main, kUseChecksumBox) != checked; }, 3s),
+              "the click did not flip the check box");
+        input.key("Return");
+        GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
+        check(finished != nullptr, "Enter on the check box did not start the split");
+        check(isChecked(main, kUseChecksumBox) != checked, "Enter flipped the check box");
+        if (finished != nullptr) click(*finished, kNoticeContinue);
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }),
+              "the notice did not go");
+    });
+    EXPECT_TRUE(std::filesystem::exists(temp.file("out/film0001.zrn")));
+}
+
 }  // namespace
 }  // namespace zarn::ui::gtk
