@@ -2,6 +2,7 @@
 // logic, and the keys the dialog manager of Windows handles for a dialog.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "ui/gtk/gtk_controls.h"
@@ -30,6 +31,22 @@ void onButtonClicked(GtkButton* button, gpointer self) {
 void onEditChanged(GtkEditable* editable, gpointer self) {
     auto* window = static_cast<GtkDialogWindow*>(self);
     if (!window->writing()) window->editChanged(idOf(editable));
+}
+
+// Gaining or losing the focus is a notification of the control, as for the controls of
+// Windows: a click into the file field loads it again.
+void onFocusMoved(GtkEventControllerFocus* focus, gpointer self) {
+    static_cast<GtkDialogWindow*>(self)->controlCommand(idOf(focus));
+}
+
+void reportFocus(GtkWidget* widget, int id, const std::function<bool(gpointer)>& connect) {
+    GtkEventController* focus = gtk_event_controller_focus_new();
+    tagWithId(focus, id);
+    if (connect(focus)) {
+        gtk_widget_add_controller(widget, focus);
+    } else {
+        g_object_unref(focus);
+    }
 }
 
 void onBufferChanged(GtkTextBuffer* buffer, gpointer self) {
@@ -147,6 +164,14 @@ void GtkDialogWindow::connectSignals() {
         g_signal_connect(instance, signal, callback, this);
         connected_.push_back(G_OBJECT(instance));
     };
+    // The wizard's pages are left as they were: their sheet moves the focus as it turns
+    // them, and their logic was written for what they report now.
+    const auto focusSignals = [&](gpointer focus) {
+        if (kind_ != Kind::TopLevel) return false;
+        connect(focus, "enter", G_CALLBACK(onFocusMoved));
+        connect(focus, "leave", G_CALLBACK(onFocusMoved));
+        return true;
+    };
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         BuiltControl& built = controls_[i];
         const Control& control = *built.control;
@@ -159,6 +184,7 @@ void GtkDialogWindow::connectSignals() {
                     connect(buffer, "changed", G_CALLBACK(onBufferChanged));
                 } else {
                     connect(built.inner, "changed", G_CALLBACK(onEditChanged));
+                    reportFocus(built.inner, control.id, focusSignals);
                     if ((control.style & kStyleDigitsOnly) != 0) {
                         GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(built.inner));
                         connect(text, "insert-text", G_CALLBACK(onInsertText));
@@ -178,6 +204,7 @@ void GtkDialogWindow::connectSignals() {
                 break;
             case ControlKind::DropDownList:
                 connect(built.inner, "notify::selected", G_CALLBACK(onSelected));
+                reportFocus(built.inner, control.id, focusSignals);
                 break;
             case ControlKind::UpDown:
                 tagWithId(built.up, control.id);

@@ -168,5 +168,26 @@ TEST_F(GtkMainWindowRealInputTest, EnterPressesTheDefaultButtonOnlyWhenItIsEnabl
     EXPECT_TRUE(std::filesystem::exists(temp.file("out/film0001.zrn")));
 }
 
+// After a job the options stay off until the input is loaded again, which a click into
+// the file field does.
+TEST_F(GtkMainWindowRealInputTest, AClickIntoTheFileFieldAfterAJobLoadsItAgain) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        load(main);
+        typeText(main, kOutputField, temp.file("out"));
+        click(main, kStartButton);
+        GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
+        check(finished != nullptr, "no Finished notice");
+        if (finished == nullptr) return;
+        click(*finished, kNoticeContinue);
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }),
+              "the notice did not go");
+        check(waitFor([&] { return isShown(main, kHelpButton); }), "the job did not end");
+        check(!isEnabled(main, kStartButton), "start is on after the job");
+        check(clickControl(input, main, kFileField), "could not click the file field");
+        check(waitFor([&] { return isEnabled(main, kStartButton); }, 5s),
+              "the click into the file field did not load it again");
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::gtk
