@@ -7,6 +7,7 @@
 
 #include "ui/about_dialog.h"
 #include "ui/gtk/gtk_desktop_platform.h"
+#include "ui/gtk/gtk_icons.h"
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_program_ui.h"
 #include "ui/gtk/gtk_wizard_sheet.h"
@@ -37,9 +38,38 @@ std::string distributionName() {
 
 }  // namespace
 
+namespace {
+
+// The window icon comes from the icon theme, which has "zarn" once the program is
+// installed; a program run from where it was built or copied to brings its own drawing,
+// written into a folder of the user's runtime directory that the theme then searches.
+void provideProgramIcon() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    GtkIconTheme* theme = gtk_icon_theme_get_for_display(display);
+    if (gtk_icon_theme_has_icon(theme, "zarn")) return;
+    const std::string_view drawing = iconDrawing(kProgramIcon);
+    if (drawing.empty()) return;
+    gchar* folder = g_build_filename(g_get_user_runtime_dir(), "zarn-icons", nullptr);
+    gchar* file = g_build_filename(folder, "zarn.svg", nullptr);
+    if (g_mkdir_with_parents(folder, 0700) == 0 &&
+        g_file_set_contents(file, drawing.data(), static_cast<gssize>(drawing.size()), nullptr)) {
+        gtk_icon_theme_add_search_path(theme, folder);
+    }
+    g_free(file);
+    g_free(folder);
+}
+
+}  // namespace
+
 bool startGtk() {
+    // The program's name is the window's class (WM_CLASS "zarn", "Zarn"), by which the
+    // desktop matches the window to zarn.desktop and keeps its recent files.
+    g_set_prgname("zarn");
+    g_set_application_name("Zarn");
     if (!gtk_init_check()) return false;
     recordMainThread();
+    provideProgramIcon();
     return true;
 }
 

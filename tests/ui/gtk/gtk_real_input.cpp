@@ -1,5 +1,6 @@
 #include "gtk/gtk_real_input.h"
 
+#include <X11/Xutil.h>
 #include <gdk/x11/gdkx.h>
 
 #include <chrono>
@@ -101,6 +102,21 @@ int focusedId(GtkDialogWindow& window) {
 
 bool focusShown(GtkWindow* window) {
     return callOnMainThread([&] { return gtk_window_get_focus_visible(window) != FALSE; });
+}
+
+std::string windowClass(GtkWindow* window) {
+    return callOnMainThread([&]() -> std::string {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+        if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return {};
+        Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+        XClassHint hint{};
+        if (XGetClassHint(display, gdk_x11_surface_get_xid(surface), &hint) == 0) return {};
+        std::string result = std::string(hint.res_name != nullptr ? hint.res_name : "") + "." +
+                             (hint.res_class != nullptr ? hint.res_class : "");
+        if (hint.res_name != nullptr) XFree(hint.res_name);
+        if (hint.res_class != nullptr) XFree(hint.res_class);
+        return result;
+    });
 }
 
 void settle(GtkWindow* window) {

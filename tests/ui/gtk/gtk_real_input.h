@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "support/real_input/real_input.h"
 #include "ui/gtk/gtk_window.h"
 
@@ -25,6 +27,8 @@ bool typeInto(zarn::testing::RealInput& input, GtkDialogWindow& window, int id,
 [[nodiscard]] int focusedId(GtkDialogWindow& window);
 // Whether GTK draws the focus indicator in the window now.
 [[nodiscard]] bool focusShown(GtkWindow* window);
+// The window's WM_CLASS as "name.class", read from the X server.
+[[nodiscard]] std::string windowClass(GtkWindow* window);
 // Waits until the window's main loop has taken every event the server sent it so far.
 void settle(GtkWindow* window);
 

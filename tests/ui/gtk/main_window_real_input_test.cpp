@@ -11,6 +11,7 @@
 #include "gtk/gtk_real_input.h"
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
+#include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_test_helpers.h"
 #include "ui/gtk/gtk_ui.h"
 #include "ui/main_window_table.h"
@@ -186,6 +187,21 @@ TEST_F(GtkMainWindowRealInputTest, AClickIntoTheFileFieldAfterAJobLoadsItAgain) 
         check(clickControl(input, main, kFileField), "could not click the file field");
         check(waitFor([&] { return isEnabled(main, kStartButton); }, 5s),
               "the click into the file field did not load it again");
+    });
+}
+
+// The desktop knows the window as Zarn's: by its class, and by an icon named "zarn",
+// which the program brings along when no icon theme has it.
+TEST_F(GtkMainWindowRealInputTest, TheWindowIsKnownAsZarns) {
+    run([&](GtkDialogWindow& main, RealInput&) {
+        check(windowClass(main.topLevel()) == "zarn.zarn",
+              "the window's class is \"" + windowClass(main.topLevel()) + "\"");
+        check(callOnMainThread([&] {
+                  GtkIconTheme* theme = gtk_icon_theme_get_for_display(
+                      gtk_widget_get_display(GTK_WIDGET(main.topLevel())));
+                  return gtk_icon_theme_has_icon(theme, "zarn") != FALSE;
+              }),
+              "no icon named zarn");
     });
 }
 

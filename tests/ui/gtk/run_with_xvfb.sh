@@ -2,7 +2,8 @@
 # Runs a command on an X server of its own: a fresh Xvfb on a free display, drawn by GTK's
 # software renderer, gone again afterwards. With ZARN_WINDOW_MANAGER set, openbox manages
 # the display's windows, as a desktop would: it gives the focus and passes on close
-# requests; its files go to the run's own folder.
+# requests; its files go to the run's own folder. The command gets a runtime folder of its
+# own too (XDG_RUNTIME_DIR), so that nothing it leaves there outlives the run.
 #   run_with_xvfb.sh COMMAND [ARGUMENT...]
 set -eu
 folder="$(mktemp -d)"
@@ -38,4 +39,5 @@ if [ -n "${ZARN_WINDOW_MANAGER:-}" ]; then
         sleep 0.05
     done
 fi
-DISPLAY="$display" GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none "$@"
+mkdir -m 700 "$folder/runtime"
+XDG_RUNTIME_DIR="$folder/runtime" DISPLAY="$display" GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none "$@"
