@@ -50,13 +50,16 @@ void provideProgramIcon() {
     if (gtk_icon_theme_has_icon(theme, "zarn")) return;
     const std::string_view drawing = iconDrawing(kProgramIcon);
     if (drawing.empty()) return;
+    // Laid out as the fallback theme's own folders, which every search path has.
     gchar* folder = g_build_filename(g_get_user_runtime_dir(), "zarn-icons", nullptr);
-    gchar* file = g_build_filename(folder, "zarn.svg", nullptr);
-    if (g_mkdir_with_parents(folder, 0700) == 0 &&
+    gchar* apps = g_build_filename(folder, "hicolor", "scalable", "apps", nullptr);
+    gchar* file = g_build_filename(apps, "zarn.svg", nullptr);
+    if (g_mkdir_with_parents(apps, 0700) == 0 &&
         g_file_set_contents(file, drawing.data(), static_cast<gssize>(drawing.size()), nullptr)) {
         gtk_icon_theme_add_search_path(theme, folder);
     }
     g_free(file);
+    g_free(apps);
     g_free(folder);
 }
 
