@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/prompts.h"
+
 namespace zarn {
 
 namespace {
@@ -26,8 +28,8 @@ std::uint32_t segmentPoolWindow(unsigned threads) {
 }
 
 SegmentPool::SegmentPool(Platform& platform, unsigned threads, std::size_t bufferBytes,
-                         OnOldest onOldest)
-    : onOldest_(std::move(onOldest)) {
+                         OnOldest onOldest, std::span<std::uint8_t> inlineBuffer)
+    : onOldest_(std::move(onOldest)), inlineBuffer_(inlineBuffer) {
     for (unsigned i = 0; i < threads; ++i) {
         ZeroedMemory buffer = platform.allocateZeroed(bufferBytes);
         if (!buffer) break;
@@ -67,14 +69,45 @@ bool SegmentPool::waitForRoom(std::uint32_t number) {
 }
 
 void SegmentPool::handOver(std::uint32_t number, Move move) {
-    {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(Task{number, std::move(move)});
-        unfinished_.push_back(number);
-        lastHandedOver_ = number;
-        if (unfinished_.size() == 1) show(number);
+    std::unique_lock lock(mutex_);
+    unfinished_.push_back(number);
+    lastHandedOver_ = number;
+    if (unfinished_.size() == 1) show(number);
+    if (workers_.empty()) {
+        const bool skip = failed_;
+        lock.unlock();
+        const bool moved = !skip && move(inlineBuffer_);
+        move = nullptr;
+        lock.lock();
+        markDone(number, moved);
+        return;
     }
+    queue_.push_back(Task{number, std::move(move)});
+    lock.unlock();
     workQueued_.notify_one();
+}
+
+void SegmentPool::noteFailure(std::uint32_t number, std::string line) {
+    const std::lock_guard lock(mutex_);
+    if (number >= failedNumber_) return;
+    failedNumber_ = number;
+    failure_ = std::move(line);
+}
+
+std::optional<std::string> SegmentPool::failure() {
+    const std::lock_guard lock(mutex_);
+    if (failedNumber_ == kNoFailure) return std::nullopt;
+    return failure_;
+}
+
+void finishMoves(JobContext& context, SegmentPool& pool, const std::string& unnamedPath) {
+    const bool moved = pool.finish();
+    std::optional<std::string> line = pool.failure();
+    if (!line && !moved) {
+        clearSystemError();
+        line = failureLine(context.platform, unnamedPath);
+    }
+    if (line) reportWriteError(context, *line);
 }
 
 bool SegmentPool::finish() {

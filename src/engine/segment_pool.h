@@ -10,18 +10,23 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "engine/job_context.h"
 #include "platform/platform.h"
 
 namespace zarn {
 
-// Moves the segments of a split on a few threads of their own, while the job thread
-// claims segment after segment in order: it asks each segment's questions and creates
-// its file, then hands the segment's bytes over here. Only so many segments past the
-// oldest unfinished one are handed over (segmentPoolWindow, or a group a thread), so the
-// job never runs far ahead of what is done; the first failure stops the handing over,
-// and finish() waits for what is in flight before the job reports anything.
+// Moves the segments of a split (or the pieces of a join) on a few threads of their own,
+// while the job thread claims segment after segment in order: it asks each segment's
+// questions and creates its file, then hands the segment's bytes over here. Only so many
+// segments past the oldest unfinished one are handed over (segmentPoolWindow, or a group
+// a thread), so the job never runs far ahead of what is done; the first failure stops the
+// handing over, and finish() waits for what is in flight before the job reports anything.
+// A pool of no threads moves each task on the job thread as it is handed over, through
+// the buffer it was given for that, so that a job that must move one segment at a time
+// goes the same way as one that moves several at once.
 class SegmentPool {
 public:
     // One segment's move, run on a pool thread with that thread's own buffer. True when
@@ -33,9 +38,10 @@ public:
     using OnOldest = std::function<void(std::uint32_t number)>;
 
     // Starts up to `threads` threads, each with a buffer of bufferBytes from the platform.
-    // Fewer start where threads or memory cannot be had; none means the caller moves the
-    // segments itself (threadCount() == 0).
-    SegmentPool(Platform& platform, unsigned threads, std::size_t bufferBytes, OnOldest onOldest);
+    // Fewer start where threads or memory cannot be had; with none (threadCount() == 0)
+    // each task runs at its hand-over on the caller's thread, through inlineBuffer.
+    SegmentPool(Platform& platform, unsigned threads, std::size_t bufferBytes, OnOldest onOldest,
+                std::span<std::uint8_t> inlineBuffer = {});
     ~SegmentPool();
     SegmentPool(const SegmentPool&) = delete;
     SegmentPool& operator=(const SegmentPool&) = delete;
@@ -54,6 +60,14 @@ public:
     void handOver(std::uint32_t number, Move move);
     // Waits for every segment handed over. False when any of them failed.
     [[nodiscard]] bool finish();
+
+    // Notes why task or segment `number` failed, from any thread; of all the failures
+    // noted the earliest in order is the one the job reports, whichever thread found it
+    // first. The job thread notes its own (a create that failed) under the number it was
+    // about to hand over.
+    void noteFailure(std::uint32_t number, std::string line);
+    // The line of the earliest failure noted, if any.
+    [[nodiscard]] std::optional<std::string> failure();
 
 private:
     struct Task {
@@ -79,9 +93,20 @@ private:
     std::uint32_t shown_ = 0;
     bool failed_ = false;
     bool stopping_ = false;
+    std::uint32_t failedNumber_ = kNoFailure;
+    std::string failure_;
+    std::span<std::uint8_t> inlineBuffer_;
     std::vector<ZeroedMemory> buffers_;
     std::vector<std::future<void>> workers_;
+
+    static constexpr std::uint32_t kNoFailure = 0xFFFFFFFFu;
 };
+
+// Waits for what is in flight, then ends the process with the earliest failure's notice
+// (reportWriteError) when there was one: so a failure's notice is the job's last word
+// and an abandoned job leaves the segments before it complete. A pool that failed has
+// noted why; unnamedPath is named for a failure nobody could name.
+void finishMoves(JobContext& context, SegmentPool& pool, const std::string& unnamedPath);
 
 // How many segments past the oldest unfinished one may be handed over to a pool of this
 // many threads whose tasks move one segment each: the oldest one's file and those after

@@ -11,11 +11,11 @@
 #include "engine/segment_copier.h"
 #include "engine/segment_format.h"
 #include "engine/set_recovery.h"
+#include "engine/split_plan.h"
 #include "engine/split_segments.h"
 #include "engine/whole_file_hash.h"
 #include "engine/work_buffer.h"
 #include "engine/worker_steps.h"
-#include "planning/segment_count.h"
 #include "text/text_routines.h"
 
 namespace zarn {
@@ -27,12 +27,67 @@ std::string afterLastSeparator(const std::string& path, char separator) {
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+// The passes over the whole source: those that ran first, and those that run alongside
+// the segments until their results go into segment 1.
+struct SourceSums {
+    std::unique_ptr<BackgroundFileHash> hash;
+    std::unique_ptr<BackgroundChecksum> checksum;
+    std::optional<IntegrityRecord> recordFirst;
+};
+
+SourceSums startSourceSums(JobContext& context, JobDisplay* display, const SplitPlan& plan) {
+    JobRecord& job = context.job;
+    SourceSums sums;
+    if (plan.integrityRecord == SourcePass::Alongside) {
+        sums.hash = std::make_unique<BackgroundFileHash>(context.platform, job.inputPath);
+    }
+    job.checksum = 0;
+    if (plan.checksum != SourcePass::None) showStatus(display, "Checking CRC");
+    if (plan.checksum == SourcePass::First) {
+        job.checksum = computeChecksum(context, job.inputPath);
+        if (display != nullptr) display->showChecksum(job.checksum);
+    } else if (plan.checksum == SourcePass::Alongside) {
+        sums.checksum = std::make_unique<BackgroundChecksum>(context, job.inputPath);
+    }
+    if (plan.integrityRecord == SourcePass::First) {
+        const std::optional<WholeFileDigest> digest =
+            hashFile(context.platform, job.inputPath, transferBuffer(job));
+        // A source that cannot be read whole cannot be split either.
+        if (!digest) reportWriteError(context, failureLine(context.platform, job.inputPath));
+        sums.recordFirst = integrityRecordOf(job, *digest);
+    }
+    return sums;
+}
+
+// The source, open for the segments' reads; a source that cannot be opened ends the
+// job with its notice.
+std::unique_ptr<File> openSource(JobContext& context) {
+    clearSystemError();
+    std::unique_ptr<File> source =
+        context.platform.openForReading(context.job.inputPath, Sharing::OthersMayRead);
+    if (!source) reportWriteError(context, failureLine(context.platform, context.job.inputPath));
+    return source;
+}
+
+// The run of a split whose source is open and named.
+TransferRun splitRun(JobContext& context, JobDisplay* display) {
+    const JobRecord& job = context.job;
+    Platform& platform = context.platform;
+    return {
+        .context = context,
+        .display = display,
+        .segmentCount = job.segmentCount,
+        .segmentPathBase = joinPath(job.outputFolder, job.segmentPrefix, platform.pathSeparator()),
+        .sourceIdentity = platform.identityOf(job.inputPath),
+        .wholeFilePath = job.inputPath};
+}
+
 // Writes the rebuild script of a BatchFile set. False when the job was refused.
-bool writeRebuildScript(JobContext& context, const std::optional<FileIdentity>& sourceIdentity) {
+bool writeRebuildScript(JobContext& context, TransferRun& run) {
     JobRecord& job = context.job;
     const std::string path =
         joinPath(job.outputFolder, kRebuildScriptName, context.platform.pathSeparator());
-    if (namesFile(context.platform, path, sourceIdentity)) {
+    if (namesFile(context.platform, path, run.sourceIdentity)) {
         refuseJob(context, kOverSourceText);
         return false;
     }
@@ -41,6 +96,7 @@ bool writeRebuildScript(JobContext& context, const std::optional<FileIdentity>& 
     const std::unique_ptr<File> file =
         context.platform.createFile(path, CreateAccess::Write, kAttributeNormal);
     if (!file) reportWriteError(context, failureLine(context.platform, path));
+    run.createdFiles.push_back(path);
     // A script cut short would leave a set nobody can rebuild while the job reports
     // success, so its writes are checked like the data's, and it goes if they fail.
     context.platform.noteUnfinishedFile(path);
@@ -53,19 +109,24 @@ bool writeRebuildScript(JobContext& context, const std::optional<FileIdentity>& 
     return true;
 }
 
-// Creates segment 1 of a Program set and writes its header, with the integrity record
-// when one is given, into headerBytes as well. False when the job was abandoned or
-// refused.
+// Segment 1 of a Program set, created with its header before the cutting begins.
+struct FirstSegment {
+    std::unique_ptr<File> file;
+    std::array<std::uint8_t, kSegmentHeaderSize> headerBytes{};
+};
+
+// Creates segment 1 and writes its header, with the integrity record when one is given,
+// into headerBytes as well. False when the job was abandoned or refused.
 bool startFirstSegment(JobContext& context, TransferRun& run, File& source,
-                       const std::optional<IntegrityRecord>& record, std::unique_ptr<File>& segment,
-                       std::array<std::uint8_t, kSegmentHeaderSize>& headerBytes) {
+                       const std::optional<IntegrityRecord>& record, FirstSegment& first) {
     JobRecord& job = context.job;
     const std::string path = segmentPath(run.segmentPathBase, 1);
     if (!mayCreate(context, path, run.sourceIdentity)) return false;
     run.segmentFilePath = path;
     clearSystemError();
-    segment = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
-    if (!segment) reportWriteError(context, failureLine(context.platform, path));
+    first.file = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
+    if (!first.file) reportWriteError(context, failureLine(context.platform, path));
+    run.createdFiles.push_back(path);
     context.platform.noteUnfinishedFile(path);
 
     job.times = source.times();
@@ -78,167 +139,108 @@ bool startFirstSegment(JobContext& context, TransferRun& run, File& source,
     header.checksum = job.checksum;
     header.times = job.times;
     header.fileAttributes = static_cast<std::uint16_t>(job.fileAttributes);
-    headerBytes = encodeSegmentHeader(header);
-    if (record) (void)encodeIntegrityRecord(*record, headerBytes);
-    if (segment->writeFrom(headerBytes) != headerBytes.size()) {
+    first.headerBytes = encodeSegmentHeader(header);
+    if (record) (void)encodeIntegrityRecord(*record, first.headerBytes);
+    if (first.file->writeFrom(first.headerBytes) != first.headerBytes.size()) {
         reportWriteError(context, failureLine(context.platform, path));
     }
     return true;
+}
+
+// Creates what comes before the segments: the script of a BatchFile set, segment 1 with
+// its header of a Program set. False when the job was refused or abandoned.
+bool startSet(JobContext& context, TransferRun& run, const SplitPlan& plan, File& source,
+              const SourceSums& sums, FirstSegment& first) {
+    if (plan.batchFile) {
+        context.job.dataOffset = kBatchSegmentDataOffset;
+        return writeRebuildScript(context, run);
+    }
+    context.job.dataOffset = kFirstSegmentDataOffset;
+    return startFirstSegment(context, run, source, sums.recordFirst, first);
+}
+
+// Puts what ran alongside the segments into segment 1, kept open for it until now.
+void finishFirstSegment(JobContext& context, JobDisplay* display, const TransferRun& run,
+                        SourceSums& sums, FirstSegment& first, File* kept) {
+    JobRecord& job = context.job;
+    Platform& platform = context.platform;
+    const std::string path = segmentPath(run.segmentPathBase, 1);
+    if (sums.checksum) {
+        job.checksum = sums.checksum->wait();
+        if (display != nullptr) display->showChecksum(job.checksum);
+        std::array<std::uint8_t, 4> sum{};
+        for (std::size_t at = 0; at < sum.size(); ++at) {
+            sum[at] = static_cast<std::uint8_t>(job.checksum >> (8 * at));
+        }
+        std::copy(sum.begin(), sum.end(), first.headerBytes.begin() + kHeaderChecksumAt);
+        clearSystemError();
+        if (kept == nullptr || kept->writeAt(kHeaderChecksumAt, sum) != sum.size()) {
+            reportWriteError(context, failureLine(platform, path));
+        }
+    }
+    if (sums.hash) {
+        const std::optional<WholeFileDigest> digest = sums.hash->wait();
+        clearSystemError();
+        if (!digest || kept == nullptr ||
+            !writeIntegrityRecord(*kept, first.headerBytes, integrityRecordOf(job, *digest))) {
+            reportWriteError(context, failureLine(platform, digest ? path : job.inputPath));
+        }
+    }
 }
 
 }  // namespace
 
 void runSplit(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
-    Platform& platform = context.platform;
-
-    // A set cannot number more segments than four digits allow, and dropping the data
-    // past the last one would lose it: the size grows instead.
-    const std::optional<std::uint32_t> fitting =
-        fittingSegmentSizeKB(job.fileSize, job.segmentSizeKB);
-    if (!fitting) {
+    const std::string sourceName =
+        afterLastSeparator(job.inputPath, context.platform.pathSeparator());
+    const std::optional<SplitPlan> plan = planSplit(
+        {job.fileSize, job.segmentSizeKB, job.promptPerSegment, sourceName}, context.settings);
+    if (!plan) {
         refuseJob(context, kTooLargeText);
         return;
     }
-    job.segmentSizeKB = *fitting;
-    // Asked before anything is written, so that a user who wants the volumes can split to
-    // a folder instead and copy the set and its volumes to the media afterwards.
-    if (job.promptPerSegment && context.settings.recoveryVolumes != 0) {
+    job.segmentSizeKB = plan->segmentSizeKB;
+    if (plan->askWithoutVolumes) {
         askSplitWithoutVolumes(context);
         if (isAbandoned(job)) return;
     }
-    const std::uint64_t segmentBytes = std::uint64_t{job.segmentSizeKB} * 1024;
-    job.segmentCount = static_cast<std::uint32_t>(segmentsFor(job.fileSize, job.segmentSizeKB));
+    job.segmentCount = plan->segmentCount;
     job.progress.segmentCount.store(job.segmentCount);
     job.progress.bytesTotal.store(job.fileSize);
+    prepareBufferAndKey(context, plan->bufferSizeKB);
+    SourceSums sums = startSourceSums(context, display, *plan);
+    job.fileAttributes = context.platform.attributesOf(job.inputPath).value_or(0);
 
-    const bool batchFile = context.settings.rebuildMethod == RebuildMethod::BatchFile;
-    // A reader knows a set's segment size only from the length of segment 1, which for a
-    // set of one segment is not the size asked for. Buffer, checksum and scrambling then
-    // use the size the reader will find, so the set joins back exactly.
-    const std::uint64_t headerLength = batchFile ? 0 : kSegmentHeaderSize;
-    const std::uint32_t bufferSizeKB = job.segmentCount == 1
-                                           ? derivedSegmentSizeKB(job.fileSize + headerLength)
-                                           : job.segmentSizeKB;
-    prepareBufferAndKey(context, bufferSizeKB);
-
-    const char separator = platform.pathSeparator();
-    const std::string sourceName = afterLastSeparator(job.inputPath, separator);
-    // The record covers every byte of the source, so it reads the whole file: on a thread
-    // of its own while the segments are written, and the record is put into segment 1
-    // once they are. A medium per segment may take segment 1 away before then, so that
-    // split reads the whole file first and writes the record with the header.
-    const bool withRecord = splitWritesIntegrityRecord(context.settings, sourceName);
-    std::unique_ptr<BackgroundFileHash> backgroundHash;
-    if (withRecord && !job.promptPerSegment) {
-        backgroundHash = std::make_unique<BackgroundFileHash>(platform, job.inputPath);
-    }
-
-    // The checksum reads the source's last chunk, as large as a segment: on a thread of its
-    // own while the segments are written, and it goes into segment 1 with the record. With
-    // a medium per segment, or no header to hold it, it comes first, as the record does.
-    std::unique_ptr<BackgroundChecksum> backgroundChecksum;
-    job.checksum = 0;
-    if (context.settings.useChecksum != 0) {
-        showStatus(display, "Checking CRC");
-        if (job.promptPerSegment || batchFile) {
-            job.checksum = computeChecksum(context, job.inputPath);
-            if (display != nullptr) display->showChecksum(job.checksum);
-        } else {
-            backgroundChecksum = std::make_unique<BackgroundChecksum>(context, job.inputPath);
-        }
-    }
-    std::optional<IntegrityRecord> recordFirst;
-    if (withRecord && job.promptPerSegment) {
-        const std::optional<WholeFileDigest> digest =
-            hashFile(platform, job.inputPath, transferBuffer(job));
-        // A source that cannot be read whole cannot be split either.
-        if (!digest) reportWriteError(context, failureLine(platform, job.inputPath));
-        recordFirst = integrityRecordOf(job, *digest);
-    }
-    job.fileAttributes = platform.attributesOf(job.inputPath).value_or(0);
-
-    clearSystemError();
-    std::unique_ptr<File> source = platform.openForReading(job.inputPath, Sharing::OthersMayRead);
-    if (!source) reportWriteError(context, failureLine(platform, job.inputPath));
+    std::unique_ptr<File> source = openSource(context);
     job.sourceName = sourceName;
     job.segmentPrefix = segmentPrefixFor(job.sourceName);
-
-    TransferRun run{.context = context,
-                    .display = display,
-                    .segmentCount = job.segmentCount,
-                    .segmentPathBase = joinPath(job.outputFolder, job.segmentPrefix, separator),
-                    .sourceIdentity = platform.identityOf(job.inputPath),
-                    .unscrambleSizeKB = 0,
-                    .wholeFilePath = job.inputPath,
-                    .segmentFilePath = {}};
-    std::unique_ptr<File> segment;
-    std::array<std::uint8_t, kSegmentHeaderSize> headerBytes{};
-    if (batchFile) {
-        if (!writeRebuildScript(context, run.sourceIdentity)) return;
-        job.dataOffset = kBatchSegmentDataOffset;
-    } else {
-        job.dataOffset = kFirstSegmentDataOffset;
-        if (!startFirstSegment(context, run, *source, recordFirst, segment, headerBytes)) {
-            return;
-        }
-    }
-
-    // The volumes protect the segments as they were finally written, each hashed once it
-    // is complete; with a medium per segment those are no longer here to be read.
-    std::unique_ptr<SetRecoveryWriter> recoveryWriter;
-    if (!job.promptPerSegment) {
-        recoveryWriter = std::make_unique<SetRecoveryWriter>(
-            context, display, headerLength + std::min(job.fileSize, segmentBytes));
+    TransferRun run = splitRun(context, display);
+    FirstSegment first;
+    if (!startSet(context, run, *plan, *source, sums, first)) return;
+    std::unique_ptr<SetRecoveryWriter> volumes;
+    if (plan->volumes) {
+        volumes = std::make_unique<SetRecoveryWriter>(context, display, plan->volumeSliceBytes);
         if (isAbandoned(job)) return;
     }
 
     job.percentPerSegment = percentPerSegment(job.segmentCount);
-    // Segment 1 stays open until the checksum and the record can go into it. The
-    // others are hashed for the volumes as soon as each is closed, in whatever order the
-    // threads finish them, while the rest are still moving.
-    std::shared_ptr<File> firstSegment;
+    // The segments are hashed for the volumes as soon as each is closed, in whatever
+    // order the threads finish them, while the rest are still moving.
+    std::shared_ptr<File> kept;
     SegmentClosed closed;
-    if (recoveryWriter) {
-        closed = [writer = recoveryWriter.get()](std::uint32_t number) {
-            writer->segmentComplete(number);
-        };
-    }
-    splitIntoSegments(run, *source, std::move(segment), segmentBytes, bufferSizeKB,
-                      backgroundHash || backgroundChecksum ? &firstSegment : nullptr, closed,
-                      recoveryWriter ? recoveryWriter->feed() : nullptr);
+    if (volumes) closed = [writer = volumes.get()](std::uint32_t n) { writer->segmentComplete(n); };
+    splitIntoSegments(
+        run, *source, std::move(first.file),
+        {plan->segmentBytes, plan->bufferSizeKB, plan->keepsFirstOpen() ? &kept : nullptr}, closed,
+        volumes ? volumes->feed() : nullptr);
     if (isAbandoned(job)) return;
     source.reset();
-
-    if (backgroundChecksum) {
-        job.checksum = backgroundChecksum->wait();
-        if (display != nullptr) display->showChecksum(job.checksum);
-        std::array<std::uint8_t, 4> sum{};
-        for (std::size_t at = 0; at < sum.size(); ++at) {
-            sum[at] = static_cast<std::uint8_t>(job.checksum >> (8 * at));
-        }
-        std::copy(sum.begin(), sum.end(), headerBytes.begin() + kHeaderChecksumAt);
-        clearSystemError();
-        if (!firstSegment || firstSegment->writeAt(kHeaderChecksumAt, sum) != sum.size()) {
-            reportWriteError(context, failureLine(platform, segmentPath(run.segmentPathBase, 1)));
-        }
-    }
-
-    if (backgroundHash) {
-        const std::optional<WholeFileDigest> digest = backgroundHash->wait();
-        clearSystemError();
-        if (!digest || !firstSegment ||
-            !writeIntegrityRecord(*firstSegment, headerBytes, integrityRecordOf(job, *digest))) {
-            reportWriteError(
-                context, failureLine(platform,
-                                     digest ? segmentPath(run.segmentPathBase, 1) : job.inputPath));
-        }
-    }
+    finishFirstSegment(context, display, run, sums, first, kept.get());
     // Segment 1, closed now for good, is the one the volumes' finish reads: it alone is
     // left when they can be written, and the writer works on it knowing that.
-    firstSegment.reset();
-    if (recoveryWriter) recoveryWriter->finish();
-
+    kept.reset();
+    if (volumes) volumes->finish();
     releaseWorkBuffer(job);
     job.setPhase(JobPhase::Done);
 }

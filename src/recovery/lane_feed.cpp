@@ -100,6 +100,10 @@ void LaneFeed::end(std::size_t index, bool complete) {
     file.whole = complete && !file.spoiled && file.done == file.length;
 }
 
+std::size_t LaneFeed::filesTogether() const {
+    return kMd5Lanes;
+}
+
 bool LaneFeed::fedWhole(std::size_t index) const {
     const std::lock_guard lock(lock_);
     return index < files_.size() && files_[index] && files_[index]->whole;

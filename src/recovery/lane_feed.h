@@ -44,6 +44,10 @@ public:
     // Only then are its hashes kept.
     void end(std::size_t index, bool complete);
 
+    // How many files one call of hashTogether hashes side by side at the most: a writer
+    // that moves this many files at once through its buffer keeps every lane busy.
+    [[nodiscard]] std::size_t filesTogether() const;
+
     // Whether the file was fed whole, so that its hashes are final.
     [[nodiscard]] bool fedWhole(std::size_t index) const;
     // False when a file begun was not fed whole: what it was given is in the sums all the
