@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -85,7 +84,8 @@ std::uint64_t joinOneAtATime(TransferRun& run, File& rebuilt, TrailingFileHash* 
 
 // The pieces of a join in flight, in the order they were handed over (numbered 1, 2, ...
 // as the pool numbers them): how far the rebuilt file is in from its start, for the
-// trailing hash and the segment shown, and the first failure in that order.
+// trailing hash and the segment shown. A failure is noted in the pool under the piece's
+// number, so the first in that order is the one reported.
 class PieceOrder {
 public:
     PieceOrder(JobRecord& job, std::uint32_t segmentCount, TrailingFileHash* trailingHash)
@@ -117,19 +117,6 @@ public:
         if (whole && trailingHash_ != nullptr) trailingHash_->written(*whole);
     }
 
-    void fail(std::uint32_t number, std::string line) {
-        const std::lock_guard lock(mutex_);
-        if (number >= failedNumber_) return;
-        failedNumber_ = number;
-        failure_ = std::move(line);
-    }
-
-    [[nodiscard]] std::optional<std::string> failure() {
-        const std::lock_guard lock(mutex_);
-        if (failedNumber_ == kNone) return std::nullopt;
-        return failure_;
-    }
-
 private:
     struct Piece {
         std::uint32_t firstSegment = 0;
@@ -137,8 +124,6 @@ private:
         std::uint64_t end = 0;
         bool done = false;
     };
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
     // The segment that the oldest piece still moving begins in, as the phase and the
     // progress show it.
     void show(std::uint32_t segment) {
@@ -156,8 +141,6 @@ private:
     std::uint32_t first_ = 1;
     std::uint32_t lastSegment_ = 0;
     std::uint32_t shown_ = 0;
-    std::uint32_t failedNumber_ = kNone;
-    std::string failure_;
 };
 
 // The part of one segment's data that a piece moves.
@@ -236,8 +219,8 @@ private:
                     return target_.moveInto(from, fromAt, toAt, count, buffer);
                 });
             if (moved != part.count) {
-                order_.fail(number,
-                            transferFailure(platform, {from, part.segmentPath},
+                pool_.noteFailure(
+                    number, transferFailure(platform, {from, part.segmentPath},
                                             {rebuilt_, run_.wholeFilePath}, part.neededFromLength));
                 return false;
             }
@@ -283,7 +266,7 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget& target, 
         const std::uint64_t length = opened->length();
         if (length < job.dataOffset) {
             if (pieces.handOver() && pool.finish()) {
-                order.fail(pieces.nextNumber(), failureLine(platform, path, kEndsEarlyText));
+                pool.noteFailure(pieces.nextNumber(), failureLine(platform, path, kEndsEarlyText));
             }
             complete = false;
             break;
@@ -304,15 +287,7 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget& target, 
         job.dataOffset = kLaterSegmentDataOffset;
     }
     if (complete && !isAbandoned(job)) (void)pieces.handOver();
-    // What is in flight finishes first, so that a failure's notice is the job's last word.
-    const bool moved = pool.finish();
-    std::optional<std::string> line = order.failure();
-    // A pool that failed has noted why; this only covers a failure nobody could name.
-    if (!line && !moved) {
-        clearSystemError();
-        line = failureLine(platform, run.wholeFilePath);
-    }
-    if (line) reportWriteError(context, *line);
+    finishMoves(context, pool, run.wholeFilePath);
     return rebuiltLength;
 }
 
