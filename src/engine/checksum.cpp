@@ -111,9 +111,6 @@ std::uint32_t checksumOfFile(File& file, std::uint64_t chunk, std::span<std::uin
     return sum;
 }
 
-// The file and the memory are had here, on the caller's thread, so that the other
-// thread makes no platform calls of its own: an abandoned job may leave it running after
-// the platform is gone.
 BackgroundChecksum::BackgroundChecksum(JobContext& context, const std::string& path) {
     ensureWorkBuffer(context);
     const std::uint64_t chunk = context.job.workBufferSize;
@@ -122,22 +119,12 @@ BackgroundChecksum::BackgroundChecksum(JobContext& context, const std::string& p
         std::make_shared<ZeroedMemory>(context.platform.allocateZeroed(kChecksumReadSize));
     if (!file || !*memory) {
         // Without memory of its own it reads through the job's, before anything else does.
-        std::promise<std::uint32_t> now;
-        now.set_value(file ? checksumOfFile(*file, chunk, transferBuffer(context.job)) : 0);
-        result_ = now.get_future();
+        finished(file ? checksumOfFile(*file, chunk, transferBuffer(context.job)) : 0);
         return;
     }
-    result_ = std::async(std::launch::async | std::launch::deferred, [file, chunk, memory] {
+    start([file, chunk, memory] {
         return checksumOfFile(*file, chunk, std::span(memory->get(), kChecksumReadSize));
     });
-}
-
-BackgroundChecksum::~BackgroundChecksum() {
-    if (result_.valid()) result_.wait();
-}
-
-std::uint32_t BackgroundChecksum::wait() {
-    return result_.valid() ? result_.get() : 0;
 }
 
 }  // namespace zarn

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <span>
 #include <string>
 
+#include "engine/background_work.h"
 #include "engine/job_context.h"
 
 namespace zarn {
@@ -26,18 +26,9 @@ inline constexpr std::size_t kChecksumReadSize = std::size_t{1} << 20;
 
 // computeChecksum of one file (with the job's WorkBuffer size, made now if there is none)
 // on a thread of its own, so that the reading overlaps other work on the job's thread.
-class BackgroundChecksum {
+class BackgroundChecksum : public BackgroundWork<std::uint32_t> {
 public:
     BackgroundChecksum(JobContext& context, const std::string& path);
-    ~BackgroundChecksum();
-    BackgroundChecksum(const BackgroundChecksum&) = delete;
-    BackgroundChecksum& operator=(const BackgroundChecksum&) = delete;
-
-    // Waits for the sum; the first call only.
-    [[nodiscard]] std::uint32_t wait();
-
-private:
-    std::future<std::uint32_t> result_;
 };
 
 }  // namespace zarn

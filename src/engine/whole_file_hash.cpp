@@ -112,30 +112,14 @@ std::optional<WholeFileDigest> hashFile(Platform& platform, const std::string& p
     return hashInOrder(*file, buffer.memory, stop);
 }
 
-// The file and the memory are had here, on the caller's thread, so that the other thread
-// makes no platform calls of its own.
 BackgroundFileHash::BackgroundFileHash(Platform& platform, const std::string& path) {
     std::shared_ptr<File> file = platform.openForReading(path, Sharing::OthersMayRead);
     if (!file) {
-        std::promise<std::optional<WholeFileDigest>> none;
-        none.set_value(std::nullopt);
-        result_ = none.get_future();
+        finished(std::nullopt);
         return;
     }
     auto buffer = std::make_shared<ReadBuffer>(readBufferFor(platform, {}));
-    result_ = std::async(std::launch::async | std::launch::deferred, [this, file, buffer] {
-        return hashInOrder(*file, buffer->memory, &stop_);
-    });
-}
-
-BackgroundFileHash::~BackgroundFileHash() {
-    stop_.store(true, std::memory_order_relaxed);
-    if (result_.valid()) result_.wait();
-}
-
-std::optional<WholeFileDigest> BackgroundFileHash::wait() {
-    if (!result_.valid()) return std::nullopt;
-    return result_.get();
+    start([file, buffer, stop = stopFlag()] { return hashInOrder(*file, buffer->memory, stop); });
 }
 
 std::uint64_t copyThroughHash(File& from, File& to, std::uint64_t count,

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "engine/background_work.h"
 #include "engine/integrity_record.h"
 #include "platform/platform.h"
 
@@ -58,19 +58,9 @@ private:
 
 // hashFile of one file on a thread of its own, so that its reading overlaps other work on
 // the same file. Destroying it before wait() stops the reading early.
-class BackgroundFileHash {
+class BackgroundFileHash : public BackgroundWork<std::optional<WholeFileDigest>> {
 public:
     BackgroundFileHash(Platform& platform, const std::string& path);
-    ~BackgroundFileHash();
-    BackgroundFileHash(const BackgroundFileHash&) = delete;
-    BackgroundFileHash& operator=(const BackgroundFileHash&) = delete;
-
-    // Waits for the digest; the first call only.
-    [[nodiscard]] std::optional<WholeFileDigest> wait();
-
-private:
-    std::atomic<bool> stop_{false};
-    std::future<std::optional<WholeFileDigest>> result_;
 };
 
 // Moves count bytes from one file's position to the other's through scratch, as
