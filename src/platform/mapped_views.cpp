@@ -59,4 +59,10 @@ bool MappedViews::isCut(std::size_t slot) {
     return slots[slot].cut.load();
 }
 
+TrackedView::~TrackedView() {
+    const bool cut = MappedViews::isCut(slot_);
+    MappedViews::remove(slot_);
+    release_(base_, length_, cut);
+}
+
 }  // namespace zarn

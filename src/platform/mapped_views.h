@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+
+#include "platform/platform.h"
 
 namespace zarn {
 
@@ -31,6 +34,30 @@ public:
     [[nodiscard]] static std::optional<Found> find(std::uintptr_t address);
     static void markCut(std::size_t slot);
     [[nodiscard]] static bool isCut(std::size_t slot);
+};
+
+// A view noted in MappedViews, as a reader sees it: its bytes, intact while no fault cut
+// it. What is the system's own is how the view is given back once it is forgotten
+// (release, told whether a fault cut it).
+class TrackedView final : public MappedBytes {
+public:
+    using Release = void (*)(void* base, std::size_t length, bool cut);
+    TrackedView(void* base, std::size_t length, std::size_t slot,
+                std::span<const std::uint8_t> bytes, Release release)
+        : base_(base), length_(length), slot_(slot), bytes_(bytes), release_(release) {}
+    ~TrackedView() override;
+    TrackedView(const TrackedView&) = delete;
+    TrackedView& operator=(const TrackedView&) = delete;
+
+    [[nodiscard]] std::span<const std::uint8_t> bytes() const override { return bytes_; }
+    [[nodiscard]] bool intact() const override { return !MappedViews::isCut(slot_); }
+
+private:
+    void* base_;
+    std::size_t length_;
+    std::size_t slot_;
+    std::span<const std::uint8_t> bytes_;
+    Release release_;
 };
 
 }  // namespace zarn

@@ -57,27 +57,10 @@ void installHandler() {
     ::sigaction(SIGBUS, &action, &previousAction);
 }
 
-class PosixMappedBytes final : public MappedBytes {
-public:
-    PosixMappedBytes(void* base, std::size_t mappedLength, std::size_t slot,
-                     std::span<const std::uint8_t> bytes)
-        : base_(base), mappedLength_(mappedLength), slot_(slot), bytes_(bytes) {}
-    ~PosixMappedBytes() override {
-        MappedViews::remove(slot_);
-        ::munmap(base_, mappedLength_);
-    }
-    PosixMappedBytes(const PosixMappedBytes&) = delete;
-    PosixMappedBytes& operator=(const PosixMappedBytes&) = delete;
-
-    [[nodiscard]] std::span<const std::uint8_t> bytes() const override { return bytes_; }
-    [[nodiscard]] bool intact() const override { return !MappedViews::isCut(slot_); }
-
-private:
-    void* base_;
-    std::size_t mappedLength_;
-    std::size_t slot_;
-    std::span<const std::uint8_t> bytes_;
-};
+// A view cut by a fault has zeros mapped in its place, which go the same way.
+void unmapView(void* base, std::size_t length, bool /*cut*/) {
+    ::munmap(base, length);
+}
 
 }  // namespace
 
@@ -104,8 +87,9 @@ std::unique_ptr<MappedBytes> SystemFile::mapForReading(std::uint64_t offset, std
         ::munmap(view, mappedLength);
         return nullptr;
     }
-    return std::make_unique<PosixMappedBytes>(
-        view, mappedLength, *slot, std::span(static_cast<const std::uint8_t*>(view) + lead, count));
+    return std::make_unique<TrackedView>(
+        view, mappedLength, *slot, std::span(static_cast<const std::uint8_t*>(view) + lead, count),
+        &unmapView);
 }
 
 }  // namespace zarn

@@ -46,31 +46,14 @@ void addHandler() {
     AddVectoredExceptionHandler(1, &onPageError);
 }
 
-class Win32MappedBytes final : public MappedBytes {
-public:
-    Win32MappedBytes(void* base, std::size_t slot, std::span<const std::uint8_t> bytes)
-        : base_(base), slot_(slot), bytes_(bytes) {}
-    ~Win32MappedBytes() override {
-        const bool cut = MappedViews::isCut(slot_);
-        MappedViews::remove(slot_);
-        // A view that faulted is plain memory now.
-        if (cut) {
-            VirtualFree(base_, 0, MEM_RELEASE);
-        } else {
-            UnmapViewOfFile(base_);
-        }
+// A view that faulted is plain memory now.
+void unmapView(void* base, std::size_t /*length*/, bool cut) {
+    if (cut) {
+        VirtualFree(base, 0, MEM_RELEASE);
+    } else {
+        UnmapViewOfFile(base);
     }
-    Win32MappedBytes(const Win32MappedBytes&) = delete;
-    Win32MappedBytes& operator=(const Win32MappedBytes&) = delete;
-
-    [[nodiscard]] std::span<const std::uint8_t> bytes() const override { return bytes_; }
-    [[nodiscard]] bool intact() const override { return !MappedViews::isCut(slot_); }
-
-private:
-    void* base_;
-    std::size_t slot_;
-    std::span<const std::uint8_t> bytes_;
-};
+}
 
 }  // namespace
 
@@ -101,8 +84,9 @@ std::unique_ptr<MappedBytes> SystemFile::mapForReading(std::uint64_t offset, std
         UnmapViewOfFile(view);
         return nullptr;
     }
-    return std::make_unique<Win32MappedBytes>(
-        view, *slot, std::span(static_cast<const std::uint8_t*>(view) + lead, count));
+    return std::make_unique<TrackedView>(
+        view, viewLength, *slot, std::span(static_cast<const std::uint8_t*>(view) + lead, count),
+        &unmapView);
 }
 
 }  // namespace zarn
