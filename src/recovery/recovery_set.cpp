@@ -1,131 +1,105 @@
 #include "recovery/recovery_set.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "platform/platform.h"
+#include "recovery/packet_scanner.h"
 
 namespace zarn::recovery {
 
 namespace {
 
-// Larger packets than this are not held in memory; only recovery slices are ever so big,
-// and those are checked by streaming.
-constexpr std::uint64_t kLargestHeldPacket = 64ull << 20;
-constexpr std::size_t kScanChunk = 1 << 20;
+// What is held of each packet beside its contents, for the count against the limit.
+constexpr std::uint64_t kHeldOverhead = 64;
 
-struct FoundPacket {
-    Md5Digest setId{};
-    PacketType type{};
-    std::vector<std::uint8_t> body;  // empty for recovery slices
-    RecoveryData recovery;
-    std::uint64_t dataLength = 0;
+// The packets of one set id, each held once: the first intact copy of each.
+struct Gathered {
+    std::optional<MainPacket> main;
+    std::map<Md5Digest, FileDescription> descriptions;
+    std::map<Md5Digest, std::vector<SliceChecksum>> checksums;
+    // By exponent and data length: which length is the set's own is known only from the
+    // Main packet, which may come later.
+    std::map<std::pair<std::uint32_t, std::uint64_t>, RecoveryData> recovery;
+    std::string creator;
+    bool creatorSeen = false;
+    std::uint64_t held = 0;
 };
 
-class PacketScanner {
+class Gatherer {
 public:
-    PacketScanner(File& file, const std::string& path) : file_(file), path_(path) {
-        length_ = file.length();
-        buffer_.resize(kScanChunk);
+    explicit Gatherer(RecoverySet& set) : set_(set) {}
+
+    void take(const ScannedPacket& packet, const std::string& path) {
+        // Once a Main packet has chosen the set, the packets of any other set that shares
+        // the folder are left alone.
+        if (chosen_ && packet.setId != *chosen_) return;
+        Gathered& gathered = sets_[packet.setId];
+        if (packet.type == mainPacketType()) {
+            MainPacket main;
+            if (gathered.main || !parseMainBody(packet.body, main)) return;
+            if (!charge(gathered, 16 * main.fileIds.size() + kHeldOverhead)) return;
+            gathered.main = std::move(main);
+            choose(packet.setId);
+        } else if (packet.type == fileDescriptionPacketType()) {
+            FileDescription description;
+            if (!parseFileDescriptionBody(packet.body, description) ||
+                gathered.descriptions.contains(description.fileId) ||
+                !charge(gathered, 56 + description.name.size() + kHeldOverhead)) {
+                return;
+            }
+            gathered.descriptions.emplace(description.fileId, std::move(description));
+        } else if (packet.type == sliceChecksumPacketType()) {
+            Md5Digest id;
+            std::vector<SliceChecksum> slices;
+            if (!parseSliceChecksumBody(packet.body, id, slices) ||
+                gathered.checksums.contains(id) ||
+                !charge(gathered, 20 * slices.size() + kHeldOverhead)) {
+                return;
+            }
+            gathered.checksums.emplace(id, std::move(slices));
+        } else if (packet.type == recoverySlicePacketType()) {
+            const std::pair key{packet.exponent, packet.dataLength};
+            if (gathered.recovery.contains(key) || !charge(gathered, path.size() + kHeldOverhead))
+                return;
+            gathered.recovery.emplace(key, RecoveryData{packet.exponent, path, packet.dataOffset});
+        } else if (packet.type == creatorPacketType() && !gathered.creatorSeen) {
+            std::string creator = parseCreatorBody(packet.body);
+            if (!charge(gathered, creator.size() + kHeldOverhead)) return;
+            gathered.creator = std::move(creator);
+            gathered.creatorSeen = true;
+        }
     }
 
-    // Every intact packet of the file; damaged reports whether some candidate failed.
-    std::vector<FoundPacket> scan(bool& damaged) {
-        std::vector<FoundPacket> packets;
-        std::uint64_t position = 0;
-        while (position + kPacketHeaderSize <= length_) {
-            std::uint64_t packetLength = 0;
-            if (std::optional<FoundPacket> packet = readPacketAt(position, packetLength)) {
-                packets.push_back(std::move(*packet));
-                position += packetLength;
-                continue;
-            }
-            if (packetLength != 0) damaged = true;
-            position = nextMagic(position + 1);
-        }
-        return packets;
-    }
+    // The set of the first intact Main packet, or nothing.
+    [[nodiscard]] Gathered* chosen() { return chosen_ ? &sets_[*chosen_] : nullptr; }
+    [[nodiscard]] std::optional<Md5Digest> chosenId() const { return chosen_; }
 
 private:
-    bool readAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-        return file_.seekTo(offset) && file_.readInto({into, count}) == count;
+    bool charge(Gathered& gathered, std::uint64_t bytes) {
+        if (held_ + bytes > kLargestHeldDescription) {
+            set_.overLimit = true;
+            return false;
+        }
+        held_ += bytes;
+        gathered.held += bytes;
+        return true;
     }
 
-    // The packet that starts here, if its header makes sense and its checksum holds.
-    // packetLength is set when a header was seen, so that a bad one can be counted.
-    std::optional<FoundPacket> readPacketAt(std::uint64_t position, std::uint64_t& packetLength) {
-        std::uint8_t header[kPacketHeaderSize];
-        if (!readAt(position, header, sizeof header)) return std::nullopt;
-        if (std::memcmp(header, kPacketMagic.data(), kPacketMagic.size()) != 0) return std::nullopt;
-        const std::uint64_t length = readLittle64(header + 8);
-        if (length < kPacketHeaderSize || length % 4 != 0 || length > length_ - position) {
-            packetLength = 1;
-            return std::nullopt;
-        }
-        packetLength = length;
-        FoundPacket packet;
-        std::memcpy(packet.setId.data(), header + 32, 16);
-        std::memcpy(packet.type.data(), header + 48, 16);
-        const bool isRecovery = packet.type == recoverySlicePacketType();
-        if (!isRecovery && length > kLargestHeldPacket) return std::nullopt;
-        if (isRecovery && length < kPacketHeaderSize + 4) return std::nullopt;
-        Md5 md5;
-        md5.update({header + 32, 32});
-        std::uint64_t bodyLength = length - kPacketHeaderSize;
-        if (!isRecovery) {
-            packet.body.resize(static_cast<std::size_t>(bodyLength));
-            if (!readAt(position + kPacketHeaderSize, packet.body.data(), packet.body.size())) {
-                return std::nullopt;
-            }
-            md5.update(packet.body);
-        } else {
-            std::uint8_t exponent[4];
-            if (!readAt(position + kPacketHeaderSize, exponent, 4)) return std::nullopt;
-            md5.update({exponent, 4});
-            packet.recovery = {readLittle32(exponent), path_, position + kPacketHeaderSize + 4};
-            packet.dataLength = bodyLength - 4;
-            for (std::uint64_t left = packet.dataLength; left > 0;) {
-                const auto take =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size()));
-                if (file_.readInto({buffer_.data(), take}) != take) return std::nullopt;
-                md5.update({buffer_.data(), take});
-                left -= take;
-            }
-        }
-        Md5Digest stored;
-        std::memcpy(stored.data(), header + 16, 16);
-        if (md5.finish() != stored) return std::nullopt;
-        return packet;
+    // What was held of other sets goes: they have no part in what follows.
+    void choose(const Md5Digest& id) {
+        chosen_ = id;
+        std::erase_if(sets_, [&](const auto& entry) { return entry.first != id; });
+        held_ = sets_[id].held;
     }
 
-    std::uint64_t nextMagic(std::uint64_t from) {
-        constexpr std::size_t kOverlap = kPacketMagic.size() - 1;
-        while (from + kPacketHeaderSize <= length_) {
-            const auto take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), length_ - from));
-            if (!readAt(from, buffer_.data(), take)) return length_;
-            const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(take);
-            const auto hit =
-                std::search(buffer_.begin(), end, kPacketMagic.begin(), kPacketMagic.end());
-            if (hit != end) return from + static_cast<std::uint64_t>(hit - buffer_.begin());
-            if (take <= kOverlap) return length_;
-            from += take - kOverlap;
-        }
-        return length_;
-    }
-
-    File& file_;
-    const std::string& path_;
-    std::uint64_t length_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    RecoverySet& set_;
+    std::map<Md5Digest, Gathered> sets_;
+    std::optional<Md5Digest> chosen_;
+    std::uint64_t held_ = 0;
 };
-
-bool sameType(const FoundPacket& packet, const PacketType& type) {
-    return packet.type == type;
-}
 
 }  // namespace
 
@@ -135,72 +109,46 @@ std::uint64_t slicesOf(std::uint64_t length, std::uint64_t sliceSize) {
 
 RecoverySet readRecoverySet(Platform& platform, const std::vector<std::string>& paths) {
     RecoverySet set;
-    std::vector<FoundPacket> packets;
+    Gatherer gatherer(set);
     for (const std::string& path : paths) {
         std::unique_ptr<File> file = platform.openForReading(path, Sharing::OthersMayRead);
         if (!file) {
             set.damagedFiles.push_back(path);
             continue;
         }
-        bool damaged = false;
-        PacketScanner scanner(*file, path);
-        std::vector<FoundPacket> found = scanner.scan(damaged);
-        if (damaged) set.damagedFiles.push_back(path);
-        for (FoundPacket& packet : found)
-            packets.push_back(std::move(packet));
+        const ScanEnd end =
+            scanPackets(*file, [&](const ScannedPacket& packet) { gatherer.take(packet, path); });
+        if (end == ScanEnd::OutOfMemory) {
+            set.outOfMemory = true;
+            return set;
+        }
+        if (end != ScanEnd::Whole) set.damagedFiles.push_back(path);
     }
-    // The set is the one of the first intact Main packet; packets of any other set that
-    // shares the folder are left alone.
-    const auto main = std::find_if(packets.begin(), packets.end(), [](const FoundPacket& p) {
-        return sameType(p, mainPacketType());
-    });
-    if (main == packets.end()) return set;
-    MainPacket mainPacket;
-    if (!parseMainBody(main->body, mainPacket)) return set;
-    set.setId = main->setId;
-    set.sliceSize = mainPacket.sliceSize;
-    const std::size_t count = mainPacket.fileIds.size();
+    Gathered* gathered = gatherer.chosen();
+    if (gathered == nullptr) return set;
+    const MainPacket& main = *gathered->main;
+    set.setId = *gatherer.chosenId();
+    set.sliceSize = main.sliceSize;
+    set.creator = gathered->creator;
+    const std::size_t count = main.fileIds.size();
     set.files.assign(count, {});
     set.slices.assign(count, {});
-    std::vector<bool> described(count, false);
-    std::vector<bool> checksummed(count, false);
-    std::map<Md5Digest, std::size_t> indexOfId;
-    for (std::size_t i = 0; i < count; ++i)
-        indexOfId[mainPacket.fileIds[i]] = i;
-    std::map<std::uint32_t, RecoveryData> recovery;
-    for (FoundPacket& packet : packets) {
-        if (packet.setId != set.setId) continue;
-        if (sameType(packet, fileDescriptionPacketType())) {
-            FileDescription description;
-            if (!parseFileDescriptionBody(packet.body, description)) continue;
-            const auto at = indexOfId.find(description.fileId);
-            if (at == indexOfId.end()) continue;
-            set.files[at->second] = std::move(description);
-            described[at->second] = true;
-        } else if (sameType(packet, sliceChecksumPacketType())) {
-            Md5Digest id;
-            std::vector<SliceChecksum> slices;
-            if (!parseSliceChecksumBody(packet.body, id, slices)) continue;
-            const auto at = indexOfId.find(id);
-            if (at == indexOfId.end()) continue;
-            set.slices[at->second] = std::move(slices);
-            checksummed[at->second] = true;
-        } else if (sameType(packet, recoverySlicePacketType())) {
-            if (packet.dataLength == set.sliceSize) {
-                recovery.emplace(packet.recovery.exponent, packet.recovery);
-            }
-        } else if (sameType(packet, creatorPacketType()) && set.creator.empty()) {
-            set.creator = parseCreatorBody(packet.body);
-        }
-    }
-    for (auto& [exponent, data] : recovery)
-        set.recovery.push_back(data);
-    set.complete = true;
+    set.complete = !set.overLimit;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!described[i] || !checksummed[i] ||
-            set.slices[i].size() != slicesOf(set.files[i].length, set.sliceSize)) {
+        const auto description = gathered->descriptions.find(main.fileIds[i]);
+        const auto checksums = gathered->checksums.find(main.fileIds[i]);
+        if (description == gathered->descriptions.end() || checksums == gathered->checksums.end()) {
             set.complete = false;
+            continue;
         }
+        set.files[i] = std::move(description->second);
+        set.slices[i] = std::move(checksums->second);
+        if (set.slices[i].size() != slicesOf(set.files[i].length, set.sliceSize))
+            set.complete = false;
+    }
+    // Ascending by exponent, as the map holds them; only slices of the set's own size.
+    for (auto& [key, data] : gathered->recovery) {
+        if (key.second == set.sliceSize) set.recovery.push_back(std::move(data));
     }
     return set;
 }

@@ -20,8 +20,14 @@ struct RecoveryData {
     std::uint64_t offset = 0;
 };
 
+// The most the reader holds of what the recovery files describe (names, checksums, where
+// the recovery slices lie), whatever they hold: a description of 32768 files and slices
+// takes well under half of it. Past it the set is refused as a whole (overLimit).
+inline constexpr std::uint64_t kLargestHeldDescription = 32ull << 20;
+
 // One recovery set as gathered from all its recovery files: only packets whose own MD5
-// holds are taken, so a damaged file still gives whatever it has intact.
+// holds are taken, so a damaged file still gives whatever it has intact. A packet that
+// comes again (every volume repeats the set's description) is held once.
 struct RecoverySet {
     Md5Digest setId{};
     std::uint64_t sliceSize = 0;
@@ -35,6 +41,10 @@ struct RecoverySet {
     bool complete = false;
     // The files with packets that failed their checksum, for the report.
     std::vector<std::string> damagedFiles;
+    // The recovery files describe more than kLargestHeldDescription.
+    bool overLimit = false;
+    // The reader's buffers could not be had: nothing is known of the set.
+    bool outOfMemory = false;
 };
 
 // Reads every packet of the given recovery files.
