@@ -12,12 +12,8 @@ public:
 
     [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
-    [[nodiscard]] bool createFoldersFor(const std::string& path) override;
 
 private:
-    [[nodiscard]] bool isFolder(const std::string& path);
-    [[nodiscard]] bool createFolders(const std::string& folder);
-
     Platform& platform_;
 };
 

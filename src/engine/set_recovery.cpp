@@ -19,13 +19,41 @@ namespace zarn {
 namespace {
 
 constexpr unsigned kProgressPollMilliseconds = 50;
+constexpr std::uint32_t kLastSegmentNumber = 9999;
 
 std::string plural(std::size_t count, const std::string& one, const std::string& many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// What the set itself says of its segments, which recovery files read beside it must fit:
+// their names from the base path, and the count and size from segment 1's header where it
+// can be read.
+recovery::SetShape shapeOf(Platform& platform, const std::string& segmentBasePath) {
+    recovery::SetShape shape;
+    const std::size_t at = platform.pathSeparator() == '\\'
+                               ? segmentBasePath.find_last_of("\\/")
+                               : segmentBasePath.rfind(platform.pathSeparator());
+    shape.segmentPrefix =
+        at == std::string::npos ? segmentBasePath : segmentBasePath.substr(at + 1);
+    shape.extension = std::string(kSegmentExtension);
+    shape.longestHeader = kSegmentHeaderSize;
+    std::unique_ptr<File> first =
+        platform.openForReading(segmentPath(segmentBasePath, 1), Sharing::OthersMayRead);
+    if (!first) return shape;
+    SegmentHeader header;
+    if (readSegmentHeader(*first, header) != kSegmentHeaderSize || !magicMatches(header.magic))
+        return shape;
+    if (header.segmentCount == 0 || header.segmentCount > kLastSegmentNumber) return shape;
+    shape.headerCount = header.segmentCount;
+    shape.headerFileSize = header.fileSize;
+    return shape;
+}
+
 // The state of every segment that is not intact, and what can be done about it.
 std::string reportText(const recovery::SetCheck& check, const std::string& base) {
+    if (!check.foreignReason.empty()) {
+        return "The recovery files of " + base + " were ignored: " + check.foreignReason + ".\n";
+    }
     if (!check.setFound) {
         return "The recovery files of " + base +
                " could not be read: no intact description of the set was found.\n";
@@ -49,11 +77,25 @@ std::string reportText(const recovery::SetCheck& check, const std::string& base)
         }
         ++bad;
     }
+    for (const recovery::SetCheck::Gap& gap : check.uncovered) {
+        text += gap.name + (gap.onDisk ? ": not covered by the recovery files\n"
+                                       : ": missing, and not covered by the recovery files\n");
+    }
+    for (const std::string& name : check.beyondCount) {
+        text += name + ": described by the recovery files, but the set's header counts " +
+                plural(check.headerCount, "segment", "segments") + "\n";
+    }
     for (const std::string& path : check.damagedRecoveryFiles) {
         text += "Recovery file damaged or unreadable: " + path + "\n";
     }
     if (bad == 0 && text.empty()) {
         return "All " + plural(check.files.size(), "segment", "segments") + " intact.\n";
+    }
+    if (bad == 0 && (!check.uncovered.empty() || !check.beyondCount.empty())) {
+        // What the recovery files describe is intact; only their extent is not the set's.
+        return text + plural(check.files.size(), "segment", "segments") +
+               " described by the recovery files intact; the set's header counts " +
+               std::to_string(check.headerCount) + ".\n";
     }
     text += plural(bad, "segment", "segments") +
             " to rebuild: " + plural(check.missingSlices, "slice", "slices") + " needed, " +
@@ -331,7 +373,8 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
     showStatus(display, "Checking segments");
     RecoveryFolders folders(context.platform);
     recovery::SetRepair repair(context.platform, folders, place.folder,
-                               context.platform.pathSeparator(), place.base);
+                               context.platform.pathSeparator(), place.base,
+                               shapeOf(context.platform, segmentBasePath));
     recovery::PassProgress progress;
     const recovery::RepairResult result = watchedPass(job, progress, [&] {
         return repair.repair(progress, [&](const std::string& path, const std::string& keptAs) {
@@ -366,6 +409,8 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
         case recovery::RepairResult::Cancelled:
             job.setResult(ResultCode::Abandoned);
             return SetRepairStep::Stopped;
+        case recovery::RepairResult::OutOfMemory:
+            reportMemoryError(context);
         case recovery::RepairResult::NotEnoughRecovery:
             // Shown in quiet mode too: the job ends without a file, and this says why.
             showReport(context, notices, reportText(check, place.base));
@@ -390,7 +435,8 @@ bool verifySet(JobContext& context, Notices& notices, const std::string& segment
     }
     RecoveryFolders folders(context.platform);
     recovery::SetRepair repair(context.platform, folders, place.folder,
-                               context.platform.pathSeparator(), place.base);
+                               context.platform.pathSeparator(), place.base,
+                               shapeOf(context.platform, basePath));
     recovery::PassProgress progress;
     JobRecord& job = context.job;
     const recovery::SetCheck check =
@@ -403,12 +449,9 @@ bool verifySet(JobContext& context, Notices& notices, const std::string& segment
         job.setResult(ResultCode::Abandoned);
         return false;
     }
-    if (check.outOfMemory) {
-        showReport(context, notices, "Not enough memory to check the set.\n");
-        return false;
-    }
+    if (check.outOfMemory) reportMemoryError(context);
     showReport(context, notices, reportText(check, place.base));
-    return check.allIntact();
+    return check.wholeSet();
 }
 
 void runSetRepair(JobContext& context, JobDisplay* display) {

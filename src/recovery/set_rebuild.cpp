@@ -114,7 +114,8 @@ std::uint64_t SetRepair::rebuiltBytes() const {
 }
 
 RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& replace) {
-    if (!loadSet()) return RepairResult::NoRecoverySet;
+    if (!loadSet())
+        return check_.outOfMemory ? RepairResult::OutOfMemory : RepairResult::NoRecoverySet;
     locateFiles();
     // The slices of files not found at all are known to be missing before anything is read;
     // solving for them in the same pass that checks the rest makes a lost file cost one
@@ -182,11 +183,6 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         const FileState state = check_.files[i].state;
         if (state != FileState::Missing && state != FileState::Damaged) continue;
         const std::string target = pathOf(set_.files[i].name);
-        // A name may lead into folders, which may have gone with the file.
-        if (!folders_.createFoldersFor(target)) {
-            discard();
-            return RepairResult::WriteFailed;
-        }
         const std::string temporary = temporaryName(platform_, target);
         const RepairResult result = writeRebuilt(i, temporary, solved, targetOf, progress);
         if (result == RepairResult::Repaired) {
@@ -209,8 +205,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         const std::string target = pathOf(set_.files[i].name);
         bool moved = true;
         if (file.state == FileState::Renamed) {
-            moved = folders_.createFoldersFor(target) &&
-                    folders_.moveReplacing(locations_[i].path, target);
+            moved = folders_.moveReplacing(locations_[i].path, target);
         } else if (!written[i].empty()) {
             if (file.state == FileState::Damaged) {
                 moved = folders_.moveReplacing(target, keptAs[i]);

@@ -14,20 +14,6 @@ namespace {
 
 constexpr std::size_t kFirstPart = 16384;
 
-// A name a recovery file may make us write: relative, inside the folder, no drive.
-bool isSafeName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
-    if (name.find(':') != std::string::npos || name.find('\\') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        const std::string part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::unique_ptr<File> openToRead(Platform& platform, const std::string& path) {
     return platform.openForReading(path, Sharing::OthersMayRead);
 }
@@ -81,13 +67,18 @@ bool SetCheck::allIntact() const {
                        [](const FileCheck& file) { return file.state == FileState::Intact; });
 }
 
+bool SetCheck::wholeSet() const {
+    return allIntact() && uncovered.empty() && beyondCount.empty();
+}
+
 SetRepair::SetRepair(Platform& platform, FolderPort& folders, std::string folder, char separator,
-                     std::string base)
+                     std::string base, SetShape shape)
     : platform_(platform),
       folders_(folders),
       folder_(std::move(folder)),
       separator_(separator),
-      base_(std::move(base)) {}
+      base_(std::move(base)),
+      shape_(std::move(shape)) {}
 
 std::string SetRepair::pathOf(const std::string& name) const {
     std::string path = folder_ + separator_ + name;
@@ -98,7 +89,8 @@ std::string SetRepair::pathOf(const std::string& name) const {
 
 bool SetRepair::loadSet() {
     std::vector<std::string> paths;
-    for (const FolderFile& entry : folders_.filesIn(folder_)) {
+    const std::vector<FolderFile> folder = folders_.filesIn(folder_);
+    for (const FolderFile& entry : folder) {
         if (isRecoveryFileOf(entry.name, base_)) paths.push_back(pathOf(entry.name));
     }
     std::sort(paths.begin(), paths.end());
@@ -107,11 +99,12 @@ bool SetRepair::loadSet() {
     check_.damagedRecoveryFiles = set_.damagedFiles;
     check_.creator = set_.creator;
     check_.recoverySlices = set_.recovery.size();
+    check_.outOfMemory = set_.outOfMemory;
     if (!set_.complete) return false;
-    for (const FileDescription& file : set_.files) {
-        // A hostile recovery file could otherwise make a repair write outside the folder.
-        if (!isSafeName(file.name)) return false;
-    }
+    // What a repair writes and what a check reads are the set's own files only, each as
+    // long as the set lets it be.
+    check_.foreignReason = foreignReason(set_, shape_, folder);
+    if (!check_.foreignReason.empty()) return false;
     check_.setFound = true;
     firstColumn_.clear();
     std::size_t column = 0;
@@ -119,7 +112,20 @@ bool SetRepair::loadSet() {
         firstColumn_.push_back(column);
         column += slices.size();
     }
-    return column <= kMaximumInputSlices;
+    return true;
+}
+
+void SetRepair::noteCoverage(const std::vector<FolderFile>& folder) {
+    check_.headerCount = shape_.headerCount;
+    const Coverage coverage = coverageOf(set_, shape_);
+    for (std::uint32_t number : coverage.uncovered) {
+        SetCheck::Gap gap{segmentNameIn(shape_, number), false};
+        gap.onDisk = std::any_of(folder.begin(), folder.end(),
+                                 [&](const FolderFile& entry) { return entry.name == gap.name; });
+        check_.uncovered.push_back(std::move(gap));
+    }
+    for (std::uint32_t number : coverage.beyondCount)
+        check_.beyondCount.push_back(segmentNameIn(shape_, number));
 }
 
 void SetRepair::locateFiles() {
@@ -252,7 +258,15 @@ SetCheck SetRepair::check(PassProgress& progress) {
     // A pass that stopped early holds a part of the hashes, or none.
     check_.cancelled = result.cancelled;
     check_.outOfMemory = result.outOfMemory;
-    if (!check_.cancelled && !check_.outOfMemory) judge(result);
+    if (check_.cancelled || check_.outOfMemory) return check_;
+    judge(result);
+    // A segment 1 that is not intact may have its count wrong: the set's extent is then
+    // what the recovery files say, until a repair has rebuilt it.
+    const bool firstIntact =
+        std::none_of(check_.files.begin(), check_.files.end(), [&](const FileCheck& file) {
+            return segmentNumberIn(shape_, file.name) == 1u && file.state != FileState::Intact;
+        });
+    if (firstIntact) noteCoverage(folders_.filesIn(folder_));
     return check_;
 }
 

@@ -8,6 +8,7 @@
 
 #include "recovery/folder_port.h"
 #include "recovery/recovery_set.h"
+#include "recovery/set_admission.h"
 #include "recovery/slice_pass.h"
 
 namespace zarn {
@@ -44,8 +45,25 @@ struct SetCheck {
     // tells nothing of the segments, and none of them counts as intact.
     bool cancelled = false;
     bool outOfMemory = false;
+    // Why the recovery files were ignored as a whole (see foreignReason); setFound is then
+    // false.
+    std::string foreignReason;
+    // Filled by check() where segment 1's header could be read and the recovery files do
+    // not call segment 1 damaged: the set's segments up to the header's count that the
+    // recovery files do not describe (with whether each is in the folder), and the ones
+    // they describe past that count.
+    struct Gap {
+        std::string name;
+        bool onDisk = false;
+    };
+    std::uint32_t headerCount = 0;
+    std::vector<Gap> uncovered;
+    std::vector<std::string> beyondCount;
 
+    // Every file the recovery files describe is intact.
     [[nodiscard]] bool allIntact() const;
+    // That, and they describe exactly the segments the set's header counts.
+    [[nodiscard]] bool wholeSet() const;
     [[nodiscard]] bool repairable() const { return missingSlices <= recoverySlices; }
 };
 
@@ -69,8 +87,9 @@ using ReplaceQuestion = std::function<bool(const std::string& path, const std::s
 // The recovery files "base.par2" and "base.*.par2" in a folder and the files they protect.
 class SetRepair {
 public:
+    // Only recovery files that fit the set's shape are used; any other is foreign.
     SetRepair(Platform& platform, FolderPort& folders, std::string folder, char separator,
-              std::string base);
+              std::string base, SetShape shape);
 
     // Reads the recovery files and every protected file, and tells the state of each.
     [[nodiscard]] SetCheck check(PassProgress& progress);
@@ -94,6 +113,7 @@ private:
     };
 
     bool loadSet();
+    void noteCoverage(const std::vector<FolderFile>& folder);
     void locateFiles();
     [[nodiscard]] SlicePass passFor(const std::vector<std::size_t>& missingColumns,
                                     const std::vector<std::vector<std::uint16_t>>& inverse) const;
@@ -121,6 +141,7 @@ private:
     std::string folder_;
     char separator_;
     std::string base_;
+    SetShape shape_;
     RecoverySet set_;
     std::vector<Location> locations_;
     std::vector<std::size_t> firstColumn_;

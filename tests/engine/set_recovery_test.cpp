@@ -9,6 +9,8 @@
 
 #include "engine/input_inspection.h"
 #include "engine_harness.h"
+#include "recovery/volume_writer.h"
+#include "support/crafted_packets.h"
 
 namespace zarn::testing {
 namespace {
@@ -41,6 +43,27 @@ protected:
         bytes[bytes.size() / 2] ^= 0xFF;
         writeBytes(segmentOf(prefix, number), bytes);
     }
+
+    // Replaces the set's recovery files by ones written for the files of those names
+    // beside the segments: the writer takes any name, and its volumes can rebuild them.
+    void volumesDescribing(const std::vector<std::string>& names, std::uint32_t volumes) {
+        for (const auto& entry : std::filesystem::directory_iterator(outputFolder())) {
+            if (entry.path().extension() == ".par2") std::filesystem::remove(entry.path());
+        }
+        recovery::VolumeRequest request;
+        request.folder = outputFolder();
+        request.separator = platform.pathSeparator();
+        request.names = names;
+        request.sliceSize = 4096 + 652;
+        request.volumes = volumes;
+        request.base = recoveryBaseOf(prefix);
+        request.creator = "a test";
+        recovery::PassProgress progress;
+        ASSERT_EQ(recovery::writeRecoveryFiles(platform, request, progress),
+                  recovery::VolumeResult::Written);
+    }
+
+    std::string nameOf(std::uint32_t number) const { return segmentFileName(prefix, number); }
 
     std::string source;
     std::string prefix;
@@ -335,6 +358,57 @@ TEST_F(SetRecoveryTest, ALostFirstSegmentIsRebuiltBeforeItsHeaderIsRead) {
     run();
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
+}
+
+// Verify reports the set its header describes, not the part of it that recovery files
+// happen to describe: before, files for segments 1 and 2 of 4 gave "All 2 segments
+// intact." with segment 4 missing, and too many slices "All 0 segments intact.".
+TEST_F(SetRecoveryTest, VerifyComparesWhatTheRecoveryFilesCoverWithTheSetsHeader) {
+    splitWithVolumes(0);
+    volumesDescribing({nameOf(1), nameOf(2)}, 1);
+    std::filesystem::remove(segmentOf(prefix, 4));
+    EXPECT_FALSE(verifySet(context, notices, segmentOf(prefix, 1)));
+    const std::string text = notices.last().line1;
+    EXPECT_NE(text.find(nameOf(3) + ": not covered by the recovery files\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(nameOf(4) + ": missing, and not covered by the recovery files\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2 segments described by the recovery files intact; the set's header "
+                        "counts 4."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("All "), std::string::npos) << text;
+
+    testing::CraftedSet many(4);
+    many.add({.name = nameOf(1), .length = 80000, .slices = {}});
+    many.add({.name = nameOf(2), .length = 80000, .slices = {}});
+    writeBytes(pathIn(outputFolder(), recoveryBaseOf(prefix) + ".par2"), many.bytes());
+    EXPECT_FALSE(verifySet(context, notices, segmentOf(prefix, 1)));
+    EXPECT_NE(notices.last().line1.find("were ignored: they describe 40000 slices"),
+              std::string::npos)
+        << notices.last().line1;
+}
+
+// A recovery set that adds a file of its own beside the segments, with the data to
+// rebuild it, is ignored as a whole, with one line saying so: before, a quiet join wrote
+// evil.sh with the attacker's bytes and ended 0.
+TEST_F(SetRecoveryTest, AJoinIgnoresRecoveryFilesThatDescribeAnythingButTheSegments) {
+    splitWithVolumes(0);
+    const std::string evil = pathIn(outputFolder(), "evil.sh");
+    writeBytes(evil, patternBytes(3000, 66));
+    volumesDescribing({nameOf(1), nameOf(2), nameOf(3), nameOf(4), "evil.sh"}, 1);
+    std::filesystem::remove(evil);
+    joinBack();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+    EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
+    EXPECT_FALSE(std::filesystem::exists(evil));
+    const std::string text = notices.last().line1;
+    EXPECT_NE(text.find("were ignored: they describe \"evil.sh\", which is not one of the "
+                        "set's segments.\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(SetRecoveryTest, TheRecoveryFilesAreNamedAfterThePrefix) {

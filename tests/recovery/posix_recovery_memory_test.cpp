@@ -69,9 +69,8 @@ TEST(RecoveryMemoryTest, PacketsOfUnknownTypesAreNotHeld) {
             const long before = peakResidentKiB();
             const RecoverySet set = readRecoverySet(*platform, {path});
             const long grown = peakResidentKiB() - before;
-            std::exit(set.complete && set.files.size() == 1 && before > 0 && grown < 16 * 1024
-                          ? 0
-                          : 1);
+            std::exit(set.complete && set.files.size() == 1 && before > 0 && grown < 16 * 1024 ? 0
+                                                                                               : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

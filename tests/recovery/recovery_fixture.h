@@ -20,13 +20,15 @@ class RecoveryFixture : public ::testing::Test {
 protected:
     std::string folder() const { return temp.path().string(); }
     std::string path(const std::string& name) const { return temp.file(name); }
+    // The names makeFiles gives: a set's segments.
+    static SetShape testShape() { return {"set.", ".zrn", 652}; }
 
     // Files "set.0001.zrn"... of the given lengths, with distinct contents.
     void makeFiles(const std::vector<std::size_t>& lengths) {
         names.clear();
         contents.clear();
         for (std::size_t i = 0; i < lengths.size(); ++i) {
-            std::string name = "set.000" + std::to_string(i + 1) + ".zrn";
+            std::string name = segmentNameIn(testShape(), static_cast<std::uint32_t>(i + 1));
             contents.push_back(
                 testing::patternBytes(lengths[i], static_cast<std::uint32_t>(i + 11)));
             testing::writeBytes(path(name), contents.back());
@@ -51,14 +53,16 @@ protected:
     }
 
     SetCheck checkSet() {
-        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set");
+        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set",
+                         testShape());
         PassProgress progress;
         return repair.check(progress);
     }
 
     // Repairs, answering every question to replace a damaged file with yes.
     RepairResult repairSet(SetCheck* after = nullptr) {
-        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set");
+        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set",
+                         testShape());
         PassProgress progress;
         const RepairResult result =
             repair.repair(progress, [](const std::string&, const std::string&) { return true; });

@@ -179,7 +179,7 @@ TEST_F(SetRepairTest, AskingBeforeReplacingAndARefusalLeavesTheFolderAlone) {
     ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
     corrupt(names[0], 0);
     const std::vector<std::uint8_t> damaged = testing::readBytes(path(names[0]));
-    SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set");
+    SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set", testShape());
     PassProgress progress;
     std::string asked;
     std::string keptAs;
@@ -196,9 +196,10 @@ TEST_F(SetRepairTest, AskingBeforeReplacingAndARefusalLeavesTheFolderAlone) {
     EXPECT_FALSE(std::filesystem::exists(keptAs));
 }
 
-// A set whose files lie in folders below the recovery files (as a PAR2 tool may make it):
-// a lost folder is made again for the file rebuilt, or found renamed, into it.
-TEST_F(SetRepairTest, RebuildsAFileIntoAFolderThatWasLost) {
+// A set whose files lie in folders below the recovery files (as a PAR2 tool may make it)
+// is not a set of segments: a repair neither makes the folder again nor writes into it,
+// nor moves a copy found under another name there.
+TEST_F(SetRepairTest, AFileInAFolderBelowIsNoneOfTheSetsOwn) {
     for (const bool renamedCopyLeft : {false, true}) {
         SCOPED_TRACE(renamedCopyLeft ? "found renamed" : "rebuilt");
         makeFiles({3000, 3000});
@@ -208,8 +209,11 @@ TEST_F(SetRepairTest, RebuildsAFileIntoAFolderThatWasLost) {
         names = {names[0], "disc/two/b.bin"};
         ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
         std::filesystem::remove_all(temp.path() / "disc");
-        EXPECT_EQ(repairSet(), RepairResult::Repaired);
-        expectFilesAsWritten();
+        SetCheck after;
+        EXPECT_EQ(repairSet(&after), RepairResult::NoRecoverySet);
+        EXPECT_NE(after.foreignReason.find("disc/two/b.bin"), std::string::npos)
+            << after.foreignReason;
+        EXPECT_FALSE(std::filesystem::exists(temp.path() / "disc"));
     }
 }
 
@@ -305,7 +309,8 @@ TEST_F(SetRepairTest, AStopOrAFailureWhileTheRebuiltFilesAreWrittenLeavesTheFold
                              {.afterCalls = 1, .pathContains = ".partial"});
                 break;
         }
-        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set");
+        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set",
+                         testShape());
         EXPECT_EQ(
             repair.repair(progress, [](const std::string&, const std::string&) { return true; }),
             c.result);
@@ -374,7 +379,8 @@ TEST_F(SetRepairTest, TheProgressPlansTheRebuiltFilesAndEndsOnItsTotal) {
         };
         failing.runBeforeWrite(".partial", sample);
         failing.holdReads(names[1]);
-        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set");
+        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set",
+                         testShape());
         auto run = std::async(std::launch::async, [&] {
             return repair.repair(progress,
                                  [](const std::string&, const std::string&) { return true; });
