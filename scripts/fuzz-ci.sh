@@ -14,11 +14,11 @@ runs="${ZARN_FUZZ_RUNS:-20000}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
     -DZARN_FUZZ=ON -DZARN_BUILD_TESTS=OFF -DZARN_GTK=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_join_inspection fuzz_settings_loader \
-    fuzz_tokenizer
+    fuzz_tokenizer fuzz_recovery_reader
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for name in join_inspection settings_loader tokenizer; do
+for name in join_inspection settings_loader tokenizer recovery_reader; do
     mkdir -p "$scratch/$name/found" "$scratch/$name/crash"
     if ! "$build/fuzz/fuzz_$name" -seed=1 -runs="$runs" \
         -artifact_prefix="$scratch/$name/crash/" "$scratch/$name/found" \
