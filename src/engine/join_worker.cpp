@@ -77,7 +77,6 @@ PartialFile startRebuiltFile(JobContext& context, TransferRun& run) {
         createPartialFile(context.platform, job.outputFolder, job.sourceName,
                           CreateAccess::ReadWrite, job.fileAttributes, partialPath);
     if (!partial) reportWriteError(context, failureLine(context.platform, partialPath));
-    run.createdFiles.push_back(partial->path);
     run.wholeFilePath = partial->path;
     context.platform.noteUnfinishedFile(partial->path);
     return std::move(*partial);

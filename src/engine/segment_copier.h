@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "engine/job_context.h"
 #include "engine/job_display.h"
@@ -30,10 +29,6 @@ struct TransferRun {
     // The whole file's path and the current segment's, for a report of what failed.
     std::string wholeFilePath = {};
     std::string segmentFilePath = {};
-    // The files this run has created so far, in order (for a split its script and
-    // segments, for a join the rebuilt file under its temporary name): what a job that
-    // stops leaves behind of its own making. Written on the job thread only.
-    std::vector<std::string> createdFiles = {};
 };
 
 // Where one segment's data lies in its file and goes in the rebuilt file.

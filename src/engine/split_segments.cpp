@@ -103,11 +103,8 @@ public:
             const std::string path = segmentPath(run_.segmentPathBase, number);
             const Creation created = createSegmentFile(run_, path, pending);
             if (created == Creation::Stopped) return false;
-            if (created == Creation::Created) {
-                run_.createdFiles.push_back(path);
-                // Until its last byte is in, a failure or an interrupt takes it away again.
-                context.platform.noteUnfinishedFile(path);
-            }
+            // Until its last byte is in, a failure or an interrupt takes it away again.
+            if (created == Creation::Created) context.platform.noteUnfinishedFile(path);
         }
         if (pending) return true;
         pool_.noteFailure(number, failureLine(context.platform, run_.segmentFilePath));

@@ -26,8 +26,7 @@ struct SegmentCut {
 // positions, several segments at once. A set that asks for a medium per segment moves
 // each segment on the job thread before it asks for the next. Returns when every segment
 // has moved or the job was abandoned; a segment that does not get through ends the
-// process with the write-error notice, once the segments in flight have stopped. The
-// paths of the segment files this run created are added to run.createdFiles.
+// process with the write-error notice, once the segments in flight have stopped.
 // closed (may be empty) is told the number of each segment whose every byte is in and
 // whose file is closed, as soon as it is, on the thread that moved it: the segments of
 // a pool finish out of order. Segment 1 kept open is not told.

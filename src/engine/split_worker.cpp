@@ -96,7 +96,6 @@ bool writeRebuildScript(JobContext& context, TransferRun& run) {
     const std::unique_ptr<File> file =
         context.platform.createFile(path, CreateAccess::Write, kAttributeNormal);
     if (!file) reportWriteError(context, failureLine(context.platform, path));
-    run.createdFiles.push_back(path);
     // A script cut short would leave a set nobody can rebuild while the job reports
     // success, so its writes are checked like the data's, and it goes if they fail.
     context.platform.noteUnfinishedFile(path);
@@ -126,7 +125,6 @@ bool startFirstSegment(JobContext& context, TransferRun& run, File& source,
     clearSystemError();
     first.file = context.platform.createFile(path, CreateAccess::ReadWrite, kAttributeNormal);
     if (!first.file) reportWriteError(context, failureLine(context.platform, path));
-    run.createdFiles.push_back(path);
     context.platform.noteUnfinishedFile(path);
 
     job.times = source.times();
