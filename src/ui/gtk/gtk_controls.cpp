@@ -25,6 +25,7 @@ constexpr std::string_view kDialogCss = R"css(
 .zarn-dialog scale { min-height: 0; padding: 0 6px; }
 .zarn-dialog progressbar > trough, .zarn-dialog progressbar > trough > progress { min-height: 0; }
 .zarn-dialog frame > label { margin: 0 2px; }
+.zarn-dialog .zarn-percent { font-size: smaller; }
 .zarn-dialog .zarn-updown button { padding: 0; min-width: 0; min-height: 0; }
 .zarn-dialog .zarn-updown button image { -gtk-icon-size: 8px; }
 .zarn-dialog .zarn-divider { background-color: #000000; }
@@ -147,9 +148,25 @@ GtkWidget* makeWidget(BuiltControl& built, const DialogUnits& units) {
             return scale;
         }
         case ControlKind::ProgressBar: {
+            // The bar fills its whole box, not the theme's thin line, with the share done
+            // written over it.
             GtkWidget* bar = gtk_progress_bar_new();
             gtk_widget_set_valign(bar, GTK_ALIGN_FILL);
-            return bar;
+            const int height = std::max(units.y(control.height) - 4, 4);
+            if (GtkWidget* trough = gtk_widget_get_first_child(bar)) {
+                gtk_widget_set_size_request(trough, -1, height);
+                if (GtkWidget* progress = gtk_widget_get_first_child(trough))
+                    gtk_widget_set_size_request(progress, -1, height);
+            }
+            GtkWidget* percent = gtk_label_new("0 %");
+            gtk_widget_add_css_class(percent, "zarn-percent");
+            gtk_widget_set_can_target(percent, FALSE);
+            g_object_set_data(G_OBJECT(bar), kProgressPercentKey, percent);
+            GtkWidget* overlay = gtk_overlay_new();
+            gtk_overlay_set_child(GTK_OVERLAY(overlay), bar);
+            gtk_overlay_add_overlay(GTK_OVERLAY(overlay), percent);
+            built.inner = bar;
+            return overlay;
         }
         case ControlKind::StaticText:
             return makeLabel(control, units);

@@ -32,6 +32,9 @@ struct DialogUnits {
 // labels and check boxes the free room up to the next control to its right.
 [[nodiscard]] int textReach(const DialogTable& table, const Control& control);
 
+// The data key under which a progress bar keeps the label that shows its share done.
+inline constexpr const char* kProgressPercentKey = "zarn-percent";
+
 // One control of a table as built: the widget placed in the dialog and the part of it the
 // window operations work on (the entry, the text view, the label, the list).
 struct BuiltControl {

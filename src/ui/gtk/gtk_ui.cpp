@@ -83,6 +83,11 @@ GtkUi::~GtkUi() = default;
 bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentReader arguments,
                           WizardRunner* wizard) {
     main_ = std::make_unique<GtkDialogWindow>(mainDialogTable(), GtkDialogWindow::Kind::TopLevel);
+    // The keys a desktop program answers: open a file, help, and leave (as Cancel does).
+    main_->addShortcut(GDK_KEY_o, GDK_CONTROL_MASK, kInputChooseButton);
+    main_->addShortcut(GDK_KEY_F1, static_cast<GdkModifierType>(0), kHelpButton);
+    main_->addShortcut(GDK_KEY_q, GDK_CONTROL_MASK, kCancelButton);
+    main_->addShortcut(GDK_KEY_w, GDK_CONTROL_MASK, kCancelButton);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     RendererMainWindowHost host(
         aboutDialogRunner(dialogs_, context.platform, folders, operatingSystemName()),

@@ -267,7 +267,14 @@ void GtkDialogWindow::updateProgress(const BuiltControl& control) {
     const double span = static_cast<double>(control.high) - control.low;
     const double done =
         span <= 0 ? 0 : (static_cast<double>(control.position) - control.low) / span;
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(control.inner), std::clamp(done, 0.0, 1.0));
+    const double share = std::clamp(done, 0.0, 1.0);
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(control.inner), share);
+    if (auto* percent =
+            GTK_LABEL(g_object_get_data(G_OBJECT(control.inner), kProgressPercentKey))) {
+        // Whole percents, rounded down: 100 % only once all is done.
+        const std::string text = std::to_string(static_cast<int>(share * 100)) + " %";
+        gtk_label_set_text(percent, text.c_str());
+    }
 }
 
 void GtkDialogWindow::setRange(int id, std::uint32_t low, std::uint32_t high) {

@@ -50,6 +50,9 @@ public:
     // context menu, sent to onSystemCommand.
     void setButtonIcon(int id, int iconId);
     void addContextCommand(int command, std::string_view text);
+    // A key with its modifiers (Control, Shift, Alt) that sends the command, as a click on
+    // the control of that id would: nothing while that control is disabled.
+    void addShortcut(guint key, GdkModifierType modifiers, int command);
 
     // ---- Window
     void setItemText(int id, std::string_view text) override;
@@ -118,6 +121,12 @@ private:
     // the user's.
     int writing_ = 0;
     GtkWidget* contextMenu_ = nullptr;
+    struct Shortcut {
+        guint key;
+        GdkModifierType modifiers;
+        int command;
+    };
+    std::vector<Shortcut> shortcuts_;
     std::vector<GObject*> connected_;
 };
 

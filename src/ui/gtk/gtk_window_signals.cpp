@@ -241,9 +241,23 @@ void GtkDialogWindow::connectSignals() {
     }
 }
 
+void GtkDialogWindow::addShortcut(guint key, GdkModifierType modifiers, int command) {
+    shortcuts_.push_back(Shortcut{gdk_keyval_to_lower(key), modifiers, command});
+}
+
 bool GtkDialogWindow::keyPressed(guint key, GdkModifierType modifiers) {
     if (destroyed_ || window_ == nullptr) return false;
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+    const auto held = static_cast<GdkModifierType>(
+        modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK));
+    for (const Shortcut& shortcut : shortcuts_) {
+        if (shortcut.key != gdk_keyval_to_lower(key) || shortcut.modifiers != held) continue;
+        const BuiltControl* target = find(shortcut.command);
+        if (target == nullptr || gtk_widget_is_sensitive(target->placed)) {
+            controlCommand(shortcut.command);
+        }
+        return true;
+    }
     switch (classifyKey(key, modifiers, focus)) {
         case DialogKey::Cancel:
             controlCommand(2);

@@ -11,6 +11,7 @@
 #include "gtk/gtk_real_input.h"
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
+#include "ui/gtk/gtk_controls.h"
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_test_helpers.h"
 #include "ui/gtk/gtk_ui.h"
@@ -202,6 +203,65 @@ TEST_F(GtkMainWindowRealInputTest, TheWindowIsKnownAsZarns) {
                   return gtk_icon_theme_has_icon(theme, "zarn") != FALSE;
               }),
               "no icon named zarn");
+    });
+}
+
+// The keys of a desktop program: Ctrl+O chooses a file, F1 opens the guide, Ctrl+W leaves.
+TEST_F(GtkMainWindowRealInputTest, DesktopKeysChooseAFileOpenTheGuideAndLeave) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        const auto chooserOpen = [] {
+            return callOnMainThread([] {
+                GListModel* windows = gtk_window_get_toplevels();
+                for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+                    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+                    g_object_unref(window);
+                    if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(window)) return true;
+                }
+                return false;
+            });
+        };
+        input.key("ctrl+o");
+        check(waitFor(chooserOpen, 10s), "Ctrl+O opened no file chooser");
+        input.key("Escape");
+        check(waitFor([&] { return !chooserOpen(); }, 10s), "Escape left the chooser open");
+        check(activate(input, main.topLevel()), "the main window did not get the focus back");
+        input.key("F1");
+        check(waitFor([&] { return !platform.openedDocuments().empty(); }, 5s),
+              "F1 opened no guide");
+        input.key("ctrl+w");
+        bool closed = false;
+        for (int tries = 0; tries < 250 && !closed; ++tries) {
+            closed = ended(main);
+            if (!closed) std::this_thread::sleep_for(20ms);
+        }
+        check(closed, "Ctrl+W did not close the window");
+    });
+}
+
+// The bar fills its box and says how much is done.
+TEST_F(GtkMainWindowRealInputTest, TheProgressBarFillsItsBoxAndShowsThePercentage) {
+    run([&](GtkDialogWindow& main, RealInput&) {
+        main.showItem(kProgressBar, true);
+        main.setRange(kProgressBar, 0, 200);
+        main.setPosition(kProgressBar, 75);
+        // The theme's trough is a line of 2 or 3 pixels; the box is more than a line of text.
+        const int trough = callOnMainThread([&] {
+            GtkWidget* bar = main.widget(kProgressBar);
+            int least = 0;
+            int natural = 0;
+            gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, -1, &least, &natural, nullptr,
+                               nullptr);
+            return least;
+        });
+        check(trough >= 14, "the bar is " + std::to_string(trough) + " pixels high");
+        const std::string percent = callOnMainThread([&] {
+            auto* label = GTK_LABEL(
+                g_object_get_data(G_OBJECT(main.widget(kProgressBar)), kProgressPercentKey));
+            return std::string(label == nullptr ? "" : gtk_label_get_text(label));
+        });
+        check(percent == "37 %", "the bar says \"" + percent + "\"");
+        screenshot(main.topLevel(), "gtk-main-window-progress");
+        main.showItem(kProgressBar, false);
     });
 }
 
