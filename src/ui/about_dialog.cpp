@@ -10,7 +10,7 @@ namespace {
 
 using K = ControlKind;
 
-constexpr std::array<Control, 9> kControls{{
+constexpr std::array<Control, 10> kControls{{
     {kNoId, K::Icon, "", 8, 8, 21, 20, kStyleNone, true, true, kProgramIcon},
     {kAboutVersionText, K::StaticText, "Zarn 1.5", 38, 8, 150, 10},
     {kNoId, K::StaticText, "File splitter and joiner", 38, 19, 150, 10},
@@ -18,11 +18,12 @@ constexpr std::array<Control, 9> kControls{{
      "Help: the Help button of the main window opens the user guide, ReadMe.htm, beside "
      "the program.",
      38, 32, 150, 26},
-    {kAboutSystemText, K::StaticText, "", 38, 60, 150, 18},
-    {kAboutProgramFolderButton, K::PushButton, "Program Folder", 8, 84, 60, 14, kStyleTabStop},
-    {kAboutDataFolderButton, K::PushButton, "Data Folder", 72, 84, 60, 14, kStyleTabStop},
-    {kAboutOk, K::DefaultPushButton, "OK", 148, 84, 45, 14, kStyleTabStop},
-    {kNoId, K::GroupBox, "", 3, 0, 194, 80},
+    {kAboutLicenceText, K::StaticText, kAboutLicence, 38, 60, 150, 18},
+    {kAboutSystemText, K::StaticText, "", 38, 80, 150, 18},
+    {kAboutProgramFolderButton, K::PushButton, "Program Folder", 8, 104, 60, 14, kStyleTabStop},
+    {kAboutDataFolderButton, K::PushButton, "Data Folder", 72, 104, 60, 14, kStyleTabStop},
+    {kAboutOk, K::DefaultPushButton, "OK", 148, 104, 45, 14, kStyleTabStop},
+    {kNoId, K::GroupBox, "", 3, 0, 194, 100},
 }};
 
 constexpr DialogTable kAboutDialog{
@@ -33,7 +34,7 @@ constexpr DialogTable kAboutDialog{
     "MS Sans Serif",
     8,
     200,
-    104,
+    124,
     kDialogSystemMenu | kDialogModalFrame | kDialogCentred,
     kControls,
 };

@@ -15,6 +15,12 @@ inline constexpr int kAboutProgramFolderButton = 1201;
 inline constexpr int kAboutDataFolderButton = 1202;
 inline constexpr int kAboutSystemText = 1203;
 inline constexpr int kAboutVersionText = 1204;
+inline constexpr int kAboutLicenceText = 1205;
+
+// Who holds the copyright and on what terms the program may be passed on; the LICENSE
+// file beside the sources and in every package holds the whole text.
+inline constexpr const char* kAboutLicence =
+    "Copyright (c) 2026 The Zarn developers. Free software under the MIT licence.";
 
 [[nodiscard]] const DialogTable& aboutDialogTable();
 

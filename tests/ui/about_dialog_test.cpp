@@ -22,6 +22,8 @@ TEST(AboutDialogTest, ShowsTheSystemAndOpensBothFolders) {
     EXPECT_EQ(dialogs.unansweredCount(), 0u);
     EXPECT_EQ(dialogs.last().text(kAboutSystemText), "Running on Linux 6.1");
     EXPECT_EQ(dialogs.last().text(kAboutVersionText), "Zarn 1.5");
+    EXPECT_EQ(dialogs.last().text(kAboutLicenceText),
+              "Copyright (c) 2026 The Zarn developers. Free software under the MIT licence.");
     EXPECT_EQ(platform.openedDocuments(),
               (std::vector<std::string>{"/opt/zarn/", "/home/u/.config/Orvane/Zarn/"}));
 }
