@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The packages a user installs, made from the builds that scripts/test has made, and
 # tried as a user would try them:
-#   package-ci.sh linux    the .deb from build/: lintian, the manual page, then installed
-#                          with dpkg -i (as root), used, and removed with dpkg -r, which
-#                          must leave nothing behind;
+#   package-ci.sh linux    the .debs zarn and zarn-gtk from build/: their contents and
+#                          dependencies, lintian, the manual page, then (as root) zarn
+#                          installed alone and used, zarn-gtk added and its windows and
+#                          file type tried, and both purged, which must leave nothing;
 #   package-ci.sh windows  the installer and the portable zip from build-win/: the
 #                          installer run silently under Wine, the installed Zarn.exe
 #                          used, the registry values and the Start-menu shortcut checked,
@@ -52,35 +53,77 @@ dpkg_when_free() {
     return 1
 }
 
+# The installed packages' own files, listed by dpkg while they are installed.
+listed_files=""
+remember_files() {
+    local package
+    for package in "$@"; do listed_files+="$(dpkg -L "$package")"$'\n'; done
+}
+
+# Every library that the given packages need, followed through their dependencies:
+# what apt would bring to a machine that has none of them.
+dependency_closure() {
+    apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances "$@" 2>/dev/null | sed -n 's/^ *|\{0,1\}\(Pre\)\{0,1\}Depends: //p; /^[a-z0-9]/p' |
+        tr -d '<>' | sort -u
+}
+
 linux_packages() {
     local build="$root/build"
     [ -x "$build/src/app/zarn" ] || fail "no native build in $build: run scripts/test"
     ensure_packages lintian desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl \
         man-db groff-base dpkg-dev librsvg2-bin
 
-    step "the Linux package"
+    step "the Linux packages"
     # The icons' pixel sizes need rsvg-convert, which may have come after the build was
     # configured.
     cmake "$build" >/dev/null
     cmake --build "$build" >/dev/null
-    rm -f "$build"/zarn_*.deb
+    rm -f "$build"/zarn_*.deb "$build"/zarn-gtk_*.deb
     (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB"
-    local deb
+    local deb gtk_deb
     deb="$(ls "$build"/zarn_*.deb)"
-    echo "   $(dpkg-deb -f "$deb" Package Version Section Depends | tr '\n' ' ')" >&2
-    # The windows are the private module; the program alone links no GTK.
-    local contents
+    gtk_deb="$(ls "$build"/zarn-gtk_*.deb)"
+    local version
+    version="$(dpkg-deb -f "$deb" Version)"
+    case "$version" in *-[0-9]*) ;; *) fail "the version $version has no Debian revision" ;; esac
+    [ "$(dpkg-deb -f "$gtk_deb" Version)" = "$version" ] || fail "the two packages' versions differ"
+    local package
+    for package in "$deb" "$gtk_deb"; do
+        echo "   $(dpkg-deb -f "$package" Package Version Depends Recommends | tr '\n' ' ')" >&2
+        [ -z "$(dpkg-deb -f "$package" Homepage)" ] || fail "$package names a home page"
+    done
+    # The program's package holds nothing graphical; the windows' package holds the
+    # module and the desktop's files, and needs the very program it was built with.
+    local contents gtk_contents
     contents="$(dpkg-deb -c "$deb")"
-    grep -q ' \./usr/lib/x86_64-linux-gnu/zarn/zarn-gtk\.so$' <<<"$contents" ||
-        fail "no window module in the package"
-    dpkg-deb -f "$deb" Depends | grep -q 'libgtk-4-1' || fail "the package does not depend on GTK 4"
+    gtk_contents="$(dpkg-deb -c "$gtk_deb")"
+    grep -q ' \./usr/bin/zarn$' <<<"$contents" || fail "no program in $deb"
+    grep -q -e 'zarn-gtk\.so' -e '/applications/' -e '/icons/' -e '/mime/' <<<"$contents" &&
+        fail "the program's package holds graphical files: $(grep -e gtk -e /applications/ -e /icons/ -e /mime/ <<<"$contents")"
+    local file
+    for file in ./usr/lib/x86_64-linux-gnu/zarn/zarn-gtk.so ./usr/share/applications/zarn.desktop \
+        ./usr/share/mime/packages/zarn.xml ./usr/share/icons/hicolor/scalable/apps/zarn.svg; do
+        grep -q " $file\$" <<<"$gtk_contents" || fail "no $file in $gtk_deb"
+    done
+    dpkg-deb -f "$deb" Recommends | grep -qx 'zarn-gtk' || fail "zarn does not recommend zarn-gtk"
+    dpkg-deb -f "$gtk_deb" Depends | grep -q "zarn (= $version)" ||
+        fail "zarn-gtk does not need zarn $version"
+    dpkg-deb -f "$gtk_deb" Depends | grep -q 'libgtk-4-1' || fail "zarn-gtk does not depend on GTK 4"
+    # A server's install (--no-install-recommends) brings the program's dependencies and
+    # theirs: no toolkit among them.
+    local closure toolkit
+    closure="$(dependency_closure $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*//; s/ //g'))"
+    toolkit="$(grep -E '^(libgtk|libgdk|libglib|libpango|libcairo|libx11|libwayland)' <<<"$closure" || true)"
+    [ -z "$toolkit" ] || fail "zarn brings $(echo $toolkit)"
+    echo "   zarn alone brings $(wc -l <<<"$closure") packages, no toolkit among them" >&2
 
-    step "lintian"
-    # Errors and warnings fail; the few remarks at the info level are printed.
+    step "lintian -I --pedantic"
+    # Errors, warnings and pedantic remarks fail; remarks at the info level are printed.
     local report
-    report="$(lintian --display-level '>=info' "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+    report="$(lintian -I --pedantic "$deb" "$gtk_deb" 2>&1 | grep -v 'running with root privileges' || true)"
     [ -z "$report" ] || echo "$report" | sed 's/^/   /' >&2
-    if echo "$report" | grep -q '^[EW]: '; then fail "lintian found errors or warnings"; fi
+    if echo "$report" | grep -q '^[EWP]: '; then fail "lintian found errors, warnings or remarks"; fi
 
     step "desktop entry and manual page"
     desktop-file-validate "$root/packaging/linux/zarn.desktop" || fail "desktop-file-validate"
@@ -89,20 +132,18 @@ linux_packages() {
     [ -z "$warnings" ] || fail "groff warns about zarn.1: $warnings"
 
     [ "$(id -u)" -eq 0 ] || {
-        echo "   not root: the .deb is not installed here (CI installs it as root)" >&2
+        echo "   not root: the .debs are not installed here (CI installs them as root)" >&2
         return 0
     }
     # One run at a time on this machine installs and removes the system's zarn.
     exec 9>/tmp/zarn-package-ci.lock
     flock 9
 
-    step "dpkg -i"
-    if dpkg-query -W -f='${Status}' zarn 2>/dev/null | grep -q "install ok installed"; then
-        dpkg_when_free -r zarn || fail "removing an earlier zarn"
-    fi
-    dpkg_when_free -i "$deb" || fail "dpkg -i"
-    local listed
-    listed="$(dpkg -L zarn)"
+    for package in zarn-gtk zarn; do
+        if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q " installed$"; then
+            dpkg_when_free --purge "$package" || fail "removing an earlier $package"
+        fi
+    done
 
     local work
     work="$(mktemp -d)"
@@ -113,16 +154,38 @@ linux_packages() {
         env -u XDG_DATA_DIRS -u XDG_CONFIG_DIRS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
             XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" "$@"
     }
+
+    step "dpkg -i zarn: the program alone, as on a server"
+    dpkg_when_free -i "$deb" || fail "dpkg -i zarn"
+    remember_files zarn
     [ "$(command -v zarn)" = /usr/bin/zarn ] || echo "   note: zarn on PATH is $(command -v zarn)" >&2
-    local version
-    version="$(installed_zarn /usr/bin/zarn --version)" || fail "zarn --version"
-    echo "   zarn --version: $version" >&2
-    case "$version" in *"$(dpkg-deb -f "$deb" Version)"*) ;; *) fail "version $version" ;; esac
+    local shown
+    shown="$(installed_zarn /usr/bin/zarn --version)" || fail "zarn --version"
+    echo "   zarn --version: $shown" >&2
+    case "$version" in "${shown#zarn }"-*) ;; *) fail "zarn --version says $shown, the package $version" ;; esac
     split_and_join "$work" installed_zarn /usr/bin/zarn
     echo "   split into 4 segments and joined back" >&2
+    # Without its windows' package, a start with a display says the module is not there.
+    local windowless
+    windowless="$(installed_zarn env -u WAYLAND_DISPLAY DISPLAY=:9999 /usr/bin/zarn 2>&1 >/dev/null || true)"
+    echo "$windowless" | grep -q 'no window opened: the window module .*zarn-gtk.so cannot be loaded' ||
+        fail "zarn without zarn-gtk: $windowless"
+    echo "   no windows without zarn-gtk, and zarn says why" >&2
+
+    local page
+    page="$(MANWIDTH=80 man --warnings zarn 2>"$work/man-warnings")" || fail "man zarn"
+    [ ! -s "$work/man-warnings" ] || fail "man zarn warns: $(cat "$work/man-warnings")"
+    local section
+    for section in '^EXIT STATUS' '^REPORTING BUGS' '^SEE ALSO' 'par2(1)' 'zarn /v=FILE'; do
+        echo "$page" | grep -q -e "$section" || fail "man zarn shows no $section"
+    done
+    echo "   man zarn: $(echo "$page" | wc -l) lines" >&2
+
+    step "dpkg -i zarn-gtk: the windows"
+    dpkg_when_free -i "$gtk_deb" || fail "dpkg -i zarn-gtk"
+    remember_files zarn-gtk
     # With a display named, the installed copy loads its windows from its library folder; a
     # display that does not exist then stops GTK itself.
-    local windowless
     windowless="$(installed_zarn env -u WAYLAND_DISPLAY DISPLAY=:9999 /usr/bin/zarn 2>&1 >/dev/null || true)"
     echo "$windowless" | grep -q 'no window opened: GTK could not open the display' ||
         fail "the installed copy did not load its windows: $windowless"
@@ -137,39 +200,52 @@ linux_packages() {
     local type default
     type="$(installed_zarn xdg-mime query filetype "$work/out/sample/samp0001.zrn")"
     [ "$type" = application/x-zarn-segment ] || fail "xdg-mime says $type for a segment"
+    # Segment 1 is known by its content too: renamed, or without any extension.
+    cp "$work/out/sample/samp0001.zrn" "$work/renamed.bin"
+    cp "$work/out/sample/samp0001.zrn" "$work/no-extension"
+    for file in renamed.bin no-extension; do
+        type="$(installed_zarn xdg-mime query filetype "$work/$file")"
+        [ "$type" = application/x-zarn-segment ] || fail "xdg-mime says $type for segment 1 as $file"
+    done
+    # A settings file (58 bytes) starts with the same magic but is no segment.
+    { printf 'ZARN1500' && head -c 50 /dev/zero; } >"$work/dZarn.dat"
+    type="$(installed_zarn xdg-mime query filetype "$work/dZarn.dat")"
+    [ "$type" != application/x-zarn-segment ] || fail "xdg-mime takes a settings file for a segment"
     default="$(installed_zarn xdg-mime query default application/x-zarn-segment)"
     [ "$default" = zarn.desktop ] || fail "xdg-mime's default for segments is '$default'"
-    echo "   xdg-mime: $type, opened by $default" >&2
+    echo "   xdg-mime: segments, a renamed segment 1 among them, opened by $default" >&2
     grep -q 'application/x-zarn-segment=.*zarn.desktop' /usr/share/applications/mimeinfo.cache ||
         fail "the desktop database does not know zarn.desktop"
 
-    local page
-    page="$(MANWIDTH=80 man --warnings zarn 2>"$work/man-warnings")" || fail "man zarn"
-    [ ! -s "$work/man-warnings" ] || fail "man zarn warns: $(cat "$work/man-warnings")"
-    echo "$page" | grep -q '^EXIT STATUS' || fail "man zarn shows no exit status"
-    echo "   man zarn: $(echo "$page" | wc -l) lines" >&2
-
-    step "dpkg -r"
-    dpkg_when_free -r zarn || fail "dpkg -r"
-    dpkg-query -W -f='${Status}' zarn 2>/dev/null | grep -qE "config-files| installed$" &&
-        fail "dpkg still knows zarn: $(dpkg-query -W -f='${Status}' zarn)"
+    step "dpkg --purge zarn-gtk zarn"
+    dpkg_when_free --purge zarn-gtk zarn || fail "dpkg --purge"
+    for package in zarn zarn-gtk; do
+        if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qE "config-files| installed$"; then
+            fail "dpkg still knows $package: $(dpkg-query -W -f='${Status}' "$package")"
+        fi
+    done
     local path left=()
     while IFS= read -r path; do
-        # Folders that other packages share stay; the package's own files must go.
-        [ -d "$path" ] && continue
-        [ -e "$path" ] && left+=("$path")
-    done <<<"$listed"
-    [ ${#left[@]} -eq 0 ] || fail "dpkg -r left ${left[*]}"
-    [ ! -e /usr/share/zarn ] && [ ! -e /usr/share/doc/zarn ] || fail "dpkg -r left its folders"
-    [ ! -e /usr/share/mime/application/x-zarn-segment.xml ] || fail "the MIME database keeps the type"
+        # Folders that other packages share stay; the packages' own files must go.
+        [ -z "$path" ] || [ -d "$path" ] && continue
+        [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
+    done <<<"$listed_files"
+    [ ${#left[@]} -eq 0 ] || fail "dpkg --purge left ${left[*]}"
+    for path in /usr/share/zarn /usr/share/doc/zarn /usr/share/doc/zarn-gtk \
+        /usr/lib/x86_64-linux-gnu/zarn /usr/share/mime/application/x-zarn-segment.xml; do
+        [ ! -e "$path" ] || fail "dpkg --purge left $path"
+    done
     if grep -q 'zarn.desktop' /usr/share/applications/mimeinfo.cache 2>/dev/null; then
         fail "the desktop database still names zarn.desktop"
     fi
-    echo "   nothing left of zarn" >&2
+    echo "   nothing left of zarn or zarn-gtk" >&2
     rm -rf "$work"
     flock -u 9
 
-    echo "$(size_of "$deb")" >"$build/package-sizes.txt"
+    {
+        size_of "$deb"
+        size_of "$gtk_deb"
+    } >"$build/package-sizes.txt"
 }
 
 # The text data of one registry value, or nothing when it is not there.
