@@ -392,7 +392,10 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
             return SetRepairStep::Intact;
         case recovery::RepairResult::NoRecoverySet:
             // Recovery files that tell nothing leave the join as it would be without them.
-            if (!job.quiet) showReport(context, notices, reportText(check, place.base));
+            // Ones ignored as foreign say so in quiet mode too: they were put beside the
+            // set by someone, and the join went on without them.
+            if (!job.quiet || !check.foreignReason.empty())
+                showReport(context, notices, reportText(check, place.base));
             return SetRepairStep::Intact;
         case recovery::RepairResult::Repaired: {
             if (!job.quiet) {

@@ -391,15 +391,17 @@ TEST_F(SetRecoveryTest, VerifyComparesWhatTheRecoveryFilesCoverWithTheSetsHeader
 }
 
 // A recovery set that adds a file of its own beside the segments, with the data to
-// rebuild it, is ignored as a whole, with one line saying so: before, a quiet join wrote
-// evil.sh with the attacker's bytes and ended 0.
+// rebuild it, is ignored as a whole, with one line saying so, quiet or not: before, a
+// quiet join wrote evil.sh with the attacker's bytes and ended 0.
 TEST_F(SetRecoveryTest, AJoinIgnoresRecoveryFilesThatDescribeAnythingButTheSegments) {
     splitWithVolumes(0);
     const std::string evil = pathIn(outputFolder(), "evil.sh");
     writeBytes(evil, patternBytes(3000, 66));
     volumesDescribing({nameOf(1), nameOf(2), nameOf(3), nameOf(4), "evil.sh"}, 1);
     std::filesystem::remove(evil);
-    joinBack();
+    armJoin(segmentOf(prefix, 1), folder.file("rebuilt"));
+    job.quiet = true;
+    run();
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
     EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
