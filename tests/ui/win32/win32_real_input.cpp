@@ -26,12 +26,21 @@ std::string toolPath() {
     return tool;
 }
 
+// One argument as the Windows command line quotes it: backslashes count as such except
+// in front of a quote, where they and the quote are escaped.
 std::string inQuotes(const std::string& word) {
     std::string out = "\"";
+    std::size_t backslashes = 0;
     for (const char c : word) {
-        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
         out += c;
     }
+    out.append(2 * backslashes, '\\');
     return out + "\"";
 }
 
