@@ -128,6 +128,9 @@ void MainWindow::startCommand() {
         showNotice(kTooFewSegmentsText);
         return;
     }
+    // A named folder left unshown while the user typed the field is shown before the
+    // job reads the field.
+    if (job.inputReady) resolveOutputField(context_, window_, OutputFieldWrite::Now);
     job.setPhase(JobPhase::Armed);
     readOut();
     startJob();

@@ -6,10 +6,14 @@
 
 namespace zarn::ui {
 
-void resolveOutputField(JobContext& context, Window& window) {
-    if (const auto shown = resolveOutputFolder(context, window.itemText(kOutputField))) {
-        window.setItemText(kOutputField, *shown);
-    }
+void resolveOutputField(JobContext& context, Window& window, OutputFieldWrite write) {
+    const auto shown = resolveOutputFolder(context, window.itemText(kOutputField));
+    if (!shown) return;
+    // A named folder written into the field while the user types there would put the
+    // name under the caret after every key (a deleted letter comes back with the name
+    // behind it); the job's folder is taken now and shown once the field is left.
+    if (write == OutputFieldWrite::UnlessTyping && window.hasFocus(kOutputField)) return;
+    window.setItemText(kOutputField, *shown);
 }
 
 void chooseOutputFolder(JobContext& context, MainWindowHost& host, Window& window) {

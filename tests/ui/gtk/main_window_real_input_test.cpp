@@ -265,5 +265,24 @@ TEST_F(GtkMainWindowRealInputTest, TheProgressBarFillsItsBoxAndShowsThePercentag
     });
 }
 
+// With "Named Folder" chosen, a folder typed into the output field stays as typed; the
+// folder named after the source is put behind it once the field is left.
+TEST_F(GtkMainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLeft) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        load(main);
+        choose(main, kDestinationList, static_cast<int>(DestinationKind::NamedFolder));
+        const std::string typed = temp.file("typed");
+        check(waitFor([&] { return main.itemText(kOutputField).ends_with("/film"); }),
+              "the named folder was not applied on choosing it");
+        check(typeInto(input, main, kOutputField, typed), "could not type");
+        settle(main.topLevel());
+        check(main.itemText(kOutputField) == typed,
+              "typed " + typed + ", the field shows " + main.itemText(kOutputField));
+        input.key("Tab");
+        check(waitFor([&] { return main.itemText(kOutputField) == typed + "/film"; }, 3s),
+              "leaving the field did not apply the named folder: " + main.itemText(kOutputField));
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::gtk

@@ -104,5 +104,26 @@ TEST_F(Win32MainWindowRealInputTest, NumbersTypedKeyByKeyStayAsTyped) {
     });
 }
 
+// With "Named Folder" chosen, a folder typed into the output field stays as typed; the
+// folder named after the source is put behind it once the field is left.
+TEST_F(Win32MainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLeft) {
+    run([&](HWND main) {
+        load(main);
+        HWND list = GetDlgItem(main, kDestinationList);
+        SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(DestinationKind::NamedFolder), 0);
+        SendMessageA(main, WM_COMMAND, MAKEWPARAM(kDestinationList, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+        check(waitFor([&] { return itemText(main, kOutputField).ends_with("\\film"); }),
+              "the named folder was not applied on choosing it");
+        const std::string typed = temp.file("typed");
+        check(realTypeInto(main, kOutputField, typed), "could not type");
+        check(waitFor([&] { return itemText(main, kOutputField) == typed; }, 3s),
+              "typed " + typed + ", the field shows " + itemText(main, kOutputField));
+        realKey("Tab");
+        check(waitFor([&] { return itemText(main, kOutputField) == typed + "\\film"; }, 3s),
+              "leaving the field did not apply the named folder: " + itemText(main, kOutputField));
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::win32
