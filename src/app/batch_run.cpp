@@ -80,17 +80,24 @@ std::string_view stopWord(int signalNumber) {
     }
 }
 
+// The closing notice. Quiet leaves out the one that says all went well, never the one
+// that says the rebuilt file is not the one that was split.
 void reportEnd(Program& program) {
     const std::uint32_t result = program.job.result.load();
     if (result >= 10) return;
     const char* text = nullptr;
+    const bool failed = result == static_cast<std::uint32_t>(ResultCode::ChecksumFailed);
     if (result == static_cast<std::uint32_t>(ResultCode::Finished)) text = "Finished";
-    if (result == static_cast<std::uint32_t>(ResultCode::ChecksumFailed)) text = "CRC Failed";
-    if (text == nullptr) return;
+    if (failed) text = "CRC Failed";
+    if (text == nullptr || (program.job.quiet && !failed)) return;
     program.notice.reset();
     program.notice.mode = NoticeMode::Plain;
     program.notice.line2 = text;
     program.notice.line3 = std::string(checksumFailureHint(program.job));
+    if (program.job.quiet) {
+        program.notices.report(program.notice);
+        return;
+    }
     program.notice.autoCloseSeconds = kFinishedNoticeSeconds;
     program.notices.run(program.notice);
 }
@@ -134,7 +141,7 @@ ExitReason runBatch(Program& program) {
                                     printableText(job.takenBack, false) + "\n");
     }
     if (stopSignal != 0 && job.currentPhase() != JobPhase::Done) return ExitReason::Interrupted;
-    if (!verifying && !job.quiet) reportEnd(program);
+    if (!verifying) reportEnd(program);
     return exitReasonForResult(job.result.load());
 }
 

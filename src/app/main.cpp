@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
     message += "zarn: no window opened: this build has no windows (built without GTK)\n";
 #endif
     if (!program.job.inputPath.empty()) {
+        const std::string why =
+            program.job.inputRefusal.empty() ? "cannot be used" : program.job.inputRefusal;
         message += "zarn: cannot use the input " +
-                   zarn::printableText(program.job.inputPath, false) +
-                   ": not found, empty or not readable\n";
+                   zarn::printableText(program.job.inputPath + ": " + why, false) + "\n";
     }
     message += zarn::usageText();
     screen.printMessage(message);

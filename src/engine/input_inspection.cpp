@@ -21,6 +21,8 @@ constexpr const char* kOtherVersionLine1 = "These files were Zarned by a differe
 constexpr const char* kOtherVersionLine3 = "Do you wish to attempt to UnZarn them anyway?";
 constexpr const char* kNoUsableName = "No usable file name in first file!";
 constexpr const char* kDamagedCount = "The first file's header is damaged.";
+constexpr const char* kIsAFolderText = "is a folder";
+constexpr const char* kNotReadableText = "cannot be read";
 
 Notices& noticesOf(JobContext& context, InputDisplay* display) {
     return display != nullptr ? display->notices() : context.notices;
@@ -36,17 +38,29 @@ void resolveOutput(JobContext& context, InputDisplay* display) {
     }
 }
 
-// A folder is no input, though some systems let it be opened for reading.
-std::unique_ptr<File> openInput(Platform& platform, const std::string& path) {
+// A folder is no input, though some systems let it be opened for reading. When the
+// file cannot be opened, `why` says so in the system's words.
+std::unique_ptr<File> openInput(Platform& platform, const std::string& path, std::string& why) {
     const auto attributes = platform.attributesOf(path);
-    if (attributes && (*attributes & kAttributeDirectory) != 0) return nullptr;
-    return platform.openForReading(path, Sharing::OthersMayRead);
+    if (attributes && (*attributes & kAttributeDirectory) != 0) {
+        why = kIsAFolderText;
+        return nullptr;
+    }
+    clearSystemError();
+    std::unique_ptr<File> file = platform.openForReading(path, Sharing::OthersMayRead);
+    if (!file) {
+        const int code = lastSystemError();
+        why = code != 0 ? platform.errorText(code) : std::string(kNotReadableText);
+    }
+    return file;
 }
 
-void showPlain(JobContext& context, InputDisplay* display, const char* line2) {
+void showPlain(JobContext& context, InputDisplay* display, const char* line2,
+               std::string reason = {}) {
     context.notice.reset();
     context.notice.mode = NoticeMode::Plain;
     context.notice.line2 = line2;
+    context.notice.reason = std::move(reason);
     noticesOf(context, display).run(context.notice);
 }
 
@@ -57,6 +71,12 @@ void showDamagedCount(JobContext& context, InputDisplay* display, std::uint32_t 
     context.notice.line3 = "It counts " + unsignedDecimalText(count) +
                            " segments; a set has 1 to " + unsignedDecimalText(kMaxSegments) + ".";
     noticesOf(context, display).run(context.notice);
+}
+
+// How a refusal names the segment 1 it looked at: the input itself when that was named.
+std::string firstSegmentNamed(const JobRecord& job, const std::string& firstPath) {
+    if (firstPath == job.inputPath) return "it";
+    return "its first segment " + firstPath;
 }
 
 bool userWantsOtherVersion(JobContext& context, InputDisplay* display) {
@@ -70,11 +90,14 @@ bool userWantsOtherVersion(JobContext& context, InputDisplay* display) {
 
 void inspectSplit(JobContext& context, InputDisplay* display) {
     JobRecord& job = context.job;
-    std::unique_ptr<File> file = openInput(context.platform, job.inputPath);
+    std::unique_ptr<File> file = openInput(context.platform, job.inputPath, job.inputRefusal);
     if (file == nullptr) return;
     job.fileSize = file->length();
     file.reset();
-    if (job.fileSize == 0) return;
+    if (job.fileSize == 0) {
+        job.inputRefusal = "is empty";
+        return;
+    }
 
     if (display != nullptr) {
         display->showSplitFile(job.fileSize, job.inputPath);
@@ -90,7 +113,9 @@ void inspectSplit(JobContext& context, InputDisplay* display) {
 void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* repairs) {
     JobRecord& job = context.job;
     const std::string base = segmentBasePathOf(job.inputPath);
-    std::unique_ptr<File> file = openInput(context.platform, segmentPath(base, 1));
+    const std::string firstPath = segmentPath(base, 1);
+    std::string why;
+    std::unique_ptr<File> file = openInput(context.platform, firstPath, why);
     // Segment 1 holds the header the join starts from: with recovery files beside the set
     // it is rebuilt here, before anything else can be read.
     if (file == nullptr &&
@@ -101,12 +126,20 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
             repairSetBeforeJoin(context, noticesOf(context, display), nullptr, base);
         // A repair that could not be done has said why, and its result stays for a batch
         // run to end with.
-        if (step == SetRepairStep::Stopped) return;
+        if (step == SetRepairStep::Stopped) {
+            job.inputRefusal = firstSegmentNamed(job, firstPath) +
+                               " is missing and could not be rebuilt from the recovery files";
+            return;
+        }
         job.recoveryChecked = step == SetRepairStep::Repaired;
-        file = openInput(context.platform, segmentPath(base, 1));
+        file = openInput(context.platform, firstPath, why);
     }
     if (file == nullptr) {
-        showPlain(context, display, kFirstFileMissing);
+        // The name looked for says what is wrong with a segment named by hand, or a set
+        // whose names were changed.
+        showPlain(context, display, kFirstFileMissing, firstPath + ": " + why);
+        job.inputRefusal = firstSegmentNamed(job, firstPath) + " " +
+                           (why == kIsAFolderText ? why : "cannot be opened: " + why);
         return;
     }
     job.segmentBasePath = base;
@@ -130,12 +163,17 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
     const std::uint64_t firstLength = file->length();
     file.reset();
 
-    if (!magicMatches(header.magic) && !userWantsOtherVersion(context, display)) return;
+    if (!magicMatches(header.magic) && !userWantsOtherVersion(context, display)) {
+        job.inputRefusal = firstSegmentNamed(job, firstPath) +
+                           " does not start like a segment: ZARN1500 expected at its start";
+        return;
+    }
 
     // No segment number past 9999 can be named, so no set can hold more; every loop of
     // the join runs over this count, which a damaged or hostile header could make endless.
     if (header.segmentCount == 0 || header.segmentCount > kMaxSegments) {
         showDamagedCount(context, display, header.segmentCount);
+        job.inputRefusal = firstSegmentNamed(job, firstPath) + " has a damaged header";
         return;
     }
 
@@ -144,6 +182,7 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
         safeSourceName(headerTextAsUtf8(header.sourceName), context.platform.pathSeparator());
     if (!name) {
         showPlain(context, display, kNoUsableName);
+        job.inputRefusal = "the file name stored in " + firstPath + " cannot be used";
         return;
     }
 
@@ -185,9 +224,11 @@ void inspectInput(JobContext& context, InputDisplay* display, SetRepairTaker* re
     job.checksum = 0;
     job.integrityRecord.reset();
     job.recoveryChecked = false;
+    job.inputRefusal.clear();
     if (display != nullptr) display->showLoading();
 
     if (job.inputPath.size() < 4) {
+        job.inputRefusal = "a path of fewer than 4 characters is never taken as an input";
         job.setPhase(JobPhase::Idle);
         return;
     }

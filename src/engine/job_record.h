@@ -47,6 +47,9 @@ struct JobRecord {
     // The segment path base of a set whose segment 1 is lost: the job only rebuilds the set
     // from its recovery files, so that the input can then be loaded.
     std::string repairBasePath;
+    // Why the latest inspection took no input, in words that follow the input's path ("is
+    // a folder", "is empty", the system's reason); empty when it took one.
+    std::string inputRefusal;
 
     std::uint32_t segmentCount = 0;
     std::uint32_t segmentSizeKB = 0;

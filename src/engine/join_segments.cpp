@@ -33,7 +33,7 @@ std::unique_ptr<File> openSegment(JobContext& context, const std::string& path) 
     while (true) {
         std::unique_ptr<File> segment = context.platform.openForReading(path, Sharing::Exclusive);
         if (segment) return segment;
-        askMediaReady(context, kFileReadErrorText);
+        askForSegment(context, path);
         if (isAbandoned(context.job)) return nullptr;
     }
 }

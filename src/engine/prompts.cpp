@@ -1,6 +1,7 @@
 #include "engine/prompts.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace zarn {
 
@@ -66,6 +67,19 @@ void askMediaReady(JobContext& context, std::string_view firstLine) {
     askToGoOn(context, {.line1 = firstLine, .line2 = kMediaReadyText});
 }
 
+void askForSegment(JobContext& context, const std::string& path) {
+    const std::string reason = failureLine(context.platform, path);
+    const std::string which = "Segment " + std::to_string(context.job.currentSegment) + " of " +
+                              std::to_string(context.job.segmentCount) + " cannot be opened.";
+    if (context.job.quiet) {
+        tell(context, {.line1 = kFileReadErrorText, .line2 = which, .reason = reason});
+        endWith(context, ExitReason::TransferError);
+    }
+    askToGoOn(
+        context,
+        {.line1 = kFileReadErrorText, .line2 = kMediaReadyText, .line3 = which, .reason = reason});
+}
+
 void askSplitWithoutVolumes(JobContext& context) {
     if (context.job.quiet) return;
     askToGoOn(context, {.line1 = kNoMediaVolumesText,
@@ -96,7 +110,7 @@ std::string failureLine(Platform& platform, std::string_view path, std::string_v
 }
 
 void reportDirectoryError(JobContext& context, const std::string& reason) {
-    tell(context, {.line2 = kDirectoryErrorText, .reason = reason});
+    tell(context, {.line2 = kDirectoryErrorText, .line3 = kOnlyLastLevelText, .reason = reason});
     // Not the code of a finished job: a script must be able to tell that nothing was made.
     endWith(context, ExitReason::DirectoryError);
 }

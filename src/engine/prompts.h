@@ -16,6 +16,8 @@ inline constexpr std::string_view kMediaReadyText = "Is Removable Media Ready?";
 inline constexpr std::string_view kFileExistsText = "File already exists.";
 inline constexpr std::string_view kOverwriteText = "Overwrite it?";
 inline constexpr std::string_view kDirectoryErrorText = "Directory creation error";
+inline constexpr std::string_view kOnlyLastLevelText =
+    "Only the last folder of the path is made: the folders above it must exist.";
 inline constexpr std::string_view kMemoryErrorText = "Memory Allocation Error";
 inline constexpr std::string_view kWriteErrorText = "File Write Error. The disk might be full.";
 inline constexpr std::string_view kUnsafeNameText = "Unsafe file name in segment header";
@@ -35,6 +37,11 @@ inline constexpr std::string_view kNoReasonText = "the system gave no reason";
 // Asks for the next medium (firstLine empty) or, after a failed read, whether to retry.
 // In quiet mode nothing is asked and the job is abandoned.
 void askMediaReady(JobContext& context, std::string_view firstLine);
+// A segment of a join that cannot be opened (missing, on a medium not yet inserted, held
+// by another job): asks whether to try again, naming the segment and the system's reason.
+// A quiet job has nobody to insert a medium: it says the same and ends as a failed read,
+// never as a question answered Cancel.
+void askForSegment(JobContext& context, const std::string& path);
 // A split with a medium per segment makes no recovery volumes: they are computed from
 // every finished segment, and each one has left on its medium before the next is
 // written. Asks whether to split without the volumes the settings ask for; a quiet job

@@ -271,33 +271,36 @@ TEST_F(JoinTest, ContinueWithTheSegmentStillMissingAsksAgain) {
 }
 
 TEST_F(JoinTest, CancelAtAMissingSegmentLeavesNoPartFileAndTheOldFileAsItWas) {
+    // A quiet join has nobody to answer: it ends as a failed read (JoinDeathTest).
     for (const bool replacing : {false, true}) {
-        for (const bool quiet : {false, true}) {
-            SCOPED_TRACE(std::string(replacing ? "replacing" : "new") + (quiet ? ", quiet" : ""));
-            std::filesystem::remove_all(rebuiltFolder());
-            prepareSet("data.bin", 3 * kKB, 1);
-            std::filesystem::remove(segmentOf("data", 2));
-            std::filesystem::create_directories(rebuiltFolder());
-            const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
-            if (replacing) testing::writeBytes(rebuiltPath(), old);
-            job.quiet = quiet;
-            // Replace it, then cancel at the missing segment (quiet asks no second time).
-            notices.queueAnswers({NoticeAnswer::Continue, NoticeAnswer::Cancel});
-            run();
-            EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
-            EXPECT_EQ(job.phase.load(), 125u);  // segment 1 of 3 was the last to move
-            if (replacing) {
-                EXPECT_EQ(fileBytes(rebuiltPath()), old);
-            } else {
-                EXPECT_FALSE(std::filesystem::exists(rebuiltPath()));
-            }
-            EXPECT_FALSE(std::filesystem::exists(pathIn(rebuiltFolder(), ".data.bin.partial")));
-            EXPECT_EQ(platform.unfinishedFiles().back(), "");
-            EXPECT_TRUE(job.workBuffer);
-            EXPECT_EQ(platform.openFiles(), 0);
-            notices.clear();
-            job.quiet = false;
+        SCOPED_TRACE(replacing ? "replacing" : "new");
+        std::filesystem::remove_all(rebuiltFolder());
+        prepareSet("data.bin", 3 * kKB, 1);
+        std::filesystem::remove(segmentOf("data", 2));
+        std::filesystem::create_directories(rebuiltFolder());
+        const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+        if (replacing) testing::writeBytes(rebuiltPath(), old);
+        // Replace it, then cancel at the missing segment, which the question names.
+        notices.queueAnswers({NoticeAnswer::Continue, NoticeAnswer::Cancel});
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+        EXPECT_EQ(job.phase.load(), 125u);  // segment 1 of 3 was the last to move
+        EXPECT_EQ(notices.last().line3, "Segment 2 of 3 cannot be opened.");
+        // The segment's path and the system's reason, whatever its words.
+        const std::string reason = notices.last().reason;
+        EXPECT_EQ(reason.rfind(segmentOf("data", 2) + ": ", 0), 0u) << reason;
+        EXPECT_GT(reason.size(), segmentOf("data", 2).size() + 2) << reason;
+        EXPECT_EQ(reason.find(kNoReasonText), std::string::npos) << reason;
+        if (replacing) {
+            EXPECT_EQ(fileBytes(rebuiltPath()), old);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(rebuiltPath()));
         }
+        EXPECT_FALSE(std::filesystem::exists(pathIn(rebuiltFolder(), ".data.bin.partial")));
+        EXPECT_EQ(platform.unfinishedFiles().back(), "");
+        EXPECT_TRUE(job.workBuffer);
+        EXPECT_EQ(platform.openFiles(), 0);
+        notices.clear();
     }
 }
 
@@ -533,6 +536,17 @@ TEST_F(JoinDeathTest, AFailedJoinNamesTheFileAndLeavesTheOldOneAsItWas) {
         EXPECT_EQ(fileBytes(rebuiltPath()), old);
         EXPECT_FALSE(std::filesystem::exists(pathIn(rebuiltFolder(), ".data.bin.partial")));
     }
+}
+
+TEST_F(JoinDeathTest, AQuietJoinNamesTheMissingSegmentAndEndsAsAFailedRead) {
+    prepareSet("data.bin", 3 * kKB, 1);
+    std::filesystem::remove(segmentOf("data", 2));
+    std::filesystem::create_directories(rebuiltFolder());
+    job.quiet = true;
+    // Nobody can put the segment back: the reason is the system's, in its own words.
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                "notice: Segment 2 of 3 cannot be opened.\nreason: .*data0002.zrn: \\w.*\n"
+                "endProcess: TransferError");
 }
 
 TEST_F(JoinDeathTest, ChunksThatDoNotGetThroughEndWithTheTransferCode) {

@@ -135,7 +135,7 @@ TEST_F(PromptsDeathTest, FatalReportsEndTheProcessWithTheirCodes) {
          "notice: Directory creation error\nreason: /out: why\nendProcess: DirectoryError"},
         // Quiet, the report goes where it holds nothing up; these notices have no prompt.
         {"directory, quiet", true, directoryError, ExitReason::DirectoryError,
-         "^endProcess: DirectoryError"},
+         "notice: Directory creation error\nreason: /out: why\nendProcess: DirectoryError"},
         {"memory, quiet", true, reportMemoryError, ExitReason::MemoryError,
          "notice: Memory Allocation Error\nendProcess: MemoryError"},
         {"write, quiet", true, writeError, ExitReason::TransferError,

@@ -53,10 +53,13 @@ void ScriptedNotices::report(NoticeState& state) {
                        state.line4,      state.mode,  state.autoCloseSeconds,
                        owner != nullptr, owner,       NoticeAnswer::NoAnswer,
                        state.reason,     true};
+    std::function<void(const ShownNotice&)> onShow;
     {
         const std::lock_guard lock(mutex_);
         shown_.push_back(notice);
+        onShow = onShow_;
     }
+    if (onShow) onShow(notice);
     state.answer = NoticeAnswer::NoAnswer;
     state.reset();
 }

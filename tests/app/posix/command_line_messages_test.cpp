@@ -1,0 +1,219 @@
+// What the program says on standard error for each command line, and how it ends: every
+// failure names its file and reason, every argument it ignores or reads otherwise than
+// written is warned about, and quiet mode hides none of it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "posix/program_runner.h"
+#include "support/temp_folder.h"
+
+namespace zarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramRun;
+
+// The lines of a text, each without its line end.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// How the set of 3 segments in $W/parts/clip is changed before the command runs.
+// SegmentTwoHeld: another join of the set is reading segment 2 (it holds the file's lock).
+enum class Damage {
+    None,
+    SegmentTwoGone,
+    SegmentTwoHeld,
+    SegmentThreeChanged,
+    NotASegment,
+    EmptyFile
+};
+
+struct MessageCase {
+    const char* name;
+    Damage damage;
+    std::vector<std::string> arguments;  // "$W" is the work folder
+    int exitCode;
+    // Lines standard error must hold, in this order, with other lines allowed between.
+    std::vector<std::string> errorLines;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string withWork(std::string text, const fs::path& work) {
+    for (auto at = text.find("$W"); at != std::string::npos; at = text.find("$W"))
+        text.replace(at, 2, work.string());
+    return text;
+}
+
+class CommandLineMessagesTest : public testing::ProgramCopyTest,
+                                public ::testing::WithParamInterface<MessageCase> {
+protected:
+    CommandLineMessagesTest() {
+        testing::writeBytes((work() / "clip.mkv").string(), testing::patternBytes(3'000'000, 11));
+        fs::create_directories(work() / "parts");
+    }
+    ~CommandLineMessagesTest() override {
+        if (held_ >= 0) ::close(held_);
+    }
+    CommandLineMessagesTest(const CommandLineMessagesTest&) = delete;
+    CommandLineMessagesTest& operator=(const CommandLineMessagesTest&) = delete;
+
+    ProgramRun run(const std::vector<std::string>& arguments) {
+        return testing::runProgram(program(), arguments, home.environment(), work());
+    }
+
+    void damage(Damage how) {
+        const fs::path set = work() / "parts" / "clip";
+        switch (how) {
+            case Damage::None:
+                return;
+            case Damage::SegmentTwoGone:
+                fs::remove(set / "clip0002.zrn");
+                return;
+            case Damage::SegmentTwoHeld:
+                held_ = ::open((set / "clip0002.zrn").c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(held_, 0);
+                ASSERT_EQ(::flock(held_, LOCK_EX), 0);
+                return;
+            case Damage::SegmentThreeChanged: {
+                auto bytes = testing::readBytes((set / "clip0003.zrn").string());
+                bytes[100] ^= 0x55;
+                testing::writeBytes((set / "clip0003.zrn").string(), bytes);
+                return;
+            }
+            case Damage::NotASegment:
+                testing::writeBytes((work() / "note0001.zrn").string(), {'h', 'i', '\n'});
+                return;
+            case Damage::EmptyFile:
+                testing::writeBytes((work() / "empty.bin").string(), {});
+                return;
+        }
+    }
+
+private:
+    int held_ = -1;
+};
+
+TEST_P(CommandLineMessagesTest, SaysWhatItDidAndEndsWithItsStatus) {
+    const MessageCase& c = GetParam();
+    ASSERT_EQ(run({"/o=" + (work() / "parts").string(), "/i=" + (work() / "clip.mkv").string(),
+                   "/s=1024", "/q"})
+                  .exitCode,
+              0);
+    damage(c.damage);
+    std::vector<std::string> arguments;
+    for (const std::string& a : c.arguments)
+        arguments.push_back(withWork(a, work()));
+
+    const ProgramRun result = run(arguments);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.error;
+    const std::vector<std::string> shown = linesOf(result.error);
+    auto from = shown.begin();
+    for (const std::string& expected : c.errorLines) {
+        const std::string line = withWork(expected, work());
+        from = std::find(from, shown.end(), line);
+        EXPECT_NE(from, shown.end()) << "missing, or out of order: " << line << "\nin:\n"
+                                     << result.error;
+        if (from == shown.end()) break;
+        ++from;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineMessagesTest,
+    ::testing::Values(
+        // A quiet join that cannot finish says why.
+        MessageCase{"QuietJoinMissingSegment",
+                    Damage::SegmentTwoGone,
+                    {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out", "/q"},
+                    74,
+                    {"zarn: File Read Error", "      Segment 2 of 3 cannot be opened.",
+                     "zarn: $W/parts/clip/clip0002.zrn: No such file or directory"}},
+        // The second of two joins of one set at once.
+        MessageCase{"QuietJoinSegmentHeld",
+                    Damage::SegmentTwoHeld,
+                    {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out", "/q"},
+                    74,
+                    {"zarn: File Read Error", "      Segment 2 of 3 cannot be opened.",
+                     "zarn: $W/parts/clip/clip0002.zrn: Device or resource busy"}},
+        MessageCase{"JoinMissingSegmentNobodyToAsk",
+                    Damage::SegmentTwoGone,
+                    {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out"},
+                    99,
+                    {"zarn: File Read Error", "      Is Removable Media Ready?",
+                     "      Segment 2 of 3 cannot be opened.",
+                     "zarn: $W/parts/clip/clip0002.zrn: No such file or directory",
+                     "      (no terminal to answer on: Cancel)"}},
+        MessageCase{"QuietJoinChecksumDiffers",
+                    Damage::SegmentThreeChanged,
+                    {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out", "/q"},
+                    1,
+                    {"zarn: CRC Failed"}},
+        // Inputs that cannot be used say which way.
+        MessageCase{"FirstSegmentNamed",
+                    Damage::None,
+                    {"/i=$W/parts/clip/clop0003.zrn", "/q"},
+                    2,
+                    {"zarn: Cannot find first file!",
+                     "zarn: $W/parts/clip/clop0001.zrn: No such file or directory",
+                     "zarn: cannot use the input $W/parts/clip/clop0003.zrn: its first segment "
+                     "$W/parts/clip/clop0001.zrn cannot be opened: No such file or directory"}},
+        MessageCase{"InputIsAFolder",
+                    Damage::None,
+                    {"/i=$W/parts", "/q"},
+                    2,
+                    {"zarn: cannot use the input $W/parts: is a folder"}},
+        MessageCase{"InputIsEmpty",
+                    Damage::EmptyFile,
+                    {"/i=$W/empty.bin", "/q"},
+                    2,
+                    {"zarn: cannot use the input $W/empty.bin: is empty"}},
+        MessageCase{"InputIsMissing",
+                    Damage::None,
+                    {"/i=$W/none.bin", "/q"},
+                    2,
+                    {"zarn: cannot use the input $W/none.bin: No such file or directory"}},
+        MessageCase{"InputNameTooShort",
+                    Damage::None,
+                    {"/i=a.b", "/q"},
+                    2,
+                    {"zarn: cannot use the input a.b: a path of fewer than 4 characters is "
+                     "never taken as an input"}},
+        MessageCase{"InputIsNoSegment",
+                    Damage::NotASegment,
+                    {"/i=$W/note0001.zrn", "/q"},
+                    2,
+                    {"zarn: These files were Zarned by a different version.",
+                     "zarn: cannot use the input $W/note0001.zrn: it does not start like a "
+                     "segment: ZARN1500 expected at its start"}},
+        MessageCase{"FolderTwoLevelsDeep",
+                    Damage::None,
+                    {"/o=$W/no/such", "/i=$W/clip.mkv", "/q"},
+                    3,
+                    {"zarn: Directory creation error",
+                     "      Only the last folder of the path is made: the folders above it "
+                     "must exist.",
+                     "zarn: $W/no/such/clip: No such file or directory"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zarn
