@@ -51,26 +51,61 @@ void takeInput(JobContext& context, const ArmedJobRunner& runJob) {
     if (job.inputReady) job.recoveryChecked = true;
 }
 
-void applyOption(JobContext& context, const std::string& argument, const ArmedJobRunner& runJob) {
+void warn(const OptionWarnings& warnings, const std::optional<std::string>& line) {
+    if (line && warnings) warnings(*line);
+}
+
+void applyOption(JobContext& context, std::uint32_t n, const std::string& argument,
+                 const ArmedJobRunner& runJob, const OptionWarnings& warnings) {
     JobRecord& job = context.job;
     const std::string_view text = argument;
     // Only the input option is matched without regard to case.
     if (lowerCaseAscii(text.substr(0, 3)) == "/i=") {
         // The first input that could be taken stays; later ones are not even looked at.
-        if (job.inputReady) return;
+        if (job.inputReady) {
+            warn(warnings, argument + ": an input is already taken; ignored");
+            return;
+        }
         job.inputPath = std::string(text.substr(3));
         takeInput(context, runJob);
     } else if (startsWith(text, "/o=")) {
         job.outputFolder = std::string(text.substr(3));
     } else if (startsWith(text, "/q")) {
+        warn(warnings, quietSpellingWarning(text));
         job.quiet = true;
     } else if (startsWith(text, "/s=")) {
+        warn(warnings, segmentSizeWarning(text));
         job.segmentSizeKB = segmentSizeFromOption(text.substr(3));
     } else if (startsWith(text, "/r=")) {
+        warn(warnings, recoveryVolumesWarning(text));
         context.settings.recoveryVolumes = recoveryVolumesFromOption(text.substr(3));
     } else if (startsWith(text, "/v=")) {
+        if (text.size() == 3) warn(warnings, argument + ": no segment given; ignored");
         job.verifyPath = std::string(text.substr(3));
+    } else {
+        warn(warnings, unknownArgumentWarning(n, text));
     }
+}
+
+// Says which arguments an empty one or unbalanced quotes keep from being read.
+void warnOfUnreadArguments(const ArgumentSource& arguments, std::uint32_t n, ArgumentStatus status,
+                           const OptionWarnings& warnings) {
+    if (status == ArgumentStatus::UnbalancedQuotes) {
+        warn(warnings, std::string("the command line holds an odd number of double quotes; "
+                                   "no option is applied"));
+        return;
+    }
+    if (status != ArgumentStatus::EmptyArgument) return;
+    std::uint32_t after = 0;
+    std::string unread;
+    for (std::uint32_t m = n + 1;; ++m) {
+        const ArgumentStatus next = arguments.argument(m, unread);
+        if (next != ArgumentStatus::Found && next != ArgumentStatus::EmptyArgument) break;
+        ++after;
+    }
+    if (after == 0) return;
+    warn(warnings, "argument " + std::to_string(n) + " is empty, which ends the options; the " +
+                       std::to_string(after) + " after it are ignored");
 }
 
 }  // namespace
@@ -87,14 +122,25 @@ std::uint32_t recoveryVolumesFromOption(std::string_view value) {
         std::min<std::uint64_t>(parseDecimal(value), kMaxRecoveryVolumes));
 }
 
-void readOptions(JobContext& context, const ArgumentSource& arguments,
-                 const ArmedJobRunner& runJob) {
+void readOptions(JobContext& context, const ArgumentSource& arguments, const ArmedJobRunner& runJob,
+                 const OptionWarnings& warnings) {
     std::string argument;
     for (std::uint32_t n = 1;; ++n) {
         // An empty argument ends the options as a missing one does, and a line with
         // unbalanced quotes gives none at all.
-        if (arguments.argument(n, argument) != ArgumentStatus::Found) return;
-        applyOption(context, argument, runJob);
+        const ArgumentStatus status = arguments.argument(n, argument);
+        if (status != ArgumentStatus::Found) {
+            warnOfUnreadArguments(arguments, n, status, warnings);
+            break;
+        }
+        applyOption(context, n, argument, runJob, warnings);
+    }
+    // A path given alone is the window's to load; a job without a window passes it by.
+    const JobRecord& job = context.job;
+    if ((job.inputReady || !job.verifyPath.empty()) &&
+        arguments.argument(1, argument) == ArgumentStatus::Found && !isOptionArgument(argument) &&
+        !unknownArgumentWarning(1, argument)) {
+        warn(warnings, argument + ": ignored: a path without /i= is loaded only by the window");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "app/option_warnings.h"
 #include "engine/job_context.h"
 
 namespace zarn {
@@ -19,9 +20,10 @@ using ArmedJobRunner = std::function<void()>;
 // argument 1 on, up to the first argument that is missing, empty or unreadable. An /i=
 // is inspected as soon as it is met, so its place among the others matters. A set whose
 // segment 1 is lost is rebuilt there and then, as a job that runJob runs (with its
-// progress); without one, on this thread inside the inspection.
+// progress); without one, on this thread inside the inspection. Every argument that is
+// ignored or read otherwise than written is told to `warnings` as it is met.
 void readOptions(JobContext& context, const ArgumentSource& arguments,
-                 const ArmedJobRunner& runJob = {});
+                 const ArmedJobRunner& runJob = {}, const OptionWarnings& warnings = {});
 
 // The segment size an /s= value asks for, bounded to 1 ... 100000 KB.
 [[nodiscard]] std::uint32_t segmentSizeFromOption(std::string_view value);

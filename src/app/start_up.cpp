@@ -45,7 +45,12 @@ StartUpOutcome startUp(Program& program) {
     program.job.segmentSizeKB = kDefaultSegmentSizeKB;
 
     JobContext context = program.jobContext();
-    readOptions(context, program.arguments, [&program] { runWatchedJob(program); });
+    // Warnings go out as each argument is met, before any job runs, with /q too.
+    readOptions(
+        context, program.arguments, [&program] { runWatchedJob(program); },
+        [&program](const std::string& line) {
+            program.screen.printMessage("zarn: warning: " + printableText(line, false) + "\n");
+        });
 
     // A Verify ends with 0 when every segment is intact, else with 1.
     if (!program.job.verifyPath.empty() || program.job.inputReady) {

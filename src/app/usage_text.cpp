@@ -24,20 +24,33 @@ the file it came from.
              /i=, straight into FOLDER.
   /s=KB      the segment size of a split in KB of 1024 bytes, 1 to 100000;
              the default is 512. A join takes the size from its set.
-  /q         quiet: no progress line and no closing message. Questions are
-             still asked, and errors and refusals still printed.
+  /q         quiet: no progress line and no "Finished". Questions are still
+             asked; errors, refusals, warnings and a failed check ("CRC
+             Failed") are still printed.
   /r=N       a split also writes N PAR 2.0 recovery volumes beside the set,
              0 to 99 (the default is the setting, normally 0). With N volumes
              any N lost or damaged segments can be rebuilt, by zarn's join or
              by any PAR2 tool.
   /v=PATH    only check the set of the segment PATH against its recovery
              files, and report every segment that is missing or damaged.
-  --help     print this text and exit
-  --version  print the version and exit
+  --help     print this text and exit (also -h)
+  --version  print the version and exit (also -V)
 
 Options are applied in the order given. /I= works as /i=; /o=, /s= and /q
 are written in lower case, and any argument that begins with /q counts as
 /q. A value with blanks goes in quotes as one argument: "/o=My Parts".
+An empty argument ("") ends the options.
+
+Every argument that is ignored or read otherwise than written gets one
+warning line on standard error before the job starts, with /q too, and the
+job goes on:
+  zarn: warning: -s: not an option of zarn, ignored (options are /i= /o=
+  /s= /r= /v= /q)
+  zarn: warning: /s=10M: sizes are whole numbers of KB, without units; read
+  as 129 KB
+The same goes for /s= out of 2 to 100000 (/s=0 is read as 2 KB), /r= past
+99, upper-case /O=, /S=, /R=, /V=, /Q, /quiet (read as /q), a second /i=
+once an input is taken, and arguments after an empty one.
 
 An existing file is never replaced without asking. On a terminal zarn asks
 "Continue or Cancel?"; without a terminal (a script, a pipe) the answer is
@@ -79,8 +92,9 @@ Exit status:
    5  not enough memory
    6  segments are missing or damaged and the recovery volumes are too few
       to rebuild them
-  74  a segment or file could not be read or written; the line below the
-      message says which and why
+  74  a segment or file could not be read or written, or a quiet join
+      found a segment missing; the line below the message says which and
+      why
   75  another copy of zarn with its window is running (batch jobs run side
       by side)
   99  abandoned: a question was answered Cancel or could not be asked; or
@@ -117,8 +131,8 @@ InformationRequest informationRequest(const ArgumentSource& arguments) {
             status == ArgumentStatus::UnbalancedQuotes) {
             return InformationRequest::None;
         }
-        if (argument == "--help") return InformationRequest::Help;
-        if (argument == "--version") return InformationRequest::Version;
+        if (argument == "--help" || argument == "-h") return InformationRequest::Help;
+        if (argument == "--version" || argument == "-V") return InformationRequest::Version;
     }
 }
 

@@ -17,7 +17,10 @@ TEST(UsageText, HelpAndVersionAreFoundAmongTheArguments) {
         {{"zarn", "", "--version"}, InformationRequest::Version},
         {{"zarn", "--version", "--help"}, InformationRequest::Version},
         {{"zarn", "/i=--help"}, InformationRequest::None},
-        {{"zarn", "--HELP", "-h", "--helpme"}, InformationRequest::None},
+        {{"zarn", "--HELP", "-H", "--helpme", "-v"}, InformationRequest::None},
+        // The short forms the usual tools take.
+        {{"zarn", "/q", "-h"}, InformationRequest::Help},
+        {{"zarn", "-V"}, InformationRequest::Version},
         // Only arguments count, not the program's own name.
         {{"--help"}, InformationRequest::None},
     };
@@ -33,7 +36,7 @@ TEST(UsageText, AnUnreadableCommandLineAsksForNothing) {
 
 TEST(UsageText, TheHelpNamesEveryOptionAndExitStatus) {
     const std::string help = helpText();
-    for (const char* piece : {"/i=", "/o=", "/s=", "/q", "--help", "--version", " 0  ", " 1  ",
+    for (const char* piece : {"/i=", "/o=", "/s=", "/q", "--help", "-h", "--version", "-V", " 0  ", " 1  ",
                               " 2  ", " 3  ", " 5  ", "74  ", "75  ", "99  "}) {
         EXPECT_NE(help.find(piece), std::string::npos) << piece;
     }

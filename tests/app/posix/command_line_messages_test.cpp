@@ -212,7 +212,62 @@ INSTANTIATE_TEST_SUITE_P(
                     {"zarn: Directory creation error",
                      "      Only the last folder of the path is made: the folders above it "
                      "must exist.",
-                     "zarn: $W/no/such/clip: No such file or directory"}}),
+                     "zarn: $W/no/such/clip: No such file or directory"}},
+        // Arguments ignored or read otherwise than written: a warning each, before the
+        // job, with /q too; the job goes on.
+        MessageCase{"DashOptionsAreIgnored",
+                    Damage::None,
+                    {"-s", "10M", "/o=$W", "/i=$W/clip.mkv", "/q"},
+                    0,
+                    {"zarn: warning: -s: not an option of zarn, ignored (options are /i= /o= "
+                     "/s= /r= /v= /q)",
+                     "zarn: warning: 10M: not an option of zarn, ignored (options are /i= /o= "
+                     "/s= /r= /v= /q)"}},
+        MessageCase{"SizeWithAUnit",
+                    Damage::None,
+                    {"/o=$W", "/i=$W/clip.mkv", "/s=10M", "/q"},
+                    0,
+                    {"zarn: warning: /s=10M: sizes are whole numbers of KB, without units; "
+                     "read as 129 KB"}},
+        MessageCase{"SizeNegative",
+                    Damage::None,
+                    {"/o=$W", "/i=$W/clip.mkv", "/s=-5", "/q"},
+                    0,
+                    {"zarn: warning: /s=-5: sizes are whole numbers of KB, without units; "
+                     "read as 100000 KB"}},
+        MessageCase{"SizeZero",
+                    Damage::None,
+                    {"/o=$W", "/i=$W/clip.mkv", "/s=0", "/q"},
+                    0,
+                    {"zarn: warning: /s=0: segments are at least 2 KB; read as 2 KB"}},
+        MessageCase{"TooManyVolumes",
+                    Damage::None,
+                    {"/o=$W", "/i=$W/clip.mkv", "/r=200", "/q"},
+                    0,
+                    {"zarn: warning: /r=200: at most 99 volumes; read as 99 volumes"}},
+        MessageCase{"UpperCaseAndLongQuiet",
+                    Damage::None,
+                    {"/O=$W/elsewhere", "/o=$W", "/i=$W/clip.mkv", "/quiet"},
+                    0,
+                    {"zarn: warning: /O=: options are written in lower case (only /I= is also "
+                     "taken so); ignored",
+                     "zarn: warning: /quiet: read as /q (anything that begins with /q is)"}},
+        MessageCase{"SecondInputAndBarePath",
+                    Damage::None,
+                    {"$W/clip.mkv", "/o=$W", "/i=$W/clip.mkv", "/i=$W/other.mkv", "/q"},
+                    0,
+                    {"zarn: warning: /i=$W/other.mkv: an input is already taken; ignored",
+                     "zarn: warning: $W/clip.mkv: ignored: a path without /i= is loaded only "
+                     "by the window"}},
+        MessageCase{"EmptyArgumentHidesTheRest",
+                    Damage::None,
+                    {"/x=1", "", "/i=$W/clip.mkv", "/q"},
+                    2,
+                    {"zarn: warning: /x=1: not an option of zarn, ignored (options are /i= /o= "
+                     "/s= /r= /v= /q)",
+                     "zarn: warning: argument 2 is empty, which ends the options; the 2 after "
+                     "it are ignored",
+                     "Usage: zarn /i=FILE [/o=FOLDER] [/s=KB] [/q]"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -214,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         ExitCase{"Help", {"--help"}, 0, "", "Usage: zarn /i=FILE"},
         ExitCase{"HelpAmongOptions", {"/i=$W/clip.mkv", "--help"}, 0, "", "Exit status:"},
-        ExitCase{"Version", {"--version"}, 0, "", "zarn 1.5\n"}),
+        ExitCase{"Version", {"--version"}, 0, "", "zarn 1.5\n"},
+        ExitCase{"ShortHelp", {"-h"}, 0, "", "Usage: zarn /i=FILE"},
+        ExitCase{"ShortVersion", {"/q", "-V"}, 0, "", "zarn 1.5\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZarnProgramTest, AJoinWhoseChecksumDiffersEndsWithOne) {
