@@ -32,7 +32,14 @@ StartUpOutcome startUp(Program& program) {
     }
 
     program.folders = selectFolders(program.platform);
-    loadSettings(program.platform, program.folders.dataFolder, program.settings);
+    if (loadSettings(program.platform, program.folders.dataFolder, program.settings) ==
+        SettingsSource::IgnoredFile) {
+        program.screen.printMessage(
+            "zarn: warning: " +
+            printableText(program.folders.dataFolder + kSettingsFileName, false) +
+            ": not a whole settings file (ZARN1500 and 50 bytes expected); ignored, the "
+            "defaults hold\n");
+    }
     // An installed copy's association came with its package or installer, and is taken
     // away with it; writing it again per user would outlive an uninstall. A portable
     // copy writes it at every start, so that a moved program is picked up; what that

@@ -98,7 +98,13 @@ std::array<std::uint8_t, kSettingsFileSize> settingsFileBytes(const SettingsReco
     return bytes;
 }
 
-void loadSettings(Platform& platform, const std::string& dataFolder, SettingsRecord& settings) {
+bool settingsFileIsWhole(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kSettingsFileSize &&
+           std::equal(kSettingsMagic.begin(), kSettingsMagic.end(), bytes.begin());
+}
+
+SettingsSource loadSettings(Platform& platform, const std::string& dataFolder,
+                            SettingsRecord& settings) {
     const std::string path = dataFolder + kSettingsFileName;
     // A folder of that name is no settings file, though some systems let it be opened.
     const auto attributes = platform.attributesOf(path);
@@ -108,11 +114,19 @@ void loadSettings(Platform& platform, const std::string& dataFolder, SettingsRec
     }
     if (file == nullptr) {
         settings = defaultSettings();
-        return;
+        return SettingsSource::Defaults;
     }
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     const std::size_t got = file->readInto(bytes);
-    settings = settingsFromFileBytes(std::span(bytes).first(got));
+    const std::span<const std::uint8_t> read = std::span(bytes).first(got);
+    // Zeros, a cut file or another program's file would turn the checksum off and pick
+    // lists at random: what fails the file's own checks is no choice of the user's.
+    if (!settingsFileIsWhole(read)) {
+        settings = defaultSettings();
+        return SettingsSource::IgnoredFile;
+    }
+    settings = settingsFromFileBytes(read);
+    return SettingsSource::File;
 }
 
 void saveSettings(Platform& platform, const std::string& dataFolder,

@@ -157,8 +157,14 @@ class StoredSettingsTest : public SettingsFileTest,
 
 TEST_P(StoredSettingsTest, LoadsAsStoredAndValidated) {
     testing::writeBytes(file(), GetParam().bytes);
-    EXPECT_TRUE(sameSettings(load(), GetParam().expected));
-    // The same rule applies to the bytes alone, as the fuzzer feeds them.
+    // A file that fails its own checks (the magic, the whole record) holds no settings:
+    // 58 zeros would turn the checksum off.
+    const bool whole = settingsFileIsWhole(GetParam().bytes);
+    SettingsRecord loaded;
+    EXPECT_EQ(loadSettings(platform, folder(), loaded),
+              whole ? SettingsSource::File : SettingsSource::IgnoredFile);
+    EXPECT_TRUE(sameSettings(loaded, whole ? GetParam().expected : defaultSettings()));
+    // The bytes alone, as the fuzzer feeds them, decode by the same rule.
     EXPECT_TRUE(sameSettings(settingsFromFileBytes(GetParam().bytes), GetParam().expected));
 }
 
@@ -188,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return b;
                    }(),
                    record(1, 1, 1, 1, 1, 1, 1)},
+        StoredCase{"Zeros", std::vector<std::uint8_t>(58, 0), record(0, 0, 0, 0, 0, 0, 0)},
         StoredCase{"LongerFile",
                    [] {
                        auto b = fileWith({0, 1, 0, 1, 0, 1, 0});

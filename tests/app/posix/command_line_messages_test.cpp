@@ -41,7 +41,9 @@ enum class Damage {
     SegmentTwoHeld,
     SegmentThreeChanged,
     NotASegment,
-    EmptyFile
+    EmptyFile,
+    // Segment 3 changed, and a settings file of zeros beside the program.
+    ZeroSettingsAndSegmentThreeChanged,
 };
 
 struct MessageCase {
@@ -57,9 +59,12 @@ void PrintTo(const MessageCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// "$W" is the work folder, "$T" the test's folder (the program lies in its bin/).
 std::string withWork(std::string text, const fs::path& work) {
     for (auto at = text.find("$W"); at != std::string::npos; at = text.find("$W"))
         text.replace(at, 2, work.string());
+    for (auto at = text.find("$T"); at != std::string::npos; at = text.find("$T"))
+        text.replace(at, 2, work.parent_path().string());
     return text;
 }
 
@@ -92,6 +97,11 @@ protected:
                 held_ = ::open((set / "clip0002.zrn").c_str(), O_RDONLY | O_CLOEXEC);
                 ASSERT_GE(held_, 0);
                 ASSERT_EQ(::flock(held_, LOCK_EX), 0);
+                return;
+            case Damage::ZeroSettingsAndSegmentThreeChanged:
+                testing::writeBytes((temp.path() / "bin" / "dZarn.dat").string(),
+                                    std::vector<std::uint8_t>(58, 0));
+                damage(Damage::SegmentThreeChanged);
                 return;
             case Damage::SegmentThreeChanged: {
                 auto bytes = testing::readBytes((set / "clip0003.zrn").string());
@@ -168,6 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out", "/q"},
                     1,
                     {"zarn: CRC Failed"}},
+        // A settings file that fails its own checks would have turned the checksum off.
+        MessageCase{"DamagedSettingsFile",
+                    Damage::ZeroSettingsAndSegmentThreeChanged,
+                    {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out", "/q"},
+                    1,
+                    {"zarn: warning: $T/bin/dZarn.dat: not a whole settings file (ZARN1500 and "
+                     "50 bytes expected); ignored, the defaults hold",
+                     "zarn: CRC Failed"}},
         // Inputs that cannot be used say which way.
         MessageCase{"FirstSegmentNamed",
                     Damage::None,
