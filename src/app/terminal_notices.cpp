@@ -1,5 +1,7 @@
 #include "app/terminal_notices.h"
 
+#include <algorithm>
+
 namespace zarn {
 
 namespace {
@@ -11,7 +13,19 @@ constexpr std::string_view kNextLinePrefix = "      ";
 
 std::string noticeText(const NoticeState& state) {
     if (state.mode == NoticeMode::TextView) {
-        return printableText(state.line1, true);
+        // A description comes from whoever made the set, and a report names what its
+        // recovery files say: every line is indented, so that none can pass for a line
+        // of the program's own.
+        std::string text;
+        const std::string printable = printableText(state.line1, true);
+        for (std::size_t start = 0; start < printable.size();) {
+            const std::size_t end = std::min(printable.find('\n', start), printable.size());
+            text += kNextLinePrefix;
+            text.append(printable, start, end - start);
+            text += '\n';
+            start = end + 1;
+        }
+        return text;
     }
     std::string text;
     for (const std::string* line : {&state.line1, &state.line2, &state.line3, &state.line4}) {

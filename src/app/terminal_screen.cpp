@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "text/legacy_text.h"
 #include "text/text_routines.h"
 
 namespace zarn {
@@ -23,13 +24,7 @@ std::optional<NoticeAnswer> answerFrom(std::string_view typed) {
 }  // namespace
 
 std::string printableText(std::string_view text, bool keepLineEnds) {
-    std::string printable(text);
-    for (char& c : printable) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keepLineEnds && (c == '\n' || c == '\t')) continue;
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return printable;
+    return textWithoutControls(text, keepLineEnds);
 }
 
 void TerminalScreen::showProgressLine(std::string_view text) {

@@ -13,6 +13,7 @@
 #include "recovery/gf16.h"
 #include "recovery/set_repair.h"
 #include "recovery/volume_writer.h"
+#include "text/legacy_text.h"
 
 namespace zarn {
 
@@ -49,10 +50,17 @@ recovery::SetShape shapeOf(Platform& platform, const std::string& segmentBasePat
     return shape;
 }
 
+// A name as a report line shows it: the names come from the recovery files, whose
+// maker could otherwise add lines of his own to the report.
+std::string oneLine(const std::string& name) {
+    return textWithoutControls(name, false);
+}
+
 // The state of every segment that is not intact, and what can be done about it.
 std::string reportText(const recovery::SetCheck& check, const std::string& base) {
     if (!check.foreignReason.empty()) {
-        return "The recovery files of " + base + " were ignored: " + check.foreignReason + ".\n";
+        return "The recovery files of " + base + " were ignored: " + oneLine(check.foreignReason) +
+               ".\n";
     }
     if (!check.setFound) {
         return "The recovery files of " + base +
@@ -65,28 +73,30 @@ std::string reportText(const recovery::SetCheck& check, const std::string& base)
             case recovery::FileState::Intact:
                 continue;
             case recovery::FileState::Renamed:
-                text += file.name + ": renamed, found as " + file.foundAt + "\n";
+                text += oneLine(file.name) + ": renamed, found as " + oneLine(file.foundAt) + "\n";
                 continue;
             case recovery::FileState::Damaged:
-                text += file.name + ": damaged (" + plural(file.badSlices, "slice", "slices") +
-                        " of " + std::to_string(file.slices) + ")\n";
+                text += oneLine(file.name) + ": damaged (" +
+                        plural(file.badSlices, "slice", "slices") + " of " +
+                        std::to_string(file.slices) + ")\n";
                 break;
             case recovery::FileState::Missing:
-                text += file.name + ": missing\n";
+                text += oneLine(file.name) + ": missing\n";
                 break;
         }
         ++bad;
     }
     for (const recovery::SetCheck::Gap& gap : check.uncovered) {
-        text += gap.name + (gap.onDisk ? ": not covered by the recovery files\n"
-                                       : ": missing, and not covered by the recovery files\n");
+        text +=
+            oneLine(gap.name) + (gap.onDisk ? ": not covered by the recovery files\n"
+                                            : ": missing, and not covered by the recovery files\n");
     }
     for (const std::string& name : check.beyondCount) {
-        text += name + ": described by the recovery files, but the set's header counts " +
+        text += oneLine(name) + ": described by the recovery files, but the set's header counts " +
                 plural(check.headerCount, "segment", "segments") + "\n";
     }
     for (const std::string& path : check.damagedRecoveryFiles) {
-        text += "Recovery file damaged or unreadable: " + path + "\n";
+        text += "Recovery file damaged or unreadable: " + oneLine(path) + "\n";
     }
     if (bad == 0 && text.empty()) {
         return "All " + plural(check.files.size(), "segment", "segments") + " intact.\n";
@@ -402,7 +412,7 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
                 std::string text = reportText(check, place.base);
                 text += "Rebuilt from the recovery volumes:";
                 for (const recovery::FileCheck& file : check.files) {
-                    if (file.repaired) text += " " + file.name;
+                    if (file.repaired) text += " " + oneLine(file.name);
                 }
                 showReport(context, notices, text + "\n");
             }

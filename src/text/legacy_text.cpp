@@ -83,4 +83,22 @@ std::string headerTextAsUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string textWithoutControls(std::string_view text, bool keepLineEnds) {
+    const bool utf8 = isValidUtf8(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        const bool lineEnd = text[i] == '\n' || text[i] == '\t';
+        const bool control = (byte < 0x20 && !(keepLineEnds && lineEnd)) || byte == 0x7F ||
+                             (!utf8 && byte >= 0x80 && byte < 0xA0);
+        // U+0080 to U+009F in UTF-8: the two bytes of one C1 control.
+        const bool utf8Control = utf8 && byte == 0xC2 && i + 1 < text.size() &&
+                                 static_cast<std::uint8_t>(text[i + 1]) < 0xA0;
+        out.push_back(control || utf8Control ? '?' : text[i]);
+        if (utf8Control) ++i;
+    }
+    return out;
+}
+
 }  // namespace zarn

@@ -118,17 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"EndAfterNonsense", {"c"}, NoticeAnswer::Cancel, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TerminalNotices, TheDescriptionIsPrintedAsItStands) {
+TEST(TerminalNotices, TheDescriptionKeepsItsLinesIndentedUnderThePrograms) {
     FakeTerminal terminal(false, false);
     TerminalScreen screen(terminal);
     TerminalNotices notices(screen);
     NoticeState state;
     state.mode = NoticeMode::TextView;
-    state.line1 = "Line one\nLine\ttwo";
+    // A line of a description can never pass for one of the program's.
+    state.line1 = "Line one\nLine\ttwo\nzarn: Finished";
 
     notices.run(state);
 
-    EXPECT_EQ(terminal.errorText(), "Line one\nLine\ttwo\n");
+    EXPECT_EQ(terminal.errorText(), "      Line one\n      Line\ttwo\n      zarn: Finished\n");
     EXPECT_EQ(state.answer, NoticeAnswer::Continue);
 }
 
@@ -149,8 +150,40 @@ TEST(TerminalNotices, ControlCharactersFromAFileNeverReachTheTerminal) {
     const std::string text = terminal.errorText();
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.find('\x07'), std::string::npos);
-    EXPECT_NE(text.find("evil?]0;owned? text?\nnext"), std::string::npos);
+    EXPECT_NE(text.find("evil?]0;owned? text?\n      next"), std::string::npos);
     EXPECT_NE(text.find("/out/?[2Jname"), std::string::npos);
+}
+
+TEST(TerminalNotices, LineEndsAndC1ControlsInANameAreShownAsQuestionMarks) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string shown;
+    } const cases[] = {
+        {"line feed", "a\nzarn: Finished", "a?zarn: Finished"},
+        {"carriage return", "a\rb", "a?b"},
+        // CSI as UTF-8 (U+009B), and as a single byte in a text that is not UTF-8.
+        {"C1 in UTF-8",
+         "a\xC2\x9B"
+         "2Jb",
+         "a?2Jb"},
+        {"C1 byte",
+         "a\x9B"
+         "2J\xE9",
+         "a?2J\xE9"},
+        // What is printable stays as it is.
+        {"Latin", "caf\xC3\xA9 \xC2\xA0x", "caf\xC3\xA9 \xC2\xA0x"},
+    };
+    for (const auto& c : cases) {
+        FakeTerminal terminal(false, false);
+        TerminalScreen screen(terminal);
+        TerminalNotices notices(screen);
+        NoticeState state = plain("Cannot find first file!");
+        state.reason = c.stored;
+        notices.run(state);
+        EXPECT_EQ(terminal.errorText(), "zarn: Cannot find first file!\nzarn: " + c.shown + "\n")
+            << c.name;
+    }
 }
 
 TEST(TerminalScreen, AMessageFirstClearsTheProgressLine) {
