@@ -35,23 +35,30 @@ void watchJob(Program& program, const WatchedJob& watched) {
     JobRecord& job = program.job;
     const bool showProgress = program.screen.errorIsTerminal();
     const auto started = std::chrono::steady_clock::now();
-    unsigned sinceRedraw = kProgressRedrawMilliseconds;
+    const auto showReading = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        ProgressReading reading;
+        static_cast<JobProgressReading&>(reading) = job.readProgress();
+        reading.elapsedMilliseconds = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        program.screen.showProgressLine(progressLineText(reading));
+    };
+    // The first line waits for the first poll: drawn as the job starts, it would show
+    // nothing done and no rate for a whole redraw, however fast the job runs.
+    unsigned sinceRedraw = kProgressRedrawMilliseconds - kBatchPollMilliseconds;
 
     for (;;) {
+        if (jobHasEnded(job)) break;
         if (showProgress && sinceRedraw >= kProgressRedrawMilliseconds) {
-            const auto elapsed = std::chrono::steady_clock::now() - started;
-            ProgressReading reading;
-            static_cast<JobProgressReading&>(reading) = job.readProgress();
-            reading.elapsedMilliseconds = static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-            program.screen.showProgressLine(progressLineText(reading));
+            showReading();
             sinceRedraw = 0;
         }
-        if (jobHasEnded(job)) break;
         program.platform.sleepMilliseconds(kBatchPollMilliseconds);
         sinceRedraw += kBatchPollMilliseconds;
     }
-    program.screen.clearProgressLine();
+    // The line stays as the job left it, ended, whichever way the job ended.
+    if (showProgress) showReading();
+    program.screen.endProgressLine();
 
     // The end shows in phase or result before the worker's last steps (releasing memory,
     // closing files) are done. Give it a moment to finish them, so that the records it

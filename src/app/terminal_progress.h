@@ -17,7 +17,17 @@ struct ProgressReading : JobProgressReading {
 // 1024, as the program's sizes are).
 [[nodiscard]] std::string rateText(std::uint64_t bytes, std::uint64_t milliseconds);
 
-// " 45%  segment 3 of 7  12.4 MB/s"
+// A size as a short text in units of 1024: "512 B", "3.1 GiB".
+[[nodiscard]] std::string sizeText(std::uint64_t bytes);
+// A part and its whole in the whole's unit, "3.1 of 4.0 GiB", unless the part is too
+// small to show in it: "10.0 MiB of 10.0 GiB".
+[[nodiscard]] std::string partOfWholeText(std::uint64_t part, std::uint64_t whole);
+
+// A time as "0:07", "12:30" or "1:02:03".
+[[nodiscard]] std::string durationText(std::uint64_t seconds);
+
+// " 78%  3.1 of 4.0 GiB  2.1 GB/s  0:01 left". The bytes show once the job knows its
+// total, the time left once it has moved a byte and until it has moved them all.
 [[nodiscard]] std::string progressLineText(const ProgressReading& reading);
 
 }  // namespace zarn

@@ -43,6 +43,13 @@ void TerminalScreen::clearProgressLine() {
     clearLocked();
 }
 
+void TerminalScreen::endProgressLine() {
+    const std::lock_guard lock(mutex_);
+    if (progressWidth_ == 0) return;
+    terminal_.writeError("\n");
+    progressWidth_ = 0;
+}
+
 void TerminalScreen::clearLocked() {
     if (progressWidth_ == 0) return;
     // Appended rather than added: GCC 12 takes "\r" + blanks for an overlapping copy.

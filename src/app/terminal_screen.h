@@ -23,6 +23,10 @@ public:
     void showProgressLine(std::string_view text);
     // Removes the progress line, if one is shown.
     void clearProgressLine();
+    // Ends the progress line where it stands with a line end, if one is shown, so that it
+    // stays as the job left it and whatever comes next starts on a line of its own. Every
+    // end of a job (finished, failed, interrupted) calls it.
+    void endProgressLine();
     // Prints a message of one or more lines, each line ended, below any progress line.
     void printMessage(std::string_view text);
     // Prints the question and reads Continue or Cancel from the user. With nobody to

@@ -221,8 +221,9 @@ TEST(BatchRun, ATerminalShowsProgressUnlessQuiet) {
         } else {
             EXPECT_NE(shown.find('\r'), std::string::npos);
             EXPECT_NE(shown.find("B/s"), std::string::npos);
-            // The line is gone again when the job has ended.
-            EXPECT_EQ(shown.back(), '\r');
+            // The line stays as the job left it, ended with a line end.
+            EXPECT_NE(shown.find("\r100%  48.8 of 48.8 KiB  "), std::string::npos) << shown;
+            EXPECT_EQ(shown.back(), '\n');
         }
     }
 }

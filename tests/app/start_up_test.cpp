@@ -197,7 +197,7 @@ TEST(StartUp, VerifyShowsTheProgressLineWhileItReads) {
     const std::string shown = verify.terminal.errorText();
     EXPECT_NE(shown.find('%'), std::string::npos);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), '\r');
+    EXPECT_EQ(shown.back(), '\n');  // the progress line, ended
     ASSERT_EQ(verify.notices.count(), 1u);
     EXPECT_EQ(verify.notices.last().mode, NoticeMode::TextView);
     EXPECT_NE(verify.notices.last().line1.find("All 3 segments intact"), std::string::npos);

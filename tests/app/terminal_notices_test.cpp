@@ -200,11 +200,23 @@ TEST(TerminalScreen, AMessageFirstClearsTheProgressLine) {
               "zarn: Finished\n");
 }
 
+TEST(TerminalScreen, TheEndOfAJobLeavesItsProgressLineEnded) {
+    FakeTerminal terminal(true, false);
+    TerminalScreen screen(terminal);
+    screen.showProgressLine(" 40%");
+    screen.endProgressLine();
+    screen.endProgressLine();  // nothing shown any more: nothing to end
+    screen.printMessage("zarn: Finished");
+
+    EXPECT_EQ(terminal.errorText(), "\r 40%\nzarn: Finished\n");
+}
+
 TEST(TerminalScreen, NoProgressLineWithoutATerminal) {
     FakeTerminal terminal(false, false);
     TerminalScreen screen(terminal);
     screen.showProgressLine(" 12%");
     screen.clearProgressLine();
+    screen.endProgressLine();
     EXPECT_EQ(terminal.errorText(), "");
 }
 

@@ -36,8 +36,8 @@ TEST(UsageText, AnUnreadableCommandLineAsksForNothing) {
 
 TEST(UsageText, TheHelpNamesEveryOptionAndExitStatus) {
     const std::string help = helpText();
-    for (const char* piece : {"/i=", "/o=", "/s=", "/q", "--help", "-h", "--version", "-V", " 0  ", " 1  ",
-                              " 2  ", " 3  ", " 5  ", "74  ", "75  ", "99  "}) {
+    for (const char* piece : {"/i=", "/o=", "/s=", "/q", "--help", "-h", "--version", "-V", " 0  ",
+                              " 1  ", " 2  ", " 3  ", " 5  ", "74  ", "75  ", "99  "}) {
         EXPECT_NE(help.find(piece), std::string::npos) << piece;
     }
     EXPECT_EQ(versionText(), "zarn 1.5\n");

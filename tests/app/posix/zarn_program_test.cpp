@@ -369,7 +369,15 @@ TEST_F(ZarnProgramTest, ATerminalShowsProgressUnlessQuiet) {
         } else {
             EXPECT_NE(job.shown().find("%"), std::string::npos) << job.shown();
             EXPECT_NE(job.shown().find("B/s"), std::string::npos) << job.shown();
-            EXPECT_NE(job.shown().find("zarn: Finished"), std::string::npos) << job.shown();
+            // The line stays as the job left it, ended before the closing message: no
+            // carriage return comes between them but that of the line end.
+            const std::string& shown = job.shown();
+            const std::size_t last = shown.find("\r100%  64.0 of 64.0 MiB  ");
+            const std::size_t finished = shown.find("zarn: Finished", last);
+            ASSERT_NE(last, std::string::npos) << shown;
+            ASSERT_NE(finished, std::string::npos) << shown;
+            EXPECT_EQ(shown.find('\r', last + 1), finished - 2) << shown;
+            EXPECT_EQ(shown.substr(finished - 2, 2), "\r\n") << shown;
         }
     }
 }
