@@ -47,14 +47,16 @@ std::string noticeText(const NoticeState& state) {
 void TerminalNotices::run(NoticeState& state) {
     const std::string text = noticeText(state);
     NoticeAnswer answer = NoticeAnswer::Continue;
+    bool forAll = false;
     if (state.mode == NoticeMode::Confirm) {
-        answer = screen_.ask(text);
+        answer = screen_.ask(text, state.offersForAll, &forAll);
     } else {
         if (!text.empty()) screen_.printMessage(text);
         // What closes itself in a window is simply printed here; nobody answered it.
         if (state.autoCloseSeconds > 0) answer = NoticeAnswer::NoAnswer;
     }
     state.answer = answer;
+    state.answeredForAll = forAll;
     state.reset();
 }
 

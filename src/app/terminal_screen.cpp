@@ -10,14 +10,29 @@ namespace zarn {
 namespace {
 
 constexpr std::string_view kAnswerPrompt = "      Continue or Cancel? [continue/cancel] ";
+constexpr std::string_view kAnswerForAllPrompt =
+    "      Continue or Cancel? (all: Continue for all further files of this job) "
+    "[continue/cancel/all] ";
 
-std::optional<NoticeAnswer> answerFrom(std::string_view typed) {
+struct TypedAnswer {
+    NoticeAnswer answer;
+    bool forAll;
+};
+
+std::optional<TypedAnswer> answerFrom(std::string_view typed, bool offersForAll) {
     const std::size_t begin = typed.find_first_not_of(" \t\r");
     if (begin == std::string_view::npos) return std::nullopt;
     const std::size_t end = typed.find_last_not_of(" \t\r") + 1;
     const std::string word = lowerCaseAscii(typed.substr(begin, end - begin));
-    if (word == "continue" || word == "y" || word == "yes") return NoticeAnswer::Continue;
-    if (word == "cancel" || word == "n" || word == "no") return NoticeAnswer::Cancel;
+    if (word == "continue" || word == "y" || word == "yes") {
+        return TypedAnswer{NoticeAnswer::Continue, false};
+    }
+    if (word == "cancel" || word == "n" || word == "no") {
+        return TypedAnswer{NoticeAnswer::Cancel, false};
+    }
+    if (offersForAll && (word == "all" || word == "a")) {
+        return TypedAnswer{NoticeAnswer::Continue, true};
+    }
     return std::nullopt;
 }
 
@@ -67,7 +82,8 @@ void TerminalScreen::printMessage(std::string_view text) {
     terminal_.writeError(out);
 }
 
-NoticeAnswer TerminalScreen::ask(std::string_view question) {
+NoticeAnswer TerminalScreen::ask(std::string_view question, bool offersForAll, bool* forAll) {
+    if (forAll != nullptr) *forAll = false;
     // The lock is held until the answer is in, so no progress line is drawn over the
     // question while the user reads it.
     const std::lock_guard lock(mutex_);
@@ -80,13 +96,16 @@ NoticeAnswer TerminalScreen::ask(std::string_view question) {
     }
     terminal_.writeError(out);
     for (;;) {
-        terminal_.writeError(kAnswerPrompt);
+        terminal_.writeError(offersForAll ? kAnswerForAllPrompt : kAnswerPrompt);
         const std::optional<std::string> typed = terminal_.readLine();
         if (!typed) {
             terminal_.writeError("\n");
             return NoticeAnswer::Cancel;
         }
-        if (const auto answer = answerFrom(*typed)) return *answer;
+        if (const auto answer = answerFrom(*typed, offersForAll)) {
+            if (forAll != nullptr) *forAll = answer->forAll;
+            return answer->answer;
+        }
     }
 }
 

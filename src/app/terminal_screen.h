@@ -29,9 +29,12 @@ public:
     void endProgressLine();
     // Prints a message of one or more lines, each line ended, below any progress line.
     void printMessage(std::string_view text);
-    // Prints the question and reads Continue or Cancel from the user. With nobody to
-    // ask, says so and answers Cancel at once, so that a script never waits.
-    [[nodiscard]] NoticeAnswer ask(std::string_view question);
+    // Prints the question and reads Continue or Cancel from the user, or, where
+    // offersForAll, also "all": Continue for all further files of this job (forAll set).
+    // With nobody to ask, says so and answers Cancel at once, so that a script never
+    // waits; the end of input is Cancel too.
+    [[nodiscard]] NoticeAnswer ask(std::string_view question, bool offersForAll = false,
+                                   bool* forAll = nullptr);
 
 private:
     void clearLocked();

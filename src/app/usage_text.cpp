@@ -53,8 +53,9 @@ The same goes for /s= out of 2 to 100000 (/s=0 is read as 2 KB), /r= past
 once an input is taken, and arguments after an empty one.
 
 An existing file is never replaced without asking. On a terminal zarn asks
-"Continue or Cancel?"; without a terminal (a script, a pipe) the answer is
-Cancel and the job ends with status 99.
+"Continue or Cancel?"; "a" (all) is Continue for this file and every further
+one the job would replace. Without a terminal (a script, a pipe), or at the
+end of input, the answer is Cancel and the job ends with status 99.
 
 The settings (checksum, rebuild method, memory use) are read from dZarn.dat:
 beside the program, or, for an installed copy, in

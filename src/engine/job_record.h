@@ -67,6 +67,9 @@ struct JobRecord {
     bool promptPerSegment = false;
     // The set was checked against its recovery files (and repaired) while it was inspected.
     bool recoveryChecked = false;
+    // A question before replacing a file was answered Continue for all further files of
+    // this job: the job replaces the rest without asking. Every job starts without it.
+    bool overwriteAll = false;
 
     std::atomic<std::uint32_t> phase{0};
     std::atomic<std::uint32_t> result{0};

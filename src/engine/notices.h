@@ -23,8 +23,13 @@ struct NoticeState {
     NoticeMode mode = NoticeMode::Plain;
     std::uint32_t autoCloseSeconds = 0;
     NoticeAnswer answer = NoticeAnswer::NoAnswer;
+    // A question that may also be answered "Continue for all further files of this job"
+    // where the notices can take that answer (a terminal); `answeredForAll` then tells,
+    // beside `answer` Continue, that it was. Closing keeps `answeredForAll` as `answer`.
+    bool offersForAll = false;
+    bool answeredForAll = false;
 
-    // Back to the defaults, keeping `answer` for the caller.
+    // Back to the defaults, keeping `answer` and `answeredForAll` for the caller.
     void reset() {
         line1.clear();
         line2.clear();
@@ -33,6 +38,7 @@ struct NoticeState {
         reason.clear();
         mode = NoticeMode::Plain;
         autoCloseSeconds = 0;
+        offersForAll = false;
     }
 };
 

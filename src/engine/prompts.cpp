@@ -89,8 +89,17 @@ void askSplitWithoutVolumes(JobContext& context) {
 }
 
 void askOverwrite(JobContext& context, const std::string& path) {
-    if (!context.platform.fileExists(path)) return;
-    askToGoOn(context, {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});
+    if (!context.platform.fileExists(path) || context.job.overwriteAll) return;
+    fill(context.notice, NoticeMode::Confirm,
+         {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});
+    context.notice.offersForAll = true;
+    context.notice.answeredForAll = false;
+    context.notices.run(context.notice);
+    if (context.notice.answer != NoticeAnswer::Continue) {
+        context.job.setResult(ResultCode::Abandoned);
+        return;
+    }
+    if (context.notice.answeredForAll) context.job.overwriteAll = true;
 }
 
 void showDescription(JobContext& context, std::string_view text) {

@@ -47,7 +47,8 @@ void askForSegment(JobContext& context, const std::string& path);
 // written. Asks whether to split without the volumes the settings ask for; a quiet job
 // (which never has a medium per segment) goes on.
 void askSplitWithoutVolumes(JobContext& context);
-// Asks before a file the job writes replaces an existing one, in quiet mode too.
+// Asks before a file the job writes replaces an existing one, in quiet mode too; once
+// answered Continue for all further files (on a terminal), the job asks no more.
 void askOverwrite(JobContext& context, const std::string& path);
 // Shows a set's description before it is joined; nothing in quiet mode.
 void showDescription(JobContext& context, std::string_view text);

@@ -52,6 +52,7 @@ void runJob(JobContext& context, JobDisplay* display) {
     job.setPhase(JobPhase::Running);
     job.setResult(ResultCode::Finished);
     job.currentSegment = 0;
+    job.overwriteAll = false;
     job.progress.reset();
     job.takenBack.clear();
 

@@ -118,6 +118,47 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"EndAfterNonsense", {"c"}, NoticeAnswer::Cancel, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TerminalQuestion, AllIsContinueForTheRestOfTheJobWhereTheQuestionOffersIt) {
+    struct Case {
+        const char* name;
+        bool offersForAll;
+        std::vector<std::string> typed;
+        NoticeAnswer expected;
+        bool forAll;
+        int linesRead;
+    } const cases[] = {
+        {"a", true, {"a"}, NoticeAnswer::Continue, true, 1},
+        {"All", true, {" All "}, NoticeAnswer::Continue, true, 1},
+        {"continue", true, {"continue"}, NoticeAnswer::Continue, false, 1},
+        {"end of input", true, {}, NoticeAnswer::Cancel, false, 0},
+        // A question that does not offer it does not take it.
+        {"not offered", false, {"a", "no"}, NoticeAnswer::Cancel, false, 2},
+    };
+    for (const auto& c : cases) {
+        FakeTerminal terminal(true, true);
+        for (const auto& line : c.typed)
+            terminal.type(line);
+        TerminalScreen screen(terminal);
+        TerminalNotices notices(screen);
+        NoticeState state = overwriteQuestion();
+        state.offersForAll = c.offersForAll;
+        state.answeredForAll = true;  // whatever the last question left
+
+        notices.run(state);
+
+        EXPECT_EQ(state.answer, c.expected) << c.name;
+        EXPECT_EQ(state.answeredForAll, c.forAll) << c.name;
+        EXPECT_EQ(terminal.linesRead(), c.linesRead) << c.name;
+        EXPECT_FALSE(state.offersForAll) << c.name;
+        // The prompt says what "all" does wherever it takes it.
+        EXPECT_EQ(terminal.errorText().find("Continue or Cancel? (all: Continue for all further "
+                                            "files of this job) [continue/cancel/all]") !=
+                      std::string::npos,
+                  c.offersForAll)
+            << c.name << terminal.errorText();
+    }
+}
+
 TEST(TerminalNotices, TheDescriptionKeepsItsLinesIndentedUnderThePrograms) {
     FakeTerminal terminal(false, false);
     TerminalScreen screen(terminal);

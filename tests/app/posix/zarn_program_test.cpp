@@ -354,6 +354,33 @@ TEST_F(ZarnProgramTest, AnAnswerOnTheTerminalLetsTheJobGoOn) {
     EXPECT_GT(fs::file_size(first), 3u);
 }
 
+TEST_F(ZarnProgramTest, AllAtTheFirstQuestionReplacesTheRestWithoutAsking) {
+    fs::create_directories(work() / "parts");
+    ASSERT_EQ(run({"/o=" + file("parts"), "/i=" + file("clip.mkv"), "/s=1024", "/q"}).exitCode, 0);
+    const std::vector<std::string> arguments = {"/o=" + file("parts"), "/i=" + file("clip.mkv"),
+                                                "/s=1024", "/q"};
+    for (const auto& segment : segmentNames(work() / "parts" / "clip")) {
+        testing::writeBytes((work() / "parts" / "clip" / segment).string(), {1, 2, 3});
+    }
+
+    testing::TerminalRun job(program(), arguments, home.environment(), work());
+    ASSERT_TRUE(job.waitFor("[continue/cancel/all]", 10s)) << job.shown();
+    EXPECT_NE(job.shown().find("all: Continue for all further files of this job"),
+              std::string::npos);
+    job.type("a");
+
+    EXPECT_EQ(job.finish(10s), 0) << job.shown();
+    std::size_t questions = 0;
+    for (std::size_t at = 0; (at = job.shown().find("Overwrite it?", at)) != std::string::npos;
+         ++at) {
+        ++questions;
+    }
+    EXPECT_EQ(questions, 1u) << job.shown();
+    for (const auto& segment : segmentNames(work() / "parts" / "clip")) {
+        EXPECT_GT(fs::file_size(work() / "parts" / "clip" / segment), 3u) << segment;
+    }
+}
+
 TEST_F(ZarnProgramTest, ATerminalShowsProgressUnlessQuiet) {
     testing::writeBytes(file("big.bin"), testing::patternBytes(64 * 1024 * 1024, 5));
     for (const bool quiet : {false, true}) {
