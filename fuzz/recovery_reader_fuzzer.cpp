@@ -91,19 +91,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string folder = harness.folder.string();
     const char separator = harness.platform->pathSeparator();
 
-    zarn::recovery::SetRepair checking(*harness.platform, harness.folders, folder, separator, "set",
-                                       harness.shape);
-    zarn::recovery::PassProgress progress;
-    checkJudged(checking.check(progress), harness);
-
     // A repair that may rebuild what is missing but replaces nothing damaged: whatever it
-    // does, the folder holds the recovery file and the set's own segments only.
+    // does, the folder holds the recovery file and the set's own segments only. Its check
+    // is the one a Verify runs; that is run on its own only where a set was found.
     zarn::recovery::SetRepair repairing(*harness.platform, harness.folders, folder, separator,
                                         "set", harness.shape);
     zarn::recovery::PassProgress repairProgress;
     (void)repairing.repair(repairProgress,
                            [](const std::string&, const std::string&) { return false; });
     checkJudged(repairing.lastCheck(), harness);
+    if (repairing.lastCheck().setFound) {
+        zarn::recovery::SetRepair checking(*harness.platform, harness.folders, folder, separator,
+                                           "set", harness.shape);
+        zarn::recovery::PassProgress progress;
+        checkJudged(checking.check(progress), harness);
+    }
     for (const auto& entry : fs::recursive_directory_iterator(harness.folder)) {
         const std::string name = entry.path().filename().string();
         rule(entry.is_regular_file());
