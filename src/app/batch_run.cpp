@@ -128,6 +128,14 @@ ExitReason exitReasonForResult(std::uint32_t result) {
     return ExitReason::Abandoned;
 }
 
+ExitReason exitReasonAfterJob(const JobRecord& job, const Platform& platform) {
+    const bool stoppedFromOutside = job.stopRequested.load() && platform.stopRequestSignal() != 0;
+    if (stoppedFromOutside && job.currentResult() == ResultCode::Abandoned) {
+        return ExitReason::Interrupted;
+    }
+    return exitReasonForResult(job.result.load());
+}
+
 ExitReason runBatch(Program& program) {
     JobRecord& job = program.job;
     // A Verify's report is its answer, and the exit status its outcome.
@@ -143,13 +151,13 @@ ExitReason runBatch(Program& program) {
     const int stopSignal = job.stopRequested.load() ? program.platform.stopRequestSignal() : 0;
     // A job that did not finish says what it took back, in quiet mode too: it is the one
     // line that tells what is left of it.
-    if (!job.takenBack.empty()) {
-        program.screen.printMessage("zarn: " + std::string(stopWord(stopSignal)) + ": " +
-                                    printableText(job.takenBack, false) + "\n");
+    if (!job.takenBack.empty() || stopSignal != 0) {
+        std::string line = "zarn: " + std::string(stopWord(stopSignal));
+        if (!job.takenBack.empty()) line += ": " + printableText(job.takenBack, false);
+        program.screen.printMessage(line + "\n");
     }
-    if (stopSignal != 0 && job.currentPhase() != JobPhase::Done) return ExitReason::Interrupted;
-    if (!verifying) reportEnd(program);
-    return exitReasonForResult(job.result.load());
+    if (!verifying && stopSignal == 0) reportEnd(program);
+    return exitReasonAfterJob(job, program.platform);
 }
 
 void runWatchedJob(Program& program) {

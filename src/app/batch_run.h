@@ -27,5 +27,8 @@ void runWatchedJob(Program& program);
 
 // The way the process ends after a job that left this result.
 [[nodiscard]] ExitReason exitReasonForResult(std::uint32_t result);
+// The way the process ends after the last job: Interrupted when a request of the system
+// (an interrupt, a hang-up, SIGTERM) stopped it, else as its result says.
+[[nodiscard]] ExitReason exitReasonAfterJob(const JobRecord& job, const Platform& platform);
 
 }  // namespace zarn

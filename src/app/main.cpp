@@ -44,7 +44,7 @@ bool runWindows(const zarn::ui::gtk::WindowModule& windows, zarn::Program& progr
         whyNot = "the main window could not be made";
         return false;
     }
-    program.platform.endProcess(zarn::exitReasonForResult(program.job.result.load()));
+    program.platform.endProcess(zarn::exitReasonAfterJob(program.job, program.platform));
     return true;  // not reached: the process has ended
 }
 

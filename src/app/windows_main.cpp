@@ -34,5 +34,5 @@ int main() {
     // Without a window there is nothing to wait for: the process ends as though the
     // window had closed at once.
     (void)ui->runMainWindow(program.jobContext(), program.folders, reader, wizard.get());
-    platform->endProcess(zarn::exitReasonForResult(program.job.result.load()));
+    platform->endProcess(zarn::exitReasonAfterJob(program.job, *platform));
 }

@@ -79,7 +79,8 @@ struct JobRecord {
     // looks for it too, and the job takes back what it made. Whoever starts a job clears it.
     std::atomic<bool> stopRequested{false};
     // What the last job that did not finish took back, in words (takenBackText); empty
-    // after a job that finished. Written by the worker before it returns.
+    // after a job that finished or had made nothing. Written by the worker before it
+    // returns.
     std::string takenBack;
 
     std::uint32_t currentSegment = 0;

@@ -70,6 +70,8 @@ void runJob(JobContext& context, JobDisplay* display) {
     // that failed keeps its own result.
     if (job.currentResult() == ResultCode::Finished) job.setResult(ResultCode::Abandoned);
     const TakenBack taken = ledger.takeBack(context.platform);
+    // A job that had made nothing (stopped at its first question) has nothing to say.
+    if (taken.filesRemoved == 0 && taken.filesLeft.empty()) return;
     job.takenBack =
         takenBackText(taken, job.splitMode && job.verifyPath.empty() && job.repairBasePath.empty());
 }

@@ -69,6 +69,8 @@ public:
     void onFilesDropped(std::span<const std::string> paths) override;
     bool onHorizontalScroll() override;
     bool onSystemCommand(int command) override;
+    bool onCloseRequest() override;
+    void onSessionEnd() override;
     void onDestroy() override;
 
     // Starts the armed job on a worker thread and follows it with the job timer. The
@@ -119,6 +121,9 @@ private:
     void toggleOnTop();
     void jobTick();
     void endJob();
+    // Asks the running job to stop and has the window close once it has ended, so that
+    // the job takes back what it made before the process ends.
+    void closeAfterJob();
     void readOut();
     void saveSettingsNow();
     void showNotice(std::string_view line2);
@@ -150,6 +155,8 @@ private:
     // load once that is done.
     std::optional<std::string> pendingRepair_;
     std::string repairedInput_;
+    // Set when the window is to close as soon as its job has ended.
+    bool closingAfterJob_ = false;
 };
 
 }  // namespace zarn::ui

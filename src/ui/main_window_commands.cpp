@@ -144,12 +144,38 @@ void MainWindow::cancelCommand() {
         job.stopRequested = true;
         return;
     }
-    // Leaving abandons a running job where it stands; the process ends with the window.
-    // Reads of the whole set before a join stop at once rather than with the process.
-    job.stopRequested = true;
-    job_.letGo();
+    // Leaving stops a running job where it stands; the window closes, and the process
+    // ends with it, once the job has taken back what it made.
+    if (job_.workerRunning()) {
+        closeAfterJob();
+        return;
+    }
     saveSettingsNow();
     window_.destroy();
+}
+
+void MainWindow::closeAfterJob() {
+    context_.job.stopRequested = true;
+    closingAfterJob_ = true;
+}
+
+bool MainWindow::onCloseRequest() {
+    if (!job_.workerRunning()) return false;
+    closeAfterJob();
+    return true;
+}
+
+// Nothing waits for a timer any more: the job is stopped and waited for here, for as long
+// as the system gives a program that is told the session ends.
+void MainWindow::onSessionEnd() {
+    constexpr unsigned kSessionEndWaitMilliseconds = 4000;
+    constexpr unsigned kLook = 20;
+    context_.job.stopRequested = true;
+    for (unsigned waited = 0; job_.workerRunning() && waited < kSessionEndWaitMilliseconds;
+         waited += kLook) {
+        context_.platform.sleepMilliseconds(kLook);
+    }
+    saveSettingsNow();
 }
 
 void MainWindow::chooseInputFile() {

@@ -33,6 +33,15 @@ void MainWindow::endJob() {
     // A set rebuilt before it loads has said what was done, and is loaded now.
     const bool verified = !job.verifyPath.empty();
     const bool rebuilt = !job.repairBasePath.empty();
+    // Closed during the job, or stopped by an interrupt: the window goes, and the process
+    // with it, now that the job has taken back what it made.
+    const bool interrupted = job.stopRequested.load() && context_.platform.stopRequestSignal() != 0;
+    if (closingAfterJob_ || interrupted) {
+        closingAfterJob_ = false;
+        saveSettingsNow();
+        window_.destroy();
+        return;
+    }
     if (verified || rebuilt) {
         job.verifyPath.clear();
         job.repairBasePath.clear();
@@ -42,6 +51,8 @@ void MainWindow::endJob() {
         // Why it failed, where the set itself can tell.
         context_.notice.line3 = std::string(checksumFailureHint(job));
         showNotice(kChecksumFailedText);
+    } else if (!job.takenBack.empty()) {
+        showNotice("Cancelled: " + job.takenBack);
     }
     window_.setCaption(kIdleCaption);
     window_.showItem(kProgressBar, false);

@@ -22,6 +22,12 @@ public:
         (void)command;
         return false;
     }
+    // The window's close box (WM_CLOSE, GTK's close request): true when the logic took
+    // it and the window stays for now, false to let it close at once.
+    virtual bool onCloseRequest() { return false; }
+    // The session is ending (WM_ENDSESSION): the system ends the process once this
+    // returns, so whatever must be done before is done here.
+    virtual void onSessionEnd() {}
     virtual void onDestroy() {}
 };
 

@@ -11,6 +11,8 @@ void WindowJob::start(JobContext context, JobDisplay* display, Window& window) {
     window.showItem(kProgressBar, true);
 
     context.job.stopRequested = false;
+    // An interrupt or a hang-up stops the job as the window's Cancel does.
+    context.platform.routeStopRequests(context.job.stopRequested, context.job.phase);
     auto ended = std::make_shared<std::atomic<bool>>(false);
     ended_ = ended;
     lastEnded_ = ended;

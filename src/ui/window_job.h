@@ -28,8 +28,6 @@ public:
     [[nodiscard]] bool tick(Window& window, const JobRecord& job);
     // The window no longer follows the job: its timer stops.
     void stop(Window& window);
-    // The window lets the job go where it stands (it is closing); the worker runs on.
-    void letGo() { ended_.reset(); }
     // Whether the last worker started is still running its routine.
     [[nodiscard]] bool workerRunning() const { return lastEnded_ && !lastEnded_->load(); }
 

@@ -206,6 +206,7 @@ public:
     }
 
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        state_->waitIfHeld(path_);
         const auto verdict = state_->check(Operation::ReadAt, &path_);
         if (!verdict.hit) return inner().readAt(offset, buffer);
         if (verdict.allowed == 0) noteError(kInjectedErrorCode);

@@ -108,7 +108,7 @@ public:
     // Started threads wait until some thread has slept, so a test can count on the
     // starter polling at least once however the scheduler runs them.
     void holdThreadsUntilSleep(bool hold = true);
-    // Reads (File::readInto) of files whose path contains the text wait until
+    // Reads (File::readInto, readAt) of files whose path contains the text wait until
     // releaseReads, so that a test can look at a job standing in the middle of its reading;
     // the first afterReads of them go through.
     void holdReads(std::string pathContains, unsigned afterReads = 0);

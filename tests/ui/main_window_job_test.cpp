@@ -1,5 +1,7 @@
 #include "main_window_fixture.h"
 
+#include <map>
+
 #include "engine/segment_format.h"
 
 namespace zarn::ui::testing {
@@ -183,31 +185,118 @@ TEST_F(MainWindowJobTest, AScrambledSetJoinedWithoutItsKeySaysWhy) {
     }
 }
 
-TEST_F(MainWindowJobTest, EscapeDuringAJobSavesTheSettingsAndCloses) {
+// Every file and folder below the test's folder, with its bytes, but the program's data
+// folder (where the settings go).
+std::map<std::string, std::vector<std::uint8_t>> filesBelow(const std::filesystem::path& root) {
+    std::map<std::string, std::vector<std::uint8_t>> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        if (name.rfind("data", 0) == 0) continue;
+        found[name] = entry.is_regular_file() ? zarn::testing::readBytes(entry.path().string())
+                                              : std::vector<std::uint8_t>{};
+    }
+    return found;
+}
+
+struct LeaveCase {
+    const char* name;
+    // The window's close box rather than Escape (the Cancel command).
+    bool closeBox;
+    bool join;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MainWindowLeaveTest : public MainWindowJobTest,
+                            public ::testing::WithParamInterface<LeaveCase> {
+protected:
+    ~MainWindowLeaveTest() override { platform.releaseReads(); }
+};
+
+// Leaving the window while its job stands mid-way (a split with two segments written, at
+// the question about an older third; a join with a partial file, over an older file):
+// the window stays until the job has stopped and taken back what it made, then saves
+// the settings and closes. Every file that was there before is as it was.
+TEST_P(MainWindowLeaveTest, StopsTheJobTakesBackAndThenCloses) {
+    const LeaveCase& c = GetParam();
     loadSource();
-    ASSERT_TRUE(window.choose(kMemoryList, 1));
-    // The overwrite question holds the worker, so the job is surely still running.
-    std::filesystem::create_directories(temp.path() / "out");
-    makeFile("out/film0001.zrn", 10);
     std::atomic<bool> asked{false};
     std::atomic<bool> release{false};
-    dialogs.queueResponder([&](HeadlessWindow& notice) {
-        asked = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        notice.click(kNoticeCancel);
-    });
+    if (c.join) {
+        ASSERT_TRUE(window.click(kStartButton));
+        runJobToEnd();
+        load(temp.file("out/film0001.zrn"));
+        ASSERT_TRUE(window.replaceText(kOutputField, temp.file("back")));
+        std::filesystem::create_directories(temp.path() / "back");
+        makeFile("back/film.mkv", 10);
+        dialogs.queueNoticeResponse(NoticeResponse::ClickContinue);
+        platform.holdReads("film0003.zrn");
+    } else {
+        std::filesystem::create_directories(temp.path() / "out");
+        makeFile("out/film0003.zrn", 10);
+        // The question holds the worker; answered Continue once the window was left, so
+        // that only the stop ends the job.
+        dialogs.queueResponder([&](HeadlessWindow& notice) {
+            asked = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            notice.click(kNoticeContinue);
+        });
+    }
+    ASSERT_TRUE(window.choose(kMemoryList, 1));
+    const auto before = filesBelow(temp.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     ASSERT_TRUE(window.click(kStartButton));
-    while (!asked)
+    while (!asked && platform.readsHeld() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job did not get mid-way";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The owner is disabled by the worker's notice; Escape reaches it as a command.
-    main->onCommand(kCancelButton);
+    }
+    // Mid-way: the job has written part of what it makes.
+    EXPECT_TRUE(std::filesystem::exists(c.join ? temp.path() / "back" / ".film.mkv.partial"
+                                               : temp.path() / "out" / "film0002.zrn"));
+    if (c.closeBox) {
+        EXPECT_TRUE(main->onCloseRequest());
+    } else {
+        main->onCommand(kCancelButton);
+    }
+    EXPECT_FALSE(window.isDestroyed());
     release = true;
-    waitForWorker();
+    platform.releaseReads();
+    runJobToEnd();
     EXPECT_TRUE(window.isDestroyed());
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    // No notice after the window was left.
+    EXPECT_EQ(notices2().back(), "Overwrite it?");
+    EXPECT_EQ(filesBelow(temp.path()), before);
     SettingsRecord stored;
     loadSettings(platform, folders.dataFolder, stored);
     EXPECT_EQ(stored.memoryMode, MemoryMode::Physical);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainWindowLeaveTest,
+                         ::testing::Values(LeaveCase{"escapeSplit", false, false},
+                                           LeaveCase{"closeBoxSplit", true, false},
+                                           LeaveCase{"escapeJoin", false, true},
+                                           LeaveCase{"closeBoxJoin", true, true}),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A job the user abandons at a question, having written segments, says what it took back.
+TEST_F(MainWindowJobTest, AnAbandonedSplitSaysWhatItTookBack) {
+    loadSource();
+    std::filesystem::create_directories(temp.path() / "out");
+    makeFile("out/film0003.zrn", 10);
+    dialogs.queueNoticeResponse(NoticeResponse::ClickCancel);
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    EXPECT_EQ(notices2(),
+              (std::vector<std::string>{"Overwrite it?",
+                                        "Cancelled: the segments written so far were removed"}));
+    EXPECT_EQ(segmentsOnDisk(), std::vector<std::string>{"film0003.zrn"});
+    EXPECT_FALSE(window.isDestroyed());
 }
 
 }  // namespace

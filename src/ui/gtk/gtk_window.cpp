@@ -500,7 +500,7 @@ void GtkDialogWindow::spin(int upDownId, int steps) {
 }
 
 bool GtkDialogWindow::closeRequested() {
-    if (!closeSendsCancel_) return false;
+    if (!closeSendsCancel_) return events_ != nullptr && events_->onCloseRequest();
     controlCommand(2);
     return true;
 }

@@ -33,6 +33,10 @@ bool DialogBase::dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& a
             return onNotify(*reinterpret_cast<const NMHDR*>(lParam), answer);
         case WM_CLOSE:
             return onClose();
+        case WM_ENDSESSION:
+            if (wParam != FALSE) onSessionEnd();
+            answer = 0;
+            return true;
         case WM_DESTROY:
             // Messages sent while the window goes down find no object any more.
             SetWindowLongPtrA(window_, DWLP_USER, 0);

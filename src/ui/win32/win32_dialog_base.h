@@ -56,6 +56,8 @@ protected:
     // A close from the frame; true when handled. A dialog's default turns it into the
     // Cancel command.
     virtual bool onClose() { return false; }
+    // The session ends (WM_ENDSESSION); the process ends once this returns.
+    virtual void onSessionEnd() {}
     // The window is being destroyed; the object no longer receives messages.
     virtual void onDestroy() {}
 

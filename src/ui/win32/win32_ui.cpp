@@ -16,7 +16,7 @@ namespace {
 
 // The main window's messages, handed to its logic. The template names the class "Zarn",
 // so the dialog manager creates the window with it and no dialog procedure. A close from
-// the frame destroys the window without the Cancel command.
+// the frame destroys the window without the Cancel command, once a running job has ended.
 class MainWindowMessages final : public DialogBase {
 public:
     explicit MainWindowMessages(WindowEvents& events) : events_(events) {}
@@ -30,9 +30,11 @@ private:
     bool onHorizontalScroll() override { return events_.onHorizontalScroll(); }
     bool onSystemCommand(int command) override { return events_.onSystemCommand(command); }
     bool onClose() override {
-        DestroyWindow(handle());
+        // A running job is stopped first; the window closes once it has ended.
+        if (!events_.onCloseRequest()) DestroyWindow(handle());
         return true;
     }
+    void onSessionEnd() override { events_.onSessionEnd(); }
     void onDestroy() override { events_.onDestroy(); }
 
     WindowEvents& events_;

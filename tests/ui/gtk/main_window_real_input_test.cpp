@@ -284,5 +284,47 @@ TEST_F(GtkMainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLeft
     });
 }
 
+// A real Escape key or a real close request while a split stands mid-way (its reads of
+// the source held): the window stays until the job has stopped and taken back what it
+// made, then closes; nothing of the job is left and the source is as it was.
+class GtkRealInputLeaveTest : public GtkMainWindowRealInputTest,
+                              public ::testing::WithParamInterface<bool> {
+protected:
+    ~GtkRealInputLeaveTest() override { platform.releaseReads(); }
+};
+
+TEST_P(GtkRealInputLeaveTest, StopsTheJobTakesBackAndThenCloses) {
+    const bool closeBox = GetParam();
+    const auto sourceBytes = zarn::testing::readBytes(source);
+    bool stayedWhileStopping = false;
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        load(main);
+        typeText(main, kOutputField, temp.file("out"));
+        // Segment 1 (header and its first piece) goes through; the job then waits.
+        platform.holdReads("film.mkv", 2);
+        click(main, kStartButton);
+        check(waitFor([&] { return platform.readsHeld() > 0; }), "the job did not get mid-way");
+        check(std::filesystem::exists(temp.file("out")), "the job made nothing yet");
+        if (closeBox) {
+            check(input.close(xidOf(main.topLevel())), "could not ask the window to close");
+        } else {
+            check(input.key("Escape"), "could not press Escape");
+        }
+        settle(main.topLevel());
+        stayedWhileStopping = !ended(main);
+        platform.releaseReads();
+        check(waitFor([&] { return ended(main); }, 20s), "the window did not close");
+    });
+    EXPECT_TRUE(stayedWhileStopping);
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_FALSE(std::filesystem::exists(temp.file("out")));
+    EXPECT_EQ(zarn::testing::readBytes(source), sourceBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GtkRealInputLeaveTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "closeBox" : "escape");
+                         });
+
 }  // namespace
 }  // namespace zarn::ui::gtk
