@@ -125,5 +125,50 @@ TEST_F(Win32MainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLe
     });
 }
 
+// A real Escape key or a real close request while a split stands mid-way (its reads of
+// the source held): the window stays until the job has stopped and taken back what it
+// made, then closes; nothing of the job is left and the source is as it was.
+class Win32RealInputLeaveTest : public Win32MainWindowRealInputTest,
+                                public ::testing::WithParamInterface<bool> {
+protected:
+    ~Win32RealInputLeaveTest() override { platform.releaseReads(); }
+};
+
+TEST_P(Win32RealInputLeaveTest, StopsTheJobTakesBackAndThenCloses) {
+    const bool closeBox = GetParam();
+    const auto sourceBytes = zarn::testing::readBytes(source);
+    bool stayedWhileStopping = false;
+    run([&](HWND main) {
+        load(main);
+        SetDlgItemTextA(main, kOutputField, temp.file("out").c_str());
+        // Segment 1 (header and its first piece) goes through; the job then waits.
+        platform.holdReads("film.mkv", 2);
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(kStartButton, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(main, kStartButton)));
+        check(waitFor([&] { return platform.readsHeld() > 0; }), "the job did not get mid-way");
+        check(GetFileAttributesA(temp.file("out").c_str()) != INVALID_FILE_ATTRIBUTES,
+              "the job made nothing yet");
+        if (closeBox) {
+            check(realClose(main), "could not ask the window to close");
+        } else {
+            check(realKey("Escape"), "could not press Escape");
+        }
+        // Long enough for the key or the request to have been handled.
+        Sleep(500);
+        stayedWhileStopping = IsWindow(main) != FALSE;
+        platform.releaseReads();
+        check(waitFor([&] { return IsWindow(main) == FALSE; }, 20s), "the window did not close");
+    });
+    EXPECT_TRUE(stayedWhileStopping);
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_EQ(GetFileAttributesA(temp.file("out").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(zarn::testing::readBytes(source), sourceBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Win32RealInputLeaveTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "closeBox" : "escape");
+                         });
+
 }  // namespace
 }  // namespace zarn::ui::win32
