@@ -84,20 +84,19 @@ void pressKey(HWND control, WPARAM key) {
     PostMessageA(control, WM_KEYUP, key, 0xC0000001);
 }
 
-// Once held, data moves wait for good: a job stays running for as long as a test needs.
-// The flag outlives the platform, so a worker left behind by a window that has gone
-// touches nothing of its test again.
+// Once held, data moves wait until they are let go: a job stays running for as long as a
+// test needs. The flag outlives the platform, so a worker left behind by a window that
+// has gone touches nothing of its test again.
 class HoldingPlatform final : public FailingPlatform {
 public:
     void holdData() { hold_->store(true); }
+    void releaseData() { hold_->store(false); }
 
     std::uint64_t moveData(File& from, File& to, std::uint64_t count,
                            std::span<std::uint8_t> scratch) override {
         const std::atomic<bool>* hold = hold_;
-        if (hold->load()) {
-            while (true)
-                std::this_thread::sleep_for(1s);
-        }
+        while (hold->load())
+            std::this_thread::sleep_for(10ms);
         return FailingPlatform::moveData(from, to, count, scratch);
     }
 
@@ -373,9 +372,14 @@ TEST_F(Win32MainWindowTest, EscapeDuringAJobStartedByClickEndsTheProgram) {
                   (focus == main || IsChild(main, focus) != FALSE),
               "the focus is on no control that can take keys");
         pressKey(focus != nullptr ? focus : main, VK_ESCAPE);
+        // The window waits for the job to stop, which it does once its move comes back.
+        Sleep(300);
+        check(IsWindow(main) != FALSE, "the window went before its job had stopped");
+        platform.releaseData();
         check(waitFor([&] { return !IsWindow(main); }), "Escape did not end the program");
     });
     EXPECT_TRUE(std::filesystem::exists(folders.dataFolder + "dZarn.dat"));
+    EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
 }
 
 // A dialog of this process with the given caption.
