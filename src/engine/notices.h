@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,9 @@ struct NoticeState {
     std::string reason;
     NoticeMode mode = NoticeMode::Plain;
     std::uint32_t autoCloseSeconds = 0;
+    // A job's question gives up, answering Cancel, once this is set: the job was asked to
+    // stop from outside (an interrupt, a hang-up) while the question waited.
+    const std::atomic<bool>* giveUpWhen = nullptr;
     NoticeAnswer answer = NoticeAnswer::NoAnswer;
     // A question that may also be answered "Continue for all further files of this job"
     // where the notices can take that answer (a terminal); `answeredForAll` then tells,
@@ -39,6 +43,7 @@ struct NoticeState {
         mode = NoticeMode::Plain;
         autoCloseSeconds = 0;
         offersForAll = false;
+        giveUpWhen = nullptr;
     }
 };
 

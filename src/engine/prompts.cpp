@@ -52,7 +52,10 @@ void tell(JobContext& context, Lines lines) {
 void askToGoOn(JobContext& context, Lines lines) {
     // Only an explicit "Continue" lets the job go on: a notice that closed any other
     // way must not replace a file or skip a medium.
-    if (raise(context, NoticeMode::Confirm, lines) != NoticeAnswer::Continue) {
+    fill(context.notice, NoticeMode::Confirm, lines);
+    context.notice.giveUpWhen = &context.job.stopRequested;
+    context.notices.run(context.notice);
+    if (context.notice.answer != NoticeAnswer::Continue) {
         context.job.setResult(ResultCode::Abandoned);
     }
 }
@@ -94,6 +97,7 @@ void askOverwrite(JobContext& context, const std::string& path) {
          {.line1 = kFileExistsText, .line2 = kOverwriteText, .line4 = path});
     context.notice.offersForAll = true;
     context.notice.answeredForAll = false;
+    context.notice.giveUpWhen = &context.job.stopRequested;
     context.notices.run(context.notice);
     if (context.notice.answer != NoticeAnswer::Continue) {
         context.job.setResult(ResultCode::Abandoned);

@@ -58,6 +58,8 @@ void NoticeDialog::onInit(DialogWindow& dialog) {
     if (state_.autoCloseSeconds > 0) {
         dialog.startTimer(kNoticeAutoCloseTimer, state_.autoCloseSeconds * 1000u);
     }
+    if (state_.giveUpWhen != nullptr)
+        dialog.startTimer(kNoticeGiveUpTimer, kNoticeGiveUpMilliseconds);
     // The dialog manager puts the focus on the first tab stop, which in TextView is the
     // text view; the button should have it so that Enter answers at once.
     dialog.startTimer(kNoticeFocusTimer, kNoticeFocusDelayMilliseconds);
@@ -83,12 +85,17 @@ void NoticeDialog::onTimer(DialogWindow& dialog, int timerId) {
     } else if (timerId == kNoticeAutoCloseTimer) {
         dialog.stopTimer(kNoticeAutoCloseTimer);
         close(dialog);
+    } else if (timerId == kNoticeGiveUpTimer && state_.giveUpWhen != nullptr &&
+               state_.giveUpWhen->load()) {
+        state_.answer = NoticeAnswer::Cancel;
+        close(dialog);
     }
 }
 
 void NoticeDialog::close(DialogWindow& dialog) {
     dialog.stopTimer(kNoticeAutoCloseTimer);
     dialog.stopTimer(kNoticeFocusTimer);
+    dialog.stopTimer(kNoticeGiveUpTimer);
     state_.reset();
     ended_ = true;
     dialog.endDialog();

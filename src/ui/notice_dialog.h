@@ -12,6 +12,9 @@ namespace zarn::ui {
 
 inline constexpr int kNoticeAutoCloseTimer = 1;
 inline constexpr int kNoticeFocusTimer = 2;
+// How often a job's question looks whether the job was asked to stop.
+inline constexpr int kNoticeGiveUpTimer = 3;
+inline constexpr unsigned kNoticeGiveUpMilliseconds = 200;
 inline constexpr unsigned kNoticeFocusDelayMilliseconds = 100;
 // Characters the last line's field shows whole, of the widest kind a path has.
 inline constexpr std::size_t kNoticeLineCharacters = 40;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "ui/headless/headless_dialogs.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
@@ -175,6 +177,26 @@ TEST_F(NoticeDialogTest, FocusTimerPutsTheFocusOnContinueOnce) {
     });
     notices.runOwned(state, nullptr);
     EXPECT_EQ(state.answer, NoticeAnswer::Continue);
+}
+
+// A job's question looks now and then whether the job was asked to stop from outside,
+// and then gives up as Cancel would; until then it waits for its answer.
+TEST_F(NoticeDialogTest, AJobsQuestionGivesUpOnceTheJobIsAskedToStop) {
+    std::atomic<bool> stop{false};
+    state.mode = NoticeMode::Confirm;
+    state.line2 = "Overwrite it?";
+    state.giveUpWhen = &stop;
+    dialogs.queueResponder([&](HeadlessWindow& dialog) {
+        EXPECT_EQ(dialog.timerPeriod(kNoticeGiveUpTimer), kNoticeGiveUpMilliseconds);
+        ASSERT_TRUE(dialog.fireTimer(kNoticeGiveUpTimer));
+        EXPECT_EQ(state.answer, NoticeAnswer::NoAnswer);
+        EXPECT_EQ(state.line2, "Overwrite it?");
+        stop = true;
+        ASSERT_TRUE(dialog.fireTimer(kNoticeGiveUpTimer));
+    });
+    notices.runOwned(state, nullptr);
+    EXPECT_EQ(state.answer, NoticeAnswer::Cancel);
+    EXPECT_EQ(state.giveUpWhen, nullptr);
 }
 
 TEST_F(NoticeDialogTest, NotificationsOfTheTextFieldsLeaveItOpen) {
