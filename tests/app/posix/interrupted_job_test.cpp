@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "posix/program_runner.h"
@@ -163,6 +164,60 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"joinCancel", Kind::Join, 0, false, 99,
                  "zarn: Cancelled: the partial file was removed"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// Stopped while it moves data, not at a question: a split of thousands of small segments
+// and the join of that set, each signalled once it has written part of its output.
+TEST_F(InterruptedJobTest, AJobStoppedWhileItWritesLeavesNothing) {
+    testing::writeBytes(file("bulk.bin"), testing::patternBytes(48 * 1024 * 1024, 4));
+    const fs::path set = work() / "parts" / "bulk";
+    const auto countIn = [](const fs::path& folder) {
+        std::error_code error;
+        std::size_t count = 0;
+        for (fs::directory_iterator at(folder, error), end; !error && at != end;
+             at.increment(error)) {
+            ++count;
+        }
+        return count;
+    };
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        testing::TerminalRun split(program(),
+                                   {"/o=" + file("parts"), "/i=" + file("bulk.bin"), "/s=8", "/q"},
+                                   home.environment(), work());
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (countIn(set) < 200 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_GE(countIn(set), 200u);
+        split.sendSignal(signalNumber);
+        EXPECT_EQ(split.finish(20s), 128 + signalNumber) << split.shown();
+        EXPECT_FALSE(fs::exists(set)) << countIn(set) << " files left";
+    }
+
+    std::vector<std::string> arguments = {"/o=" + file("parts"), "/i=" + file("bulk.bin"), "/s=8",
+                                          "/q"};
+    ASSERT_EQ(testing::runProgram(program(), arguments, home.environment(), work()).exitCode, 0);
+    const fs::path partial = work() / "out" / ".bulk.bin.partial";
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        testing::TerminalRun join(
+            program(), {"/i=" + (set / "bulk0001.zrn").string(), "/o=" + file("out"), "/q"},
+            home.environment(), work());
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto partialSize = [&] {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(partial, error);
+            return error ? 0 : size;
+        };
+        while (partialSize() < 1024 * 1024 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_GE(partialSize(), 1024u * 1024);
+        join.sendSignal(signalNumber);
+        EXPECT_EQ(join.finish(20s), 128 + signalNumber) << join.shown();
+        EXPECT_TRUE(fs::is_empty(work() / "out"));
+    }
+}
 
 // A join killed outright cannot take anything back: its partial file stays, and is known
 // for a killed job's by nobody holding it. The next join into the same folder under the
