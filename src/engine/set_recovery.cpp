@@ -349,6 +349,7 @@ void SetRecoveryWriter::finish() {
         }
     }
     const recovery::VolumeResult result = writer.get();
+    const recovery::VolumeFailure failure = state_->builder->failure();
     state_->builder.reset();
     switch (result) {
         case recovery::VolumeResult::Written:
@@ -370,8 +371,13 @@ void SetRecoveryWriter::finish() {
         case recovery::VolumeResult::OutOfMemory:
             reportMemoryError(context_);
         default:
-            reportWriteError(context_, failureLine(context_.platform, state_->indexPath,
-                                                   "the recovery files could not be written"));
+            // The file that failed and the system's reason, which were noted on the writer's
+            // thread.
+            noteSystemError(failure.systemError);
+            reportWriteError(context_,
+                             failureLine(context_.platform,
+                                         failure.path.empty() ? state_->indexPath : failure.path,
+                                         "the recovery files could not be written"));
     }
 }
 

@@ -69,14 +69,26 @@ VolumeResult describeInputs(Platform& platform, const VolumeRequest& request,
     return VolumeResult::Written;
 }
 
-bool writeWhole(Platform& platform, const std::string& path,
-                const std::vector<std::span<const std::uint8_t>>& pieces) {
-    std::unique_ptr<File> file = platform.createFile(path, CreateAccess::Write, kAttributeNormal);
-    if (!file) return false;
-    for (const std::span<const std::uint8_t>& piece : pieces) {
-        if (file->writeFrom(piece) != piece.size()) return false;
+// Writes the file under a temporary name beside it and renames it when whole. On a
+// failure the temporary file goes, and `failure` names the file and the reason.
+bool writeWhole(Platform& platform, const std::string& folderPrefix, const std::string& name,
+                const std::vector<std::span<const std::uint8_t>>& pieces, VolumeFailure& failure) {
+    const std::string path = folderPrefix + name;
+    const std::string partial = folderPrefix + "." + name + ".partial";
+    clearSystemError();
+    std::unique_ptr<File> file =
+        platform.createFile(partial, CreateAccess::Write, kAttributeNormal);
+    bool whole = file != nullptr;
+    for (std::size_t i = 0; whole && i < pieces.size(); ++i) {
+        whole = file->writeFrom(pieces[i]) == pieces[i].size();
     }
-    return true;
+    file.reset();
+    if (whole && platform.moveReplacing(partial, path)) return true;
+    // Named as the user knows it; the temporary name goes with the failure.
+    failure.path = path;
+    failure.systemError = lastSystemError();
+    (void)platform.removeFile(partial);
+    return false;
 }
 
 std::vector<Md5Digest> idsOf(const std::vector<InputFile>& inputs) {
@@ -108,7 +120,7 @@ std::vector<std::vector<std::uint8_t>> sliceHeadsOf(const VolumeRequest& request
 VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
                           const std::vector<InputFile>& inputs,
                           const std::vector<const SourceHashes*>& hashes,
-                          const std::vector<SliceBytes>& targets,
+                          const std::vector<SliceBytes>& targets, VolumeFailure& failure,
                           const std::vector<std::vector<std::uint8_t>>* heads = nullptr) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         // A file that changed between its first read and the pass would give packets that
@@ -136,7 +148,7 @@ VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
         makePacket(setId, creatorPacketType(), creatorBody(request.creator));
 
     const std::string prefix = request.folder + request.separator;
-    if (!writeWhole(platform, prefix + indexFileName(request.base), {critical, creator})) {
+    if (!writeWhole(platform, prefix, indexFileName(request.base), {critical, creator}, failure)) {
         return VolumeResult::WriteFailed;
     }
     const auto size = static_cast<std::size_t>(request.sliceSize);
@@ -153,7 +165,9 @@ VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
         }
         pieces.push_back(critical);
         pieces.push_back(creator);
-        if (!writeWhole(platform, prefix + volume.name, pieces)) return VolumeResult::WriteFailed;
+        if (!writeWhole(platform, prefix, volume.name, pieces, failure)) {
+            return VolumeResult::WriteFailed;
+        }
     }
     return VolumeResult::Written;
 }
@@ -250,7 +264,7 @@ std::uint64_t recoveryFileLength(const VolumeRequest& request, std::uint32_t rec
 }
 
 VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request,
-                                PassProgress& progress) {
+                                PassProgress& progress, VolumeFailure* failure) {
     if (request.sliceSize == 0 || request.sliceSize % 4 != 0) return VolumeResult::BadSliceSize;
     std::vector<InputFile> inputs;
     if (const VolumeResult described = describeInputs(platform, request, inputs);
@@ -270,7 +284,9 @@ VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request
     std::vector<const SourceHashes*> hashes;
     for (const SourceHashes& hash : result.hashes)
         hashes.push_back(&hash);
-    return writePackets(platform, request, inputs, hashes, result.targets);
+    VolumeFailure noted;
+    return writePackets(platform, request, inputs, hashes, result.targets,
+                        failure != nullptr ? *failure : noted);
 }
 
 VolumeBuilder::VolumeBuilder(Platform& platform, VolumeRequest request, PassProgress& progress,
@@ -402,8 +418,10 @@ VolumeResult VolumeBuilder::finish() {
     for (std::size_t i : order)
         hashes.push_back(&hashed.hashes[i]);
     if (sums_) {
-        if (late.empty()) return writePackets(platform_, request_, sorted, hashes, sums_->take());
-        return writePackets(platform_, request_, sorted, hashes, hashed.targets, &heads);
+        if (late.empty()) {
+            return writePackets(platform_, request_, sorted, hashes, sums_->take(), failure_);
+        }
+        return writePackets(platform_, request_, sorted, hashes, hashed.targets, failure_, &heads);
     }
     // More recovery slices need the order: one more read, without hashing.
     SlicePass pass = recoveryPass(request_, sorted);
@@ -415,7 +433,7 @@ VolumeResult VolumeBuilder::finish() {
     for (const SourceHashes& hash : recovered.hashes) {
         if (hash.readFailed) return VolumeResult::ReadFailed;
     }
-    return writePackets(platform_, request_, sorted, hashes, recovered.targets);
+    return writePackets(platform_, request_, sorted, hashes, recovered.targets, failure_);
 }
 
 }  // namespace zarn::recovery

@@ -42,8 +42,19 @@ enum class VolumeResult {
     Cancelled,
 };
 
+// Which recovery file could not be written (WriteFailed), and the system's error number
+// for it (0 when it gave none), noted on the thread that wrote it.
+struct VolumeFailure {
+    std::string path;
+    int systemError = 0;
+};
+
+// Each recovery file is written under a temporary name beside its own (".NAME.partial")
+// and given its name only once it is whole, so that no recovery file is ever cut short
+// under its final name; a file that cannot be written leaves nothing.
 [[nodiscard]] VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request,
-                                              PassProgress& progress);
+                                              PassProgress& progress,
+                                              VolumeFailure* failure = nullptr);
 
 // The same recovery files for files that are written one after another, as a split writes
 // its segments: each is hashed as soon as it is complete, on threads of their own, while
@@ -63,8 +74,10 @@ public:
     // The file of that index in request.names is complete and will not change.
     void fileComplete(std::size_t index);
     // Waits for the hashes (taking every file not named yet as complete) and writes the
-    // recovery files.
+    // recovery files, as writeRecoveryFiles does.
     [[nodiscard]] VolumeResult finish();
+    // After finish() gave WriteFailed: the file and the system's reason.
+    [[nodiscard]] const VolumeFailure& failure() const { return failure_; }
 
 private:
     // The files neither named complete nor fed whole.
@@ -81,6 +94,7 @@ private:
     // The one recovery slice, summed by the feed and the pass together.
     std::shared_ptr<SliceSums> sums_;
     bool outOfMemory_ = false;
+    VolumeFailure failure_;
 };
 
 // The paths writeRecoveryFiles writes, so a caller can ask before replacing any.

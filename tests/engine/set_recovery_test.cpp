@@ -184,6 +184,65 @@ TEST_F(SetRecoveryTest, SegmentsHashedOnTheirWayGiveTheVolumesOfTheFinishedSet) 
     }
 }
 
+// A recovery file is written under a temporary name and named only when whole: one that
+// cannot be written (a full disk) is left nowhere, not cut short under its name, and the
+// failure names it with the system's reason.
+TEST_F(SetRecoveryTest, ARecoveryFileThatCannotBeWrittenIsLeftNowhere) {
+    splitWithVolumes(2);
+    recovery::VolumeRequest request;
+    request.folder = outputFolder();
+    request.separator = platform.pathSeparator();
+    for (std::uint32_t n = 1; n <= job.segmentCount; ++n)
+        request.names.push_back(segmentFileName(prefix, n));
+    const RecoveryLayout layout =
+        recoveryLayoutFor(std::filesystem::file_size(segmentOf(prefix, 1)));
+    request.sliceSize = layout.sliceSize;
+    request.volumes = 2;
+    request.slicesPerVolume = layout.slicesPerSegment;
+    request.creator = kRecoveryCreator;
+    request.base = "again";
+    const std::vector<std::string> paths = recovery::recoveryFilePaths(request);
+    ASSERT_EQ(paths.size(), 3u);
+
+    platform.fail(Operation::Write, {.afterCalls = 1, .pathContains = "again.vol01"});
+    recovery::PassProgress progress;
+    recovery::VolumeFailure failure;
+    EXPECT_EQ(recovery::writeRecoveryFiles(platform, request, progress, &failure),
+              recovery::VolumeResult::WriteFailed);
+
+    EXPECT_EQ(failure.path, paths[2]);
+    EXPECT_EQ(failure.systemError, kInjectedErrorCode);
+    EXPECT_FALSE(std::filesystem::exists(paths[2]));
+    for (const auto& entry : std::filesystem::directory_iterator(outputFolder())) {
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+    // The files before it are whole.
+    EXPECT_TRUE(std::filesystem::exists(paths[0]));
+    EXPECT_TRUE(std::filesystem::exists(paths[1]));
+}
+
+class SetRecoveryDeathTest : public SetRecoveryTest {
+protected:
+    SetRecoveryDeathTest() {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        notices.setOnShow([](const ShownNotice& shown) {
+            std::fprintf(stderr, "notice: %s\n", shown.line2.c_str());
+            if (!shown.reason.empty()) std::fprintf(stderr, "reason: %s\n", shown.reason.c_str());
+        });
+    }
+};
+
+// The volumes are written on a thread of their own: the report still names the file that
+// failed and the reason the system gave there, not only the index file.
+TEST_F(SetRecoveryDeathTest, ASplitWhoseVolumeCannotBeWrittenNamesItAndItsReason) {
+    source = makeSource("report.pdf", 4096 * 3 + 2000, 5);
+    settings.recoveryVolumes = 2;
+    armSplit(source, 4);
+    platform.fail(Operation::Write, {.pathContains = "vol01"});
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(platform.exitCode(ExitReason::TransferError)),
+                "reason: .*vol01.01.par2: injected failure");
+}
+
 // A new set under the same name takes the place of the old one's recovery files, so a
 // join never rebuilds the new set from the old set's volumes.
 TEST_F(SetRecoveryTest, ASplitReplacesTheRecoveryFilesOfAnEarlierSet) {
