@@ -119,6 +119,8 @@ ExitReason exitReasonForResult(std::uint32_t result) {
             return ExitReason::ChecksumFailed;
         case ResultCode::RepairFailed:
             return ExitReason::RepairFailed;
+        case ResultCode::WriteFailed:
+            return ExitReason::TransferError;
         case ResultCode::MemoryError:
             return ExitReason::MemoryError;
         case ResultCode::Abandoned:

@@ -65,6 +65,7 @@ StartUpOutcome startUp(Program& program) {
     }
     // A set whose segment 1 could not be rebuilt from its recovery files has said why.
     if (program.job.currentResult() == ResultCode::RepairFailed ||
+        program.job.currentResult() == ResultCode::WriteFailed ||
         program.job.currentResult() == ResultCode::Abandoned) {
         return {AfterStartUp::EndProcess, exitReasonForResult(program.job.result.load())};
     }

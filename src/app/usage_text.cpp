@@ -93,9 +93,9 @@ Exit status:
    5  not enough memory
    6  segments are missing or damaged and the recovery volumes are too few
       to rebuild them
-  74  a segment or file could not be read or written, or a quiet join
-      found a segment missing; the line below the message says which and
-      why
+  74  a segment or file could not be read or written (a segment rebuilt
+      from the recovery volumes too), or a quiet join found a segment
+      missing; the line below the message says which and why
   75  another copy of zarn with its window is running (batch jobs run side
       by side)
   99  abandoned: a question was answered Cancel or could not be asked; or

@@ -27,6 +27,9 @@ enum class ResultCode : std::uint32_t {
     ChecksumFailed = 1,
     // A set with recovery files that could not be repaired from them.
     RepairFailed = 6,
+    // A file the job had to write could not be written, and the job said which and why.
+    // Only a repair ends so, to keep the window open; other writes end the process.
+    WriteFailed = 74,
     MemoryError = 5,
     Abandoned = 99,
 };

@@ -435,6 +435,20 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
             showReport(context, notices, reportText(check, place.base));
             job.setResult(ResultCode::RepairFailed);
             return SetRepairStep::Stopped;
+        case recovery::RepairResult::WriteFailed: {
+            // Not a matter of too few volumes: a segment could not be written. The report
+            // names it with the system's reason, noted on the thread that wrote it.
+            const recovery::SetRepair::WriteFailure& failure = repair.lastWriteFailure();
+            noteSystemError(failure.systemError);
+            showReport(
+                context, notices,
+                reportText(check, place.base) + repairFailureText(result) + "\n" +
+                    oneLine(failureLine(context.platform,
+                                        failure.path.empty() ? place.folder : failure.path)) +
+                    "\n");
+            job.setResult(ResultCode::WriteFailed);
+            return SetRepairStep::Stopped;
+        }
         default:
             showReport(context, notices,
                        reportText(check, place.base) + repairFailureText(result) + "\n");

@@ -114,6 +114,7 @@ std::uint64_t SetRepair::rebuiltBytes() const {
 }
 
 RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& replace) {
+    writeFailure_ = {};
     if (!loadSet())
         return check_.outOfMemory ? RepairResult::OutOfMemory : RepairResult::NoRecoverySet;
     locateFiles();
@@ -184,11 +185,13 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         if (state != FileState::Missing && state != FileState::Damaged) continue;
         const std::string target = pathOf(set_.files[i].name);
         const std::string temporary = temporaryName(platform_, target);
+        clearSystemError();
         const RepairResult result = writeRebuilt(i, temporary, solved, targetOf, progress);
         if (result == RepairResult::Repaired) {
             written[i] = temporary;
             continue;
         }
+        if (result == RepairResult::WriteFailed) writeFailure_ = {target, lastSystemError()};
         (void)platform_.removeFile(temporary);
         if (result != RepairResult::StillDamaged) {
             discard();
@@ -204,6 +207,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         FileCheck& file = check_.files[i];
         const std::string target = pathOf(set_.files[i].name);
         bool moved = true;
+        clearSystemError();
         if (file.state == FileState::Renamed) {
             moved = folders_.moveReplacing(locations_[i].path, target);
         } else if (!written[i].empty()) {
@@ -216,6 +220,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
             continue;
         }
         if (!moved) {
+            writeFailure_ = {target, lastSystemError()};
             discard();
             return RepairResult::WriteFailed;
         }

@@ -103,6 +103,13 @@ public:
     [[nodiscard]] RepairResult repair(PassProgress& progress, const ReplaceQuestion& replace);
     // The outcome of the last check or repair.
     [[nodiscard]] const SetCheck& lastCheck() const { return check_; }
+    // After a repair that gave WriteFailed: the segment that could not be written (by its
+    // own name) and the system's error number, noted on the thread that wrote it.
+    struct WriteFailure {
+        std::string path;
+        int systemError = 0;
+    };
+    [[nodiscard]] const WriteFailure& lastWriteFailure() const { return writeFailure_; }
 
 private:
     struct Location {
@@ -138,6 +145,7 @@ private:
 
     Platform& platform_;
     FolderPort& folders_;
+    WriteFailure writeFailure_;
     std::string folder_;
     char separator_;
     std::string base_;

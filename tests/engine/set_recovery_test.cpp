@@ -243,6 +243,24 @@ TEST_F(SetRecoveryDeathTest, ASplitWhoseVolumeCannotBeWrittenNamesItAndItsReason
                 "reason: .*vol01.01.par2: injected failure");
 }
 
+// The repair renames and lists through the platform: a damaged segment that cannot be
+// moved aside stays as it was, and the job ends as a failed write, naming the segment and
+// the system's reason (no longer as too few volumes, whose status it had).
+TEST_F(SetRecoveryTest, ADamagedSegmentThatCannotBeMovedAsideIsLeftAsItWas) {
+    splitWithVolumes(1);
+    corruptSegment(3);
+    const std::vector<std::uint8_t> damaged = fileBytes(segmentOf(prefix, 3));
+    platform.fail(Operation::Rename, {.pathContains = ".1"});
+    joinBack();
+    EXPECT_EQ(job.currentResult(), ResultCode::WriteFailed);
+    EXPECT_EQ(fileBytes(segmentOf(prefix, 3)), damaged);
+    EXPECT_FALSE(std::filesystem::exists(segmentOf(prefix, 3) + ".1"));
+    EXPECT_NE(notices.last().line1.find("A rebuilt segment could not be written.\n" +
+                                        segmentOf(prefix, 3) + ": injected failure\n"),
+              std::string::npos)
+        << notices.last().line1;
+}
+
 // A new set under the same name takes the place of the old one's recovery files, so a
 // join never rebuilds the new set from the old set's volumes.
 TEST_F(SetRecoveryTest, ASplitReplacesTheRecoveryFilesOfAnEarlierSet) {
@@ -369,22 +387,6 @@ TEST_F(SetRecoveryTest, ADamagedSegmentIsReplacedOnlyWhenTheUserSaysSo) {
         }
     }
     EXPECT_TRUE(asked);
-}
-
-// The repair renames and lists through the platform: a damaged segment that cannot be
-// moved aside stays as it was, and the job says the set could not be repaired.
-TEST_F(SetRecoveryTest, ADamagedSegmentThatCannotBeMovedAsideIsLeftAsItWas) {
-    splitWithVolumes(1);
-    corruptSegment(3);
-    const std::vector<std::uint8_t> damaged = fileBytes(segmentOf(prefix, 3));
-    platform.fail(Operation::Rename, {.pathContains = ".1"});
-    joinBack();
-    EXPECT_EQ(job.currentResult(), ResultCode::RepairFailed);
-    EXPECT_EQ(fileBytes(segmentOf(prefix, 3)), damaged);
-    EXPECT_FALSE(std::filesystem::exists(segmentOf(prefix, 3) + ".1"));
-    EXPECT_NE(notices.last().line1.find("A rebuilt segment could not be written."),
-              std::string::npos)
-        << notices.last().line1;
 }
 
 TEST_F(SetRecoveryTest, TooFewVolumesSayHowManyMoreAndEndWithTheirOwnResult) {
