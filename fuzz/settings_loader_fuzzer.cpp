@@ -74,8 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    // A file that fails its own checks holds no settings: the defaults stand in its place.
     zarn::SettingsRecord loaded;
-    zarn::loadSettings(*harness.platform, harness.dataFolder(), loaded);
-    check(same(loaded, decoded));
+    const zarn::SettingsSource source =
+        zarn::loadSettings(*harness.platform, harness.dataFolder(), loaded);
+    if (zarn::settingsFileIsWhole(bytes)) {
+        check(source == zarn::SettingsSource::File);
+        check(same(loaded, decoded));
+    } else {
+        check(source == zarn::SettingsSource::IgnoredFile);
+        check(same(loaded, zarn::defaultSettings()));
+    }
     return 0;
 }
