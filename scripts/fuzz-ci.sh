@@ -18,17 +18,29 @@ cmake --build "$build" -j "$jobs" --target fuzz_join_inspection fuzz_settings_lo
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for name in join_inspection settings_loader tokenizer recovery_reader; do
+# The targets run side by side: each is one process on one core, and the recovery
+# reader's takes as long as the other three together.
+names=(join_inspection settings_loader tokenizer recovery_reader)
+pids=()
+for name in "${names[@]}"; do
     mkdir -p "$scratch/$name/found" "$scratch/$name/crash"
-    if ! "$build/fuzz/fuzz_$name" -seed=1 -runs="$runs" \
+    "$build/fuzz/fuzz_$name" -seed=1 -runs="$runs" \
         -artifact_prefix="$scratch/$name/crash/" "$scratch/$name/found" \
-        "$root/fuzz/corpus/$name" >"$scratch/$name/log" 2>&1; then
+        "$root/fuzz/corpus/$name" >"$scratch/$name/log" 2>&1 &
+    pids+=($!)
+done
+failed=0
+for index in "${!names[@]}"; do
+    name="${names[$index]}"
+    if ! wait "${pids[$index]}"; then
         echo "fuzz_$name broke a rule; its last lines:" >&2
         tail -n 30 "$scratch/$name/log" >&2
         for input in "$scratch/$name/crash/"*; do
             [ -e "$input" ] && { echo "input:" >&2; od -A x -t x1z "$input" | head -n 20 >&2; }
         done
-        exit 1
+        failed=1
+        continue
     fi
     echo "fuzz_$name: $(tail -n 1 "$scratch/$name/log")"
 done
+exit "$failed"
