@@ -40,6 +40,7 @@ public:
                                                              std::size_t count) override {
         return inner_->mapForReading(offset, count);
     }
+    [[nodiscard]] bool reserve(std::uint64_t length) override { return inner_->reserve(length); }
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override {
         return inner_->systemHandle();
     }

@@ -131,6 +131,14 @@ public:
         (void)count;
         return nullptr;
     }
+    // Reserves room on the storage for the file to reach `length` bytes, without changing
+    // its length, so that the writes that fill it need not find room block by block (on
+    // ext4 that search took a third of a join's time). False where the system has no
+    // such reservation or refuses it; the writes then find their room as they go.
+    [[nodiscard]] virtual bool reserve(std::uint64_t length) {
+        (void)length;
+        return false;
+    }
     // The system's own handle of the file (a descriptor on POSIX, a HANDLE on Windows),
     // for a transfer that the kernel makes between two files from their positions.
     // Nothing when the file has none, or when every byte must pass through this

@@ -34,6 +34,7 @@ public:
                                       std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::unique_ptr<MappedBytes> mapForReading(std::uint64_t offset,
                                                              std::size_t count) override;
+    [[nodiscard]] bool reserve(std::uint64_t length) override;
     [[nodiscard]] std::optional<std::intptr_t> systemHandle() override { return handle_; }
 
     [[nodiscard]] std::intptr_t handle() const { return handle_; }

@@ -1,8 +1,10 @@
 #include "platform/posix/posix_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +157,25 @@ std::size_t SystemFile::writeAt(std::uint64_t offset, std::span<const std::uint8
                                return ::pwrite(descriptor, at, piece,
                                                static_cast<off_t>(offset + done));
                            });
+}
+
+// FALLOC_FL_KEEP_SIZE reserves the blocks and leaves the length, so a file that is
+// read back while it is written (the join's trailing hash) still ends where its bytes do.
+// On tmpfs there are no blocks to find: a reservation only clears every page before the
+// writes come, and a join of 1 GiB from 512 KB segments then took 1.65x as long.
+bool SystemFile::reserve(std::uint64_t length) {
+#ifdef __linux__
+    if (length == 0 || !posix::fitsFileOffset(0, length)) return false;
+    struct statfs where {};
+    if (::fstatfs(descriptorOf(handle_), &where) != 0 || where.f_type == TMPFS_MAGIC) {
+        return false;
+    }
+    return ::fallocate(descriptorOf(handle_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) ==
+           0;
+#else
+    (void)length;
+    return false;
+#endif
 }
 
 // Not every file system keeps a creation time. Where there is none, the last-write

@@ -138,6 +138,18 @@ std::size_t SystemFile::writeAt(std::uint64_t offset, std::span<const std::uint8
     return writeTo(*this, handleOf(handle_), offset, bytes);
 }
 
+// The allocation size reserves clusters and leaves the end of file where it is; what is
+// left over past the end is given back when the file is closed.
+bool SystemFile::reserve(std::uint64_t length) {
+    if (length == 0 || length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+        return false;
+    }
+    FILE_ALLOCATION_INFO info{};
+    info.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+    return SetFileInformationByHandle(handleOf(handle_), FileAllocationInfo, &info, sizeof info) !=
+           0;
+}
+
 FileTimes SystemFile::times() {
     FILETIME creation{};
     FILETIME lastAccess{};
