@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,8 +17,7 @@ namespace zarn {
 
 namespace {
 
-// The buffer of each pool thread, for the scrambled bytes and for a move that the
-// platform finishes through memory.
+// The buffer of each writer: every byte it moves goes through it.
 constexpr std::size_t kPoolBufferBytes = std::size_t{1} << 20;
 // What one pool thread moves at a time: a segment of 100 MB is shared out among the
 // threads instead of left to one, and small segments go several to a piece, so that the
@@ -25,8 +26,56 @@ constexpr std::size_t kPoolBufferBytes = std::size_t{1} << 20;
 // 100000 KB segments moved in 0.24-0.30 s in pieces of 4 to 16 MiB, in 0.31-0.36 s a
 // segment each.
 constexpr std::uint64_t kJoinPiece = std::uint64_t{8} << 20;
-// Two threads writing the rebuilt file at once took as long as one move after the other.
-constexpr unsigned kFewestJoinThreads = 3;
+// How many writers a join takes with reads and writes at positions, at the most and at
+// the least for a pool to be worth it. Joins of 1 GiB on ext4 from 512 KB segments, the
+// room reserved first, took 0.21 s with one writer, 0.13 s with two, 0.14 s with four
+// and 0.16 s with eight, which only wait for the file's lock (one move after the other
+// without the reservation: 0.29 s).
+constexpr unsigned kMostJoinWriters = 4;
+constexpr unsigned kFewestJoinWriters = 2;
+// Into views of the file the kernel's reads take no lock of the file's, so the writers
+// there go up to the pool's limit; two of them took as long as one move after the other.
+constexpr unsigned kFewestViewWriters = 3;
+
+// Moves count bytes from one file's offset to the other's through buffer, with reads
+// and writes at their positions; returns the bytes moved.
+std::uint64_t copyAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                     std::uint64_t count, std::span<std::uint8_t> buffer) {
+    std::uint64_t moved = 0;
+    while (moved < count && !buffer.empty()) {
+        const std::span<std::uint8_t> bytes = buffer.first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - moved)));
+        const std::size_t got = from.readAt(fromAt + moved, bytes);
+        const std::size_t put = to.writeAt(toAt + moved, bytes.first(got));
+        moved += put;
+        if (got != bytes.size() || put != got) break;
+    }
+    return moved;
+}
+
+// The room to reserve for the rebuilt file: the length the header gives, but no more
+// than the set's segments beside it hold, so that a set that claims more than it has
+// cannot take the disk's room. What is reserved past the file's end would stay taken
+// on some file systems.
+std::uint64_t reservationFor(JobContext& context) {
+    const JobRecord& job = context.job;
+    const std::string& base = job.segmentBasePath;
+    const std::size_t cut = base.rfind(context.platform.pathSeparator());
+    const std::string folder = cut == std::string::npos ? std::string(".") : base.substr(0, cut);
+    std::map<std::string, std::uint64_t> lengths;
+    for (FolderFile& file : context.platform.filesIn(folder)) {
+        lengths.emplace(std::move(file.name), file.length);
+    }
+    std::uint64_t held = 0;
+    for (std::uint32_t number = 1; number <= job.segmentCount && held < job.fileSize; ++number) {
+        const std::string path = segmentPath(base, number);
+        const auto found = lengths.find(cut == std::string::npos ? path : path.substr(cut + 1));
+        const std::uint64_t header =
+            number == 1 ? kFirstSegmentDataOffset : kLaterSegmentDataOffset;
+        if (found != lengths.end() && found->second > header) held += found->second - header;
+    }
+    return std::min(held, job.fileSize);
+}
 
 // Opens a segment for reading, asking to retry while it cannot be. Null when abandoned.
 std::unique_ptr<File> openSegment(JobContext& context, const std::string& path) {
@@ -160,7 +209,9 @@ struct PartMove {
 // bytes or kMostPartsPerPiece parts each.
 class PieceMaker {
 public:
-    PieceMaker(TransferRun& run, File& rebuilt, SharedTarget& target, SegmentPool& pool,
+    // target (may be null) moves the bytes into views of the rebuilt file; without it
+    // they go with reads and writes at their positions.
+    PieceMaker(TransferRun& run, File& rebuilt, SharedTarget* target, SegmentPool& pool,
                PieceOrder& order)
         : run_(run), rebuilt_(rebuilt), target_(target), pool_(pool), order_(order) {}
 
@@ -216,7 +267,8 @@ private:
             const std::uint64_t moved = moveSegmentData(
                 {from, part.segmentAt}, {rebuilt_, part.wholeAt}, part.count, part.unscrambling,
                 buffer, [&](std::uint64_t fromAt, std::uint64_t toAt, std::uint64_t count) {
-                    return target_.moveInto(from, fromAt, toAt, count, buffer);
+                    return target_ != nullptr ? target_->moveInto(from, fromAt, toAt, count, buffer)
+                                              : copyAt(from, fromAt, rebuilt_, toAt, count, buffer);
                 });
             if (moved != part.count) {
                 pool_.noteFailure(
@@ -232,7 +284,7 @@ private:
 
     TransferRun& run_;
     File& rebuilt_;
-    SharedTarget& target_;
+    SharedTarget* target_;
     SegmentPool& pool_;
     PieceOrder& order_;
     std::vector<PartMove> parts_;
@@ -240,7 +292,7 @@ private:
     std::uint32_t pieces_ = 0;
 };
 
-std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget& target, SegmentPool& pool,
+std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget* target, SegmentPool& pool,
                          TrailingFileHash* trailingHash) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
@@ -293,22 +345,33 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget& target, 
 
 }  // namespace
 
-unsigned joinThreadsFor(const JobContext& context, unsigned processors) {
-    if (context.job.promptPerSegment) return 0;
-    if (context.options.joinThreads) return *context.options.joinThreads;
-    const unsigned threads = segmentPoolThreads(processors, kPoolBufferBytes);
-    return threads >= kFewestJoinThreads ? threads : 0;
+JoinWay joinWayFor(const JobContext& context, unsigned processors, bool viewsShared) {
+    // One medium, one segment at a time: the question for the next comes once the last
+    // is in. A set of one segment is one copy, which the kernel makes best.
+    if (context.job.promptPerSegment) return {0, false};
+    if (context.options.joinThreads) return {*context.options.joinThreads, viewsShared};
+    if (context.job.segmentCount < 2) return {0, false};
+    const unsigned byMemory = segmentPoolThreads(processors, kPoolBufferBytes);
+    if (viewsShared && byMemory >= kFewestViewWriters) return {byMemory, true};
+    const unsigned writers = std::min(byMemory, kMostJoinWriters);
+    return {writers >= kFewestJoinWriters ? writers : 0u, false};
 }
 
 std::uint64_t joinSegments(TransferRun& run, File& rebuilt, TrailingFileHash* trailingHash) {
     JobContext& context = run.context;
-    const unsigned threads = joinThreadsFor(context, std::thread::hardware_concurrency());
-    std::unique_ptr<SharedTarget> target =
-        threads > 0 ? context.platform.shareTarget(rebuilt) : nullptr;
-    if (target) {
-        SegmentPool pool(context.platform, threads, kPoolBufferBytes, {});
-        if (pool.threadCount() > 0) return joinAtOnce(run, rebuilt, *target, pool, trailingHash);
+    // The whole file's room at once, where the system has it: the writes then only fill
+    // it. A medium per segment has only the first segments at hand to measure.
+    if (!context.job.promptPerSegment) (void)rebuilt.reserve(reservationFor(context));
+    std::unique_ptr<SharedTarget> target = context.platform.shareTarget(rebuilt);
+    const JoinWay way = joinWayFor(context, std::thread::hardware_concurrency(), target != nullptr);
+    if (!way.intoViews) target.reset();
+    if (way.writers > 0) {
+        SegmentPool pool(context.platform, way.writers, kPoolBufferBytes, {});
+        if (pool.threadCount() > 0) {
+            return joinAtOnce(run, rebuilt, target.get(), pool, trailingHash);
+        }
     }
+    // No writers to be had: the kernel copies one segment after the other.
     return joinOneAtATime(run, rebuilt, trailingHash);
 }
 

@@ -87,6 +87,8 @@ TEST_F(JoinTest, RebuildsTheFileWithItsNameAndTimes) {
 TEST_F(JoinTest, ReportsProgressAndStatusPerSegment) {
     prepareSet("report.doc", 10 * kKB, 4);
     const std::size_t earlier = display.statuses.size();
+    // One segment after the other, so that every chunk sees the phase of its own segment.
+    options.joinThreads = 0;
     run();
     EXPECT_EQ(platform.phasesSeen(), (std::vector<std::uint32_t>{125, 158, 191}));
     EXPECT_EQ(captionsSince(earlier),

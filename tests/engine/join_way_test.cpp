@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "engine/join_segments.h"
+#include "support/failing_platform.h"
+#include "support/fake_ports.h"
+
+namespace zarn {
+namespace {
+
+// How a join moves its bytes, from the job, the processors and what the platform shares.
+TEST(JoinWayTest, WritersFollowTheSetTheProcessorsAndTheFileSystem) {
+    struct Case {
+        const char* what;
+        std::uint32_t segments;
+        bool promptPerSegment;
+        std::optional<unsigned> option;
+        unsigned processors;
+        bool viewsShared;
+        // Expected:
+        unsigned writers;
+        bool intoViews;
+    } const cases[] = {
+        {"disk, many processors", 100, false, std::nullopt, 15, false, 4, false},
+        {"disk, four processors", 100, false, std::nullopt, 4, false, 4, false},
+        {"disk, two processors", 100, false, std::nullopt, 2, false, 2, false},
+        {"disk, one processor", 100, false, std::nullopt, 1, false, 0, false},
+        {"tmpfs, many processors", 100, false, std::nullopt, 15, true, 8, true},
+        // Two writers into views took as long as one copy after the other; positional
+        // writers are worth it from two.
+        {"tmpfs, two processors", 100, false, std::nullopt, 2, true, 2, false},
+        {"one segment", 1, false, std::nullopt, 15, false, 0, false},
+        {"medium per segment", 100, true, std::nullopt, 15, true, 0, false},
+        {"set by the options", 100, false, 3u, 1, true, 3, true},
+        {"none by the options", 100, false, 0u, 15, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        testing::FailingPlatform platform;
+        testing::ScriptedNotices notices;
+        NoticeState notice;
+        JobRecord job;
+        SettingsRecord settings;
+        EngineOptions options;
+        job.segmentCount = c.segments;
+        job.promptPerSegment = c.promptPerSegment;
+        options.joinThreads = c.option;
+        const JobContext context{platform, notices, notice, job, settings, options};
+        const JoinWay way = joinWayFor(context, c.processors, c.viewsShared);
+        EXPECT_EQ(way.writers, c.writers) << c.what;
+        EXPECT_EQ(way.intoViews, c.intoViews) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace zarn
