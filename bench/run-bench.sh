@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times zarn's split and join against the system's own split(1) and cat(1) on one large
 # file of random data, with zarn's checksum option off and on, and prints the median wall
-# time of each side, the ratio zarn/system and the peak memory of each side.
+# time of each side, the ratio zarn/system and the peak memory of each side; then zarn's
+# join against its split of the same set, beside cat(1) against split(1).
 #
 # Environment:
 #   ZARN_BIN            zarn to measure (default: a Release build made in build-bench/)
@@ -34,6 +35,11 @@ target_large_ratio="0.80"
 target_small_ratio="1.00"
 target_checksum_ratio="1.15"
 target_rss_kib=$((64 * 1024))
+# A join rebuilds what the split of the same set wrote: at most this many times the split's
+# time (checksum off both), on a disk's file system and on tmpfs, where every write into
+# the one rebuilt file waits for its lock.
+target_join_split_ratio="2.00"
+target_join_split_tmpfs_ratio="2.50"
 large_segment_kb=100000
 
 fail() {
@@ -396,6 +402,26 @@ for op in split join; do
         done
     done
 done
+
+# The join against the split that made the same set, beside cat against split -b.
+echo
+printf '%-9s %8s | %8s %8s | %6s %6s %-4s | %9s\n' \
+    "join/split" segment "join s" "split s" ratio target "" "cat/split"
+printf '%s\n' "$(printf '%.0s-' {1..76})"
+if [ "$fs_type" = tmpfs ]; then
+    join_split_target="$target_join_split_tmpfs_ratio"
+else
+    join_split_target="$target_join_split_ratio"
+fi
+for kb in $segments_kb; do
+    join_wall="$(field "join.$kb.off" 2 median)"
+    split_wall="$(field "split.$kb.off" 2 median)"
+    ratio="$(calc '%.3f' "$join_wall / $split_wall")"
+    printf '%-9s %5s KB | %8.3f %8.3f | %6.3f %6s %-4s | %9.3f\n' zarn "$kb" \
+        "$(calc '%.6f' "$join_wall / 1000000")" "$(calc '%.6f' "$split_wall / 1000000")" \
+        "$ratio" "<=$join_split_target" "$(verdict "$ratio" "$join_split_target")" \
+        "$(calc '%.3f' "$(field "join.$kb.system" 2 median) / $(field "split.$kb.system" 2 median)")"
+done
 } >"$table"
 cat "$table"
 copy_zarn="$(field copy.off 2 median)"
@@ -422,7 +448,9 @@ echo
 echo "targets: split <= $target_large_ratio of split -b on segments of $large_segment_kb KB or more," \
     "<= $target_small_ratio on smaller ones; join <= $target_small_ratio of cat" \
     "($target_large_ratio on tmpfs, where it moves several segments at once);" \
-    "checksum on/off <= $target_checksum_ratio; peak memory below $((target_rss_kib / 1024)) MiB"
+    "checksum on/off <= $target_checksum_ratio; peak memory below $((target_rss_kib / 1024)) MiB;" \
+    "join <= $target_join_split_ratio of the split of the same set" \
+    "($target_join_split_tmpfs_ratio on tmpfs)"
 met="$(grep -o -w ok "$table" | wc -l)"
 missed="$(grep -o -w MISS "$table" | wc -l)"
 echo "$met of $((met + missed)) targets met"
