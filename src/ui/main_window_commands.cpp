@@ -298,6 +298,7 @@ void MainWindow::wizardCommand() {
     window_.hide();
     if (wizard_ != nullptr) wizard_->runWizard(*this);
     window_.show();
+    window_.returnFocus(kFileField);
 }
 
 void MainWindow::destinationCommand() {

@@ -60,6 +60,7 @@ void MainWindow::endJob() {
     job.setPhase(JobPhase::Idle);
     if (verified) applyEnablingRules();
     if (rebuilt) loadRepairedInput();
+    window_.returnFocus(kFileField);
 }
 
 }  // namespace zarn::ui

@@ -38,6 +38,11 @@ public:
     virtual void hide() = 0;
     virtual void show() = 0;
     virtual void destroy() = 0;
+    // After a job or another window, when the controls are the user's again: the focus
+    // goes back to the control that held it before it was switched off, or to the
+    // fallback when that one is still off, and the default button follows the focus. A
+    // renderer that tracks no focus does nothing.
+    virtual void returnFocus(int fallbackId) { (void)fallbackId; }
     // Whether the control holds the keyboard focus, so that the user may be typing into
     // it; a renderer that cannot tell says no.
     [[nodiscard]] virtual bool hasFocus(int id) const {

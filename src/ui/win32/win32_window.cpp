@@ -57,7 +57,10 @@ void Win32Window::enableItem(int id, bool enabled) {
     HWND focus = GetFocus();
     const bool losesFocus =
         !enabled && focus != nullptr && (focus == control || IsChild(control, focus));
-    if (losesFocus) SendMessageA(window_, WM_NEXTDLGCTL, 0, FALSE);
+    if (losesFocus) {
+        if (parked_ == kNoId) parked_ = id;
+        SendMessageA(window_, WM_NEXTDLGCTL, 0, FALSE);
+    }
     EnableWindow(control, enabled ? TRUE : FALSE);
     if (losesFocus && GetFocus() == nullptr) SetFocus(window_);
 }
@@ -200,6 +203,26 @@ void Win32Window::destroy() {
 bool Win32Window::hasFocus(int id) const {
     HWND control = item(id);
     return control != nullptr && GetFocus() == control;
+}
+
+// WM_NEXTDLGCTL moves the focus as Tab does, so that the dialog manager gives the
+// default style to a focused push button and back to the default button otherwise; a bare
+// SetFocus would leave it on a button that no longer has the focus.
+void Win32Window::returnFocus(int fallbackId) {
+    const auto usable = [](HWND control) {
+        return control != nullptr && IsWindowEnabled(control) && IsWindowVisible(control);
+    };
+    HWND target = nullptr;
+    if (parked_ != kNoId) {
+        // The control the focus was pushed off, not the one it landed on by chance.
+        target = item(parked_);
+        parked_ = kNoId;
+    } else if (HWND focus = GetFocus(); focus != nullptr && IsChild(window_, focus)) {
+        target = focus;
+    }
+    if (!usable(target)) target = item(fallbackId);
+    if (!usable(target)) return;
+    SendMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
 }
 
 void Win32Window::focusItem(int id) {

@@ -40,6 +40,7 @@ public:
     void show() override;
     void destroy() override;
     [[nodiscard]] bool hasFocus(int id) const override;
+    void returnFocus(int fallbackId) override;
     void focusItem(int id) override;
     void endDialog() override;
 
@@ -50,6 +51,9 @@ private:
     HWND window_;
     const DialogTable& table_;
     HWND tooltips_ = nullptr;
+    // The control that held the focus when it was switched off, until the focus goes
+    // back; kNoId when none did.
+    int parked_ = kNoId;
 };
 
 }  // namespace zarn::ui::win32

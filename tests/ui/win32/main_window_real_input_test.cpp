@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,6 +23,24 @@ namespace {
 using namespace std::chrono_literals;
 using zarn::testing::FailingPlatform;
 using zarn::testing::TempFolder;
+
+// The visible notice of this process, or null.
+HWND visibleNotice() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+                GetDlgItem(window, kNoticeLine2) != nullptr) {
+                *reinterpret_cast<HWND*>(parameter) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 class Win32MainWindowRealInputTest : public ::testing::Test {
 protected:
@@ -169,6 +188,46 @@ INSTANTIATE_TEST_SUITE_P(Ways, Win32RealInputLeaveTest, ::testing::Values(false,
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "closeBox" : "escape");
                          });
+
+// A job started with Enter from the output field, ended with Enter on its notice: the
+// focus goes back to the output field, or to the file field while that one is off, and
+// the next Enter does not quit.
+TEST_F(Win32MainWindowRealInputTest, AfterAJobTheFocusGoesBackWhereItWas) {
+    run([&](HWND main) {
+        load(main);
+        // The file field loads again as it loses the focus, which puts the Desktop into
+        // the output field: the folder is written once the output field has the focus.
+        check(realClick(main, kOutputField), "could not click the output field");
+        check(waitFor([&] { return focusOf(main) == GetDlgItem(main, kOutputField); }, 5s),
+              "the click did not focus the output field");
+        SetDlgItemTextA(main, kOutputField, temp.file("out").c_str());
+        check(itemText(main, kOutputField) == temp.file("out"), "the output folder was not taken");
+        realKey("End");
+        realKey("Return");
+        HWND finished = nullptr;
+        check(waitFor(
+                  [&] {
+                      finished = visibleNotice();
+                      return finished != nullptr && itemText(finished, kNoticeLine2) == "Finished";
+                  },
+                  30s),
+              "Enter in the output field did not run the split");
+        if (finished == nullptr) return;
+        check(waitFor([&] { return GetForegroundWindow() == finished; }, 5s),
+              "the notice is not in front");
+        realKey("Return");
+        check(waitFor([&] { return !IsWindow(finished); }, 5s), "Enter left the notice open");
+        // The output field is still off as the job ends (the enabling rules run with the
+        // next load, which the file field's focus starts).
+        check(waitFor([&] { return focusOf(main) == GetDlgItem(main, kFileField); }, 3s),
+              "the focus is on control " + std::to_string(GetDlgCtrlID(focusOf(main))) +
+                  " after the job");
+        const auto defaultId = LOWORD(SendMessageA(main, DM_GETDEFID, 0, 0));
+        check(IsWindowEnabled(GetDlgItem(main, defaultId)) || defaultId == kStartButton,
+              "the default button is a disabled one");
+    });
+    EXPECT_TRUE(std::filesystem::exists(temp.file("out/film0001.zrn")));
+}
 
 }  // namespace
 }  // namespace zarn::ui::win32
