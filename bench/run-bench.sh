@@ -134,6 +134,14 @@ write_settings() {
     [ "$(stat -c %s "$file")" -eq 58 ] || fail "settings file $file is not 58 bytes"
 }
 
+# Both copies find the program's core library in the private library folder beside their
+# folders (../lib/<multiarch>/zarn/), as in the build tree.
+core_library="$(cd "$(dirname "$zarn_bin")/.." && find lib -name libzarn-core.so 2>/dev/null |
+    head -n 1)"
+if [ -n "$core_library" ]; then
+    mkdir -p "$work/$(dirname "$core_library")"
+    cp "$(dirname "$zarn_bin")/../$core_library" "$work/$core_library"
+fi
 for checksum in off on; do
     mkdir -p "$work/bin-$checksum"
     cp "$zarn_bin" "$work/bin-$checksum/zarn"

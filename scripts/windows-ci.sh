@@ -101,6 +101,12 @@ settings_file() {
     head -c 22 /dev/zero
 }
 cp "$linux_built" "$work/linux/zarn"
+# Its core library goes with it, into the private library folder where the program looks
+# for it from its own folder (../lib/<multiarch>/zarn/).
+core_library="$(cd "$(dirname "$linux_built")/.." && find lib -name libzarn-core.so | head -n 1)"
+[ -n "$core_library" ] || fail "the native build made no libzarn-core.so"
+mkdir -p "$work/$(dirname "$core_library")"
+cp "$(dirname "$linux_built")/../$core_library" "$work/$core_library"
 cp "$exe" "$work/windows/Zarn.exe"
 settings_file >"$work/linux/dZarn.dat"
 settings_file >"$work/windows/dZarn.dat"

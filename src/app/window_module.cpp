@@ -75,7 +75,6 @@ const ui::gtk::WindowModule* loadWindowModule(const std::string& programFile, st
                  "; this program is " + build + ")";
         return nullptr;
     }
-    module->shareSystemErrors(systemErrorNote());
     return module;
 }
 

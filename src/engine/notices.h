@@ -57,10 +57,7 @@ public:
     // An error or refusal of a job run quietly: shown only where that holds nothing up
     // (standard error), and by default not at all. Resets the state as run does; the
     // answer is NoAnswer.
-    virtual void report(NoticeState& state) {
-        state.answer = NoticeAnswer::NoAnswer;
-        state.reset();
-    }
+    virtual void report(NoticeState& state);
 };
 
 }  // namespace zarn

@@ -1,7 +1,6 @@
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace zarn {
 
@@ -9,13 +8,7 @@ namespace {
 
 // Per thread, as errno and GetLastError are, but kept until the next failure or clear,
 // so that the calls made while a failure is handled cannot overwrite its reason.
-int& threadNote() {
-    thread_local int noted = 0;
-    return noted;
-}
-
-// Set once, before the module that is handed it starts any thread.
-std::atomic<SystemErrorNote> note{&threadNote};
+thread_local int threadNote = 0;
 
 // The one copy loop through a buffer: each piece is read, written and shown to the
 // observer as written, until count bytes are down or a read or write falls short. The
@@ -41,19 +34,11 @@ std::uint64_t copyInPieces(std::uint64_t count, std::span<std::uint8_t> scratch,
 }  // namespace
 
 int lastSystemError() {
-    return note.load(std::memory_order_relaxed)();
+    return threadNote;
 }
 
 void noteSystemError(int code) {
-    note.load(std::memory_order_relaxed)() = code;
-}
-
-SystemErrorNote systemErrorNote() {
-    return note.load(std::memory_order_relaxed);
-}
-
-void useSystemErrorNote(SystemErrorNote shared) {
-    note.store(shared, std::memory_order_relaxed);
+    threadNote = code;
 }
 
 std::uint64_t copyThroughBuffer(File& from, File& to, std::uint64_t count,

@@ -67,13 +67,6 @@ inline constexpr int kStopByTermination = 15;
 // whose failure it reports.
 [[nodiscard]] int lastSystemError();
 void noteSystemError(int code);
-
-// The note lastSystemError reads: this thread's in the calling copy of this code. A
-// module that carries a copy of its own (the window module) is handed the program's,
-// so that a failure the program's platform notes is the one the module's engine tells.
-using SystemErrorNote = int& (*)();
-[[nodiscard]] SystemErrorNote systemErrorNote();
-void useSystemErrorNote(SystemErrorNote note);
 inline void clearSystemError() {
     noteSystemError(0);
 }

@@ -15,20 +15,20 @@
 
 namespace zarn::ui::gtk {
 
-// What the module hands the program. The module carries its own copy of the engine and
-// the window logic; nothing but these calls and the objects passed through them crosses.
+// What the module hands the program. The module holds the windows alone: the engine
+// and everything else below them is the core library, which the program and the module
+// share, so its state is one whichever of them calls it. Nothing but these calls and the
+// objects passed through them crosses.
 struct WindowModule {
     // The build the module came from (windowModuleBuild()); a program uses nothing else
     // of a module whose build is not its own.
     const char* build;
-    // Makes the module's engine read and write the program's failure notes.
-    void (*shareSystemErrors)(SystemErrorNote note);
     std::unique_ptr<ProgramUi> (*startProgramUi)(std::string& whyNot);
     std::unique_ptr<Platform> (*makeDesktopPlatform)(Platform& program);
 };
 
 // The one symbol the module exports; its number changes with WindowModule.
-inline constexpr const char* kWindowModuleEntry = "zarn_gtk_module_1";
+inline constexpr const char* kWindowModuleEntry = "zarn_gtk_module_2";
 using WindowModuleEntry = const WindowModule* (*)();
 
 // The module's file name, beside the program in a build tree and in the private library

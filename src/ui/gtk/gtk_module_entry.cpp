@@ -5,10 +5,9 @@
 #include "ui/gtk/gtk_program_ui.h"
 
 extern "C" __attribute__((visibility("default"))) const zarn::ui::gtk::WindowModule*
-zarn_gtk_module_1() {
+zarn_gtk_module_2() {
     static const std::string build = zarn::ui::gtk::windowModuleBuild();
-    static const zarn::ui::gtk::WindowModule module{build.c_str(), &zarn::useSystemErrorNote,
-                                                    &zarn::ui::gtk::startProgramUi,
+    static const zarn::ui::gtk::WindowModule module{build.c_str(), &zarn::ui::gtk::startProgramUi,
                                                     &zarn::ui::gtk::makeDesktopPlatform};
     return &module;
 }

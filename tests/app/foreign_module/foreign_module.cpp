@@ -7,14 +7,14 @@ namespace {
 // nothing of the program's headers, as one from another build would not.
 struct ForeignModule {
     const char* build;
-    void* calls[3];
+    void* calls[2];
 };
 
 }  // namespace
 
 #ifdef ZARN_FOREIGN_BUILD
-extern "C" __attribute__((visibility("default"))) const ForeignModule* zarn_gtk_module_1() {
-    static const ForeignModule module{ZARN_FOREIGN_BUILD, {nullptr, nullptr, nullptr}};
+extern "C" __attribute__((visibility("default"))) const ForeignModule* zarn_gtk_module_2() {
+    static const ForeignModule module{ZARN_FOREIGN_BUILD, {nullptr, nullptr}};
     return &module;
 }
 #else

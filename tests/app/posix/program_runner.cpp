@@ -213,6 +213,13 @@ ProgramCopyTest::ProgramCopyTest() : home(temp.path()) {
     std::filesystem::create_directories(temp.path() / "bin");
     std::filesystem::create_directories(work());
     std::filesystem::copy_file(ZARN_PROGRAM_PATH, program());
+    // The core library goes with it, into the private library folder where the program
+    // looks for it.
+    const std::filesystem::path core(ZARN_CORE_LIBRARY_PATH);
+    const std::filesystem::path folder =
+        (temp.path() / "bin" / ZARN_CORE_LIBRARY_FOLDER).lexically_normal();
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(core, folder / core.filename());
 }
 
 }  // namespace zarn::testing
