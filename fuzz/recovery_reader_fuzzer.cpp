@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recovery_folders.h"
+#include "engine/platform_recovery_files.h"
 #include "platform/platform.h"
 #include "recovery/gf16.h"
 #include "recovery/set_repair.h"
@@ -33,7 +33,7 @@ std::vector<char> segmentBytes(std::size_t index) {
 }
 
 struct Harness {
-    Harness() : platform(zarn::makeSystemPlatform()), folders(*platform) {
+    Harness() : platform(zarn::makeSystemPlatform()), files(*platform) {
         std::random_device device;
         folder = fs::temp_directory_path() / ("zarn-fuzz-recovery-" + std::to_string(device()));
         fs::create_directories(folder);
@@ -60,7 +60,7 @@ struct Harness {
     }
 
     std::unique_ptr<zarn::Platform> platform;
-    zarn::RecoveryFolders folders;
+    zarn::PlatformRecoveryFiles files;
     zarn::recovery::SetShape shape;
     fs::path folder;
 };
@@ -94,15 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A repair that may rebuild what is missing but replaces nothing damaged: whatever it
     // does, the folder holds the recovery file and the set's own segments only. Its check
     // is the one a Verify runs; that is run on its own only where a set was found.
-    zarn::recovery::SetRepair repairing(*harness.platform, harness.folders, folder, separator,
-                                        "set", harness.shape);
+    zarn::recovery::SetRepair repairing(harness.files, folder, separator, "set", harness.shape);
     zarn::recovery::PassProgress repairProgress;
     (void)repairing.repair(repairProgress,
                            [](const std::string&, const std::string&) { return false; });
     checkJudged(repairing.lastCheck(), harness);
     if (repairing.lastCheck().setFound) {
-        zarn::recovery::SetRepair checking(*harness.platform, harness.folders, folder, separator,
-                                           "set", harness.shape);
+        zarn::recovery::SetRepair checking(harness.files, folder, separator, "set", harness.shape);
         zarn::recovery::PassProgress progress;
         checkJudged(checking.check(progress), harness);
     }

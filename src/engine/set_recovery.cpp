@@ -4,8 +4,8 @@
 #include <chrono>
 #include <future>
 
+#include "engine/platform_recovery_files.h"
 #include "engine/prompts.h"
-#include "engine/recovery_folders.h"
 #include "engine/segment_format.h"
 #include "engine/steady_share.h"
 #include "engine/worker_steps.h"
@@ -254,12 +254,14 @@ RecoveryPlace recoveryPlaceOf(const std::string& segmentBasePath, char separator
 }
 
 bool hasRecoveryFiles(Platform& platform, const RecoveryPlace& place) {
-    RecoveryFolders folders(platform);
-    return recovery::recoveryFilesExist(folders, place.folder, place.base);
+    PlatformRecoveryFiles files(platform);
+    return recovery::recoveryFilesExist(files, place.folder, place.base);
 }
 
 struct SetRecoveryWriter::State {
     recovery::PassProgress progress;
+    // The builder's files, which must outlive it.
+    std::unique_ptr<PlatformRecoveryFiles> files;
     std::unique_ptr<recovery::VolumeBuilder> builder;
     std::string indexPath;          // named in a report of a failed write
     std::uint64_t unfitMedium = 0;  // the medium no layout of the volumes fits, in bytes
@@ -277,9 +279,9 @@ SetRecoveryWriter::SetRecoveryWriter(JobContext& context, JobDisplay* display,
     // Recovery files of an earlier set of this name describe segments that are about to be
     // replaced: a later join would take them for damage and "repair" the new set back into
     // the old one. They go, after the same question as any file the split replaces.
-    RecoveryFolders folders(context.platform);
+    PlatformRecoveryFiles files(context.platform);
     const std::vector<std::string> earlier =
-        recovery::recoveryFilesIn(folders, folder, separator, base);
+        recovery::recoveryFilesIn(files, folder, separator, base);
     for (const std::string& path : earlier) {
         askOverwrite(context, path);
         if (isAbandoned(job)) return;
@@ -309,8 +311,9 @@ SetRecoveryWriter::SetRecoveryWriter(JobContext& context, JobDisplay* display,
         if (isAbandoned(job)) return;
     }
     state_->indexPath = recovery::recoveryFilePaths(request).front();
+    state_->files = std::make_unique<PlatformRecoveryFiles>(context.platform);
     state_->builder = std::make_unique<recovery::VolumeBuilder>(
-        context.platform, std::move(request), state_->progress, firstSegmentLength);
+        *state_->files, std::move(request), state_->progress, firstSegmentLength);
 }
 
 SetRecoveryWriter::~SetRecoveryWriter() {
@@ -387,9 +390,8 @@ SetRepairStep repairSetBeforeJoin(JobContext& context, Notices& notices, JobDisp
     const RecoveryPlace place = recoveryPlaceOf(segmentBasePath, context.platform.pathSeparator());
     if (!hasRecoveryFiles(context.platform, place)) return SetRepairStep::Intact;
     showStatus(display, "Checking segments");
-    RecoveryFolders folders(context.platform);
-    recovery::SetRepair repair(context.platform, folders, place.folder,
-                               context.platform.pathSeparator(), place.base,
+    PlatformRecoveryFiles files(context.platform);
+    recovery::SetRepair repair(files, place.folder, context.platform.pathSeparator(), place.base,
                                shapeOf(context.platform, segmentBasePath));
     recovery::PassProgress progress;
     const recovery::RepairResult result = watchedPass(job, progress, [&] {
@@ -466,9 +468,8 @@ bool verifySet(JobContext& context, Notices& notices, const std::string& segment
                        ".vol*.par2) beside " + segmentPath + "\n");
         return false;
     }
-    RecoveryFolders folders(context.platform);
-    recovery::SetRepair repair(context.platform, folders, place.folder,
-                               context.platform.pathSeparator(), place.base,
+    PlatformRecoveryFiles files(context.platform);
+    recovery::SetRepair repair(files, place.folder, context.platform.pathSeparator(), place.base,
                                shapeOf(context.platform, basePath));
     recovery::PassProgress progress;
     JobRecord& job = context.job;

@@ -63,6 +63,8 @@ std::uint64_t copyAtThroughBuffer(File& from, std::uint64_t fromAt, File& to, st
         {});
 }
 
+Platform::~Platform() = default;
+
 int commonExitCode(ExitReason reason, int transferError, int alreadyRunning, int stopSignal) {
     switch (reason) {
         case ExitReason::Finished:
@@ -87,17 +89,17 @@ int commonExitCode(ExitReason reason, int transferError, int alreadyRunning, int
     return transferError;
 }
 
-std::uint64_t Platform::moveData(File& from, File& to, std::uint64_t count,
-                                 std::span<std::uint8_t> scratch) {
+std::uint64_t FileSystem::moveData(File& from, File& to, std::uint64_t count,
+                                   std::span<std::uint8_t> scratch) {
     return copyThroughBuffer(from, to, count, scratch);
 }
 
-std::uint64_t Platform::moveDataAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
-                                   std::uint64_t count, std::span<std::uint8_t> scratch) {
+std::uint64_t FileSystem::moveDataAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t toAt,
+                                     std::uint64_t count, std::span<std::uint8_t> scratch) {
     return copyAtThroughBuffer(from, fromAt, to, toAt, count, scratch);
 }
 
-std::unique_ptr<SharedTarget> Platform::shareTarget(File& /*target*/) {
+std::unique_ptr<SharedTarget> FileSystem::shareTarget(File& /*target*/) {
     return nullptr;
 }
 

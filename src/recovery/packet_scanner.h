@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 #include "recovery/packets.h"
 
 namespace zarn::recovery {

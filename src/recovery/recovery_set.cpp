@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/platform.h"
 #include "recovery/packet_scanner.h"
+#include "recovery/recovery_files.h"
 
 namespace zarn::recovery {
 
@@ -107,11 +107,11 @@ std::uint64_t slicesOf(std::uint64_t length, std::uint64_t sliceSize) {
     return sliceSize == 0 ? 0 : (length + sliceSize - 1) / sliceSize;
 }
 
-RecoverySet readRecoverySet(Platform& platform, const std::vector<std::string>& paths) {
+RecoverySet readRecoverySet(RecoveryFiles& files, const std::vector<std::string>& paths) {
     RecoverySet set;
     Gatherer gatherer(set);
     for (const std::string& path : paths) {
-        std::unique_ptr<File> file = platform.openForReading(path, Sharing::OthersMayRead);
+        std::unique_ptr<File> file = files.openForReading(path);
         if (!file) {
             set.damagedFiles.push_back(path);
             continue;

@@ -6,10 +6,7 @@
 
 #include "recovery/md5.h"
 #include "recovery/packets.h"
-
-namespace zarn {
-class Platform;
-}
+#include "recovery/recovery_files.h"
 
 namespace zarn::recovery {
 
@@ -48,7 +45,7 @@ struct RecoverySet {
 };
 
 // Reads every packet of the given recovery files.
-[[nodiscard]] RecoverySet readRecoverySet(Platform& platform,
+[[nodiscard]] RecoverySet readRecoverySet(RecoveryFiles& files,
                                           const std::vector<std::string>& paths);
 
 // The number of slices of a file of that length.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 #include "recovery/recovery_set.h"
 
 namespace zarn::recovery {

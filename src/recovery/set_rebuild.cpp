@@ -2,8 +2,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/platform.h"
 #include "recovery/gf16.h"
+#include "recovery/recovery_files.h"
 #include "recovery/set_repair.h"
 
 // The repair half of SetRepair: solving for the missing slices and writing the files back.
@@ -16,8 +16,8 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 
 // A rebuilt file is written beside the file it replaces under a name of its own, hidden on
 // Linux and no segment's or recovery file's name, the way a join writes its file.
-std::string temporaryName(Platform& platform, const std::string& path) {
-    const std::size_t at = path.find_last_of(platform.pathSeparator() == '\\' ? "\\/" : "/");
+std::string temporaryName(RecoveryFiles& files, const std::string& path) {
+    const std::size_t at = path.find_last_of(files.pathSeparator() == '\\' ? "\\/" : "/");
     const std::string folder = at == std::string::npos ? std::string() : path.substr(0, at + 1);
     const std::string name = at == std::string::npos ? path : path.substr(at + 1);
     for (unsigned number = 1;; ++number) {
@@ -30,7 +30,7 @@ std::string temporaryName(Platform& platform, const std::string& path) {
         }
         candidate += ".partial";
         // A temporary file that a killed repair left is taken over, never a live one's.
-        if (!platform.fileExists(candidate) || platform.removeAbandonedFile(candidate)) {
+        if (!files.fileExists(candidate) || files.removeAbandonedFile(candidate)) {
             return candidate;
         }
     }
@@ -38,10 +38,10 @@ std::string temporaryName(Platform& platform, const std::string& path) {
 
 // The damaged file is kept beside the rebuilt one, as "name.1" (or the next free number),
 // the way the common PAR2 tools keep it.
-std::string keptName(Platform& platform, const std::string& path) {
+std::string keptName(RecoveryFiles& files, const std::string& path) {
     for (unsigned number = 1;; ++number) {
         std::string candidate = path + "." + std::to_string(number);
-        if (!platform.fileExists(candidate)) return candidate;
+        if (!files.fileExists(candidate)) return candidate;
     }
 }
 
@@ -136,7 +136,7 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
     std::uint64_t planned = plannedBeyondFirstPass();
     progress.bytesTotal += planned;
     PassResult result =
-        runSlicePass(platform_, solving ? passFor(known, inverse) : passFor({}, {}), progress);
+        runSlicePass(files_, solving ? passFor(known, inverse) : passFor({}, {}), progress);
     if (result.outOfMemory) return RepairResult::OutOfMemory;
     if (result.cancelled) return RepairResult::Cancelled;
     judge(result);
@@ -151,7 +151,7 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
         // Damage that only reading could show: a second pass, now over the good slices.
         inverse = equationMatrix(bad, set_.recovery);
         if (!gfInvert(inverse)) return RepairResult::Unsolvable;
-        result = runSlicePass(platform_, passFor(bad, inverse), progress);
+        result = runSlicePass(files_, passFor(bad, inverse), progress);
         if (result.outOfMemory) return RepairResult::OutOfMemory;
         if (result.cancelled) return RepairResult::Cancelled;
     }
@@ -168,7 +168,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
     for (std::size_t i = 0; i < set_.files.size(); ++i) {
         const FileCheck& file = check_.files[i];
         if (file.state != FileState::Damaged) continue;
-        keptAs[i] = keptName(platform_, locations_[i].path);
+        keptAs[i] = keptName(files_, locations_[i].path);
         if (replace && !replace(locations_[i].path, keptAs[i])) return RepairResult::Declined;
     }
 
@@ -176,7 +176,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
     std::vector<std::string> written(set_.files.size());
     const auto discard = [&] {
         for (const std::string& path : written) {
-            if (!path.empty()) (void)platform_.removeFile(path);
+            if (!path.empty()) (void)files_.removeFile(path);
         }
     };
     RepairResult outcome = RepairResult::Repaired;
@@ -184,7 +184,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         const FileState state = check_.files[i].state;
         if (state != FileState::Missing && state != FileState::Damaged) continue;
         const std::string target = pathOf(set_.files[i].name);
-        const std::string temporary = temporaryName(platform_, target);
+        const std::string temporary = temporaryName(files_, target);
         clearSystemError();
         const RepairResult result = writeRebuilt(i, temporary, solved, targetOf, progress);
         if (result == RepairResult::Repaired) {
@@ -192,7 +192,7 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
             continue;
         }
         if (result == RepairResult::WriteFailed) writeFailure_ = {target, lastSystemError()};
-        (void)platform_.removeFile(temporary);
+        (void)files_.removeFile(temporary);
         if (result != RepairResult::StillDamaged) {
             discard();
             return result;
@@ -209,12 +209,12 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         bool moved = true;
         clearSystemError();
         if (file.state == FileState::Renamed) {
-            moved = folders_.moveReplacing(locations_[i].path, target);
+            moved = files_.moveReplacing(locations_[i].path, target);
         } else if (!written[i].empty()) {
             if (file.state == FileState::Damaged) {
-                moved = folders_.moveReplacing(target, keptAs[i]);
+                moved = files_.moveReplacing(target, keptAs[i]);
             }
-            moved = moved && folders_.moveReplacing(written[i], target);
+            moved = moved && files_.moveReplacing(written[i], target);
             if (moved) written[i].clear();
         } else {
             continue;
@@ -235,11 +235,11 @@ RepairResult SetRepair::writeRebuilt(std::size_t i, const std::string& path,
                                      PassProgress& progress) {
     const FileCheck& file = check_.files[i];
     const FileDescription& description = set_.files[i];
-    std::unique_ptr<File> out = platform_.createFile(path, CreateAccess::Write, kAttributeNormal);
+    std::unique_ptr<File> out = files_.createFile(path);
     if (!out) return RepairResult::WriteFailed;
     std::unique_ptr<File> in;
     if (locations_[i].found) {
-        in = platform_.openForReading(locations_[i].path, Sharing::OthersMayRead);
+        in = files_.openForReading(locations_[i].path);
     }
     std::vector<std::uint8_t> buffer(kCopyChunk);
     Md5 md5;

@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/platform.h"
 #include "recovery/gf16.h"
+#include "recovery/recovery_files.h"
 #include "recovery/volume_names.h"
 
 namespace zarn::recovery {
@@ -14,13 +14,13 @@ namespace {
 
 constexpr std::size_t kFirstPart = 16384;
 
-std::unique_ptr<File> openToRead(Platform& platform, const std::string& path) {
-    return platform.openForReading(path, Sharing::OthersMayRead);
+std::unique_ptr<File> openToRead(RecoveryFiles& files, const std::string& path) {
+    return files.openForReading(path);
 }
 
-bool firstPartHash(Platform& platform, const std::string& path, std::uint64_t length,
+bool firstPartHash(RecoveryFiles& files, const std::string& path, std::uint64_t length,
                    Md5Digest& digest) {
-    std::unique_ptr<File> file = openToRead(platform, path);
+    std::unique_ptr<File> file = openToRead(files, path);
     if (!file) return false;
     std::vector<std::uint8_t> buffer(kFirstPart);
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kFirstPart));
@@ -45,18 +45,18 @@ const char* fileStateText(FileState state) {
     return "";
 }
 
-std::vector<std::string> recoveryFilesIn(FolderPort& folders, const std::string& folder,
+std::vector<std::string> recoveryFilesIn(RecoveryFiles& files, const std::string& folder,
                                          char separator, const std::string& base) {
     std::vector<std::string> paths;
-    for (const FolderFile& entry : folders.filesIn(folder)) {
+    for (const FolderFile& entry : files.filesIn(folder)) {
         if (isRecoveryFileOf(entry.name, base)) paths.push_back(folder + separator + entry.name);
     }
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
-bool recoveryFilesExist(FolderPort& folders, const std::string& folder, const std::string& base) {
-    const std::vector<FolderFile> entries = folders.filesIn(folder);
+bool recoveryFilesExist(RecoveryFiles& files, const std::string& folder, const std::string& base) {
+    const std::vector<FolderFile> entries = files.filesIn(folder);
     return std::any_of(entries.begin(), entries.end(),
                        [&](const FolderFile& entry) { return isRecoveryFileOf(entry.name, base); });
 }
@@ -71,10 +71,9 @@ bool SetCheck::wholeSet() const {
     return allIntact() && uncovered.empty() && beyondCount.empty();
 }
 
-SetRepair::SetRepair(Platform& platform, FolderPort& folders, std::string folder, char separator,
-                     std::string base, SetShape shape)
-    : platform_(platform),
-      folders_(folders),
+SetRepair::SetRepair(RecoveryFiles& files, std::string folder, char separator, std::string base,
+                     SetShape shape)
+    : files_(files),
       folder_(std::move(folder)),
       separator_(separator),
       base_(std::move(base)),
@@ -89,12 +88,12 @@ std::string SetRepair::pathOf(const std::string& name) const {
 
 bool SetRepair::loadSet() {
     std::vector<std::string> paths;
-    const std::vector<FolderFile> folder = folders_.filesIn(folder_);
+    const std::vector<FolderFile> folder = files_.filesIn(folder_);
     for (const FolderFile& entry : folder) {
         if (isRecoveryFileOf(entry.name, base_)) paths.push_back(pathOf(entry.name));
     }
     std::sort(paths.begin(), paths.end());
-    set_ = readRecoverySet(platform_, paths);
+    set_ = readRecoverySet(files_, paths);
     check_ = SetCheck{};
     check_.damagedRecoveryFiles = set_.damagedFiles;
     check_.creator = set_.creator;
@@ -135,7 +134,7 @@ void SetRepair::locateFiles() {
     for (std::size_t i = 0; i < count; ++i) {
         Location& location = locations_[i];
         location.path = pathOf(set_.files[i].name);
-        if (std::unique_ptr<File> file = openToRead(platform_, location.path)) {
+        if (std::unique_ptr<File> file = openToRead(files_, location.path)) {
             location.length = file->length();
             location.inPlace = true;
             location.found = true;
@@ -147,7 +146,7 @@ void SetRepair::locateFiles() {
     // A file renamed after it was sent still has its length and its first 16 KiB, which is
     // how the common tools find it too; the pass then checks every slice of it.
     std::vector<bool> claimed(count, false);
-    for (const FolderFile& entry : folders_.filesIn(folder_)) {
+    for (const FolderFile& entry : files_.filesIn(folder_)) {
         if (isRecoveryFileOf(entry.name, base_)) continue;
         const std::string path = pathOf(entry.name);
         Md5Digest digest{};
@@ -155,7 +154,7 @@ void SetRepair::locateFiles() {
         for (std::size_t i : missing) {
             const FileDescription& file = set_.files[i];
             if (claimed[i] || file.length != entry.length) continue;
-            if (!hashed && !firstPartHash(platform_, path, entry.length, digest)) break;
+            if (!hashed && !firstPartHash(files_, path, entry.length, digest)) break;
             hashed = true;
             if (digest != file.md5First16k) continue;
             locations_[i] = {path, entry.length, false, true};
@@ -254,7 +253,7 @@ std::vector<std::size_t> SetRepair::badColumns() const {
 SetCheck SetRepair::check(PassProgress& progress) {
     if (!loadSet()) return check_;
     locateFiles();
-    const PassResult result = runSlicePass(platform_, passFor({}, {}), progress);
+    const PassResult result = runSlicePass(files_, passFor({}, {}), progress);
     // A pass that stopped early holds a part of the hashes, or none.
     check_.cancelled = result.cancelled;
     check_.outOfMemory = result.outOfMemory;
@@ -266,7 +265,7 @@ SetCheck SetRepair::check(PassProgress& progress) {
         std::none_of(check_.files.begin(), check_.files.end(), [&](const FileCheck& file) {
             return segmentNumberIn(shape_, file.name) == 1u && file.state != FileState::Intact;
         });
-    if (firstIntact) noteCoverage(folders_.filesIn(folder_));
+    if (firstIntact) noteCoverage(files_.filesIn(folder_));
     return check_;
 }
 

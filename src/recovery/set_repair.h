@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "recovery/folder_port.h"
+#include "recovery/recovery_files.h"
 #include "recovery/recovery_set.h"
 #include "recovery/set_admission.h"
 #include "recovery/slice_pass.h"
-
-namespace zarn {
-class Platform;
-}
 
 namespace zarn::recovery {
 
@@ -88,8 +84,8 @@ using ReplaceQuestion = std::function<bool(const std::string& path, const std::s
 class SetRepair {
 public:
     // Only recovery files that fit the set's shape are used; any other is foreign.
-    SetRepair(Platform& platform, FolderPort& folders, std::string folder, char separator,
-              std::string base, SetShape shape);
+    SetRepair(RecoveryFiles& files, std::string folder, char separator, std::string base,
+              SetShape shape);
 
     // Reads the recovery files and every protected file, and tells the state of each.
     [[nodiscard]] SetCheck check(PassProgress& progress);
@@ -143,8 +139,7 @@ private:
                                             PassProgress& progress);
     [[nodiscard]] std::string pathOf(const std::string& name) const;
 
-    Platform& platform_;
-    FolderPort& folders_;
+    RecoveryFiles& files_;
     WriteFailure writeFailure_;
     std::string folder_;
     char separator_;
@@ -161,11 +156,11 @@ private:
 [[nodiscard]] const char* fileStateText(FileState state);
 
 // The recovery files of base in the folder, as paths.
-[[nodiscard]] std::vector<std::string> recoveryFilesIn(FolderPort& folders,
+[[nodiscard]] std::vector<std::string> recoveryFilesIn(RecoveryFiles& files,
                                                        const std::string& folder, char separator,
                                                        const std::string& base);
 // Whether the folder holds any recovery file of base.
-[[nodiscard]] bool recoveryFilesExist(FolderPort& folders, const std::string& folder,
+[[nodiscard]] bool recoveryFilesExist(RecoveryFiles& files, const std::string& folder,
                                       const std::string& base);
 
 }  // namespace zarn::recovery

@@ -11,11 +11,11 @@
 #include <optional>
 #include <thread>
 
-#include "platform/platform.h"
 #include "recovery/crc32.h"
 #include "recovery/gf16.h"
 #include "recovery/gf16_kernels.h"
 #include "recovery/md5_lanes.h"
+#include "recovery/recovery_files.h"
 
 namespace zarn::recovery {
 
@@ -117,8 +117,8 @@ struct Reading {
 
 class PassRunner {
 public:
-    PassRunner(Platform& platform, SlicePass pass, PassProgress& progress)
-        : platform_(platform), pass_(std::move(pass)), progress_(progress) {
+    PassRunner(RecoveryFiles& files, SlicePass pass, PassProgress& progress)
+        : files_(files), pass_(std::move(pass)), progress_(progress) {
         result_.hashes.resize(pass_.sources.size());
         claimed_.assign(pass_.sources.size(), false);
     }
@@ -173,7 +173,7 @@ public:
         const PassSource& source = pass_.sources[index];
         SourceHashes& hashes = result_.hashes[index];
         reading.index = index;
-        reading.file = platform_.openForReading(source.path, Sharing::OthersMayRead);
+        reading.file = files_.openForReading(source.path);
         reading.length = source.wholeFile && reading.file ? reading.file->length() : source.length;
         hashes.length = reading.length;
         if (source.hashed) hashes.slices.assign(sliceCountOf(reading.length), {});
@@ -386,7 +386,7 @@ private:
         return free;
     }
 
-    Platform& platform_;
+    RecoveryFiles& files_;
     SlicePass pass_;
     PassProgress& progress_;
     PassResult result_;
@@ -408,11 +408,11 @@ std::size_t defaultPassThreads(std::size_t sources) {
     return std::max<std::size_t>(1, std::min({cores, std::size_t{8}, sources}));
 }
 
-BackgroundSlicePass::BackgroundSlicePass(Platform& platform, SlicePass pass,
+BackgroundSlicePass::BackgroundSlicePass(RecoveryFiles& files, SlicePass pass,
                                          PassProgress& progress) {
     for (const PassSource& source : pass.sources)
         progress.bytesTotal += source.length;
-    runner_ = std::make_unique<PassRunner>(platform, std::move(pass), progress);
+    runner_ = std::make_unique<PassRunner>(files, std::move(pass), progress);
     if (!runner_->start()) {
         outOfMemory_ = true;
         runner_.reset();
@@ -440,8 +440,8 @@ PassResult BackgroundSlicePass::finish() {
     return result;
 }
 
-PassResult runSlicePass(Platform& platform, const SlicePass& pass, PassProgress& progress) {
-    BackgroundSlicePass background(platform, pass, progress);
+PassResult runSlicePass(RecoveryFiles& files, const SlicePass& pass, PassProgress& progress) {
+    BackgroundSlicePass background(files, pass, progress);
     return background.finish();
 }
 

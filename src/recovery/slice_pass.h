@@ -11,10 +11,7 @@
 
 #include "recovery/md5.h"
 #include "recovery/packets.h"
-
-namespace zarn {
-class Platform;
-}
+#include "recovery/recovery_files.h"
 
 namespace zarn::recovery {
 
@@ -113,7 +110,7 @@ struct PassResult {
     bool outOfMemory = false;
 };
 
-[[nodiscard]] PassResult runSlicePass(Platform& platform, const SlicePass& pass,
+[[nodiscard]] PassResult runSlicePass(RecoveryFiles& files, const SlicePass& pass,
                                       PassProgress& progress);
 
 class PassRunner;
@@ -122,7 +119,7 @@ class PassRunner;
 // writes them: each is read as soon as sourceReady names it, by threads of its own.
 class BackgroundSlicePass {
 public:
-    BackgroundSlicePass(Platform& platform, SlicePass pass, PassProgress& progress);
+    BackgroundSlicePass(RecoveryFiles& files, SlicePass pass, PassProgress& progress);
     ~BackgroundSlicePass();
     BackgroundSlicePass(const BackgroundSlicePass&) = delete;
     BackgroundSlicePass& operator=(const BackgroundSlicePass&) = delete;

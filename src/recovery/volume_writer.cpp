@@ -4,9 +4,9 @@
 #include <memory>
 #include <numeric>
 
-#include "platform/platform.h"
 #include "recovery/gf16.h"
 #include "recovery/packets.h"
+#include "recovery/recovery_files.h"
 #include "recovery/recovery_set.h"
 #include "recovery/volume_names.h"
 
@@ -35,12 +35,12 @@ struct InputFile {
 };
 
 // Length and first-16k hash of one file: enough for its file id.
-VolumeResult describeInput(Platform& platform, const VolumeRequest& request,
+VolumeResult describeInput(RecoveryFiles& files, const VolumeRequest& request,
                            const std::string& name, InputFile& input) {
     std::vector<std::uint8_t> buffer(kFirstPart);
     input.path = request.folder + request.separator + name;
     input.name = name;
-    std::unique_ptr<File> file = platform.openForReading(input.path, Sharing::OthersMayRead);
+    std::unique_ptr<File> file = files.openForReading(input.path);
     if (!file) return VolumeResult::ReadFailed;
     input.length = file->length();
     if (input.length == 0) return VolumeResult::EmptyFile;
@@ -53,11 +53,11 @@ VolumeResult describeInput(Platform& platform, const VolumeRequest& request,
 
 // The description of every file, in file-id order: enough for the order of the slice
 // constants, before the one pass over the data.
-VolumeResult describeInputs(Platform& platform, const VolumeRequest& request,
+VolumeResult describeInputs(RecoveryFiles& files, const VolumeRequest& request,
                             std::vector<InputFile>& inputs) {
     for (const std::string& name : request.names) {
         InputFile input;
-        if (const VolumeResult described = describeInput(platform, request, name, input);
+        if (const VolumeResult described = describeInput(files, request, name, input);
             described != VolumeResult::Written) {
             return described;
         }
@@ -71,23 +71,22 @@ VolumeResult describeInputs(Platform& platform, const VolumeRequest& request,
 
 // Writes the file under a temporary name beside it and renames it when whole. On a
 // failure the temporary file goes, and `failure` names the file and the reason.
-bool writeWhole(Platform& platform, const std::string& folderPrefix, const std::string& name,
+bool writeWhole(RecoveryFiles& files, const std::string& folderPrefix, const std::string& name,
                 const std::vector<std::span<const std::uint8_t>>& pieces, VolumeFailure& failure) {
     const std::string path = folderPrefix + name;
     const std::string partial = folderPrefix + "." + name + ".partial";
     clearSystemError();
-    std::unique_ptr<File> file =
-        platform.createFile(partial, CreateAccess::Write, kAttributeNormal);
+    std::unique_ptr<File> file = files.createFile(partial);
     bool whole = file != nullptr;
     for (std::size_t i = 0; whole && i < pieces.size(); ++i) {
         whole = file->writeFrom(pieces[i]) == pieces[i].size();
     }
     file.reset();
-    if (whole && platform.moveReplacing(partial, path)) return true;
+    if (whole && files.moveReplacing(partial, path)) return true;
     // Named as the user knows it; the temporary name goes with the failure.
     failure.path = path;
     failure.systemError = lastSystemError();
-    (void)platform.removeFile(partial);
+    (void)files.removeFile(partial);
     return false;
 }
 
@@ -117,7 +116,7 @@ std::vector<std::vector<std::uint8_t>> sliceHeadsOf(const VolumeRequest& request
 
 // Writes the recovery files from the hashes of the inputs (in file-id order) and the
 // recovery slices; heads, where given, are those sliceHeadsOf gives them.
-VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
+VolumeResult writePackets(RecoveryFiles& files, const VolumeRequest& request,
                           const std::vector<InputFile>& inputs,
                           const std::vector<const SourceHashes*>& hashes,
                           const std::vector<SliceBytes>& targets, VolumeFailure& failure,
@@ -148,7 +147,7 @@ VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
         makePacket(setId, creatorPacketType(), creatorBody(request.creator));
 
     const std::string prefix = request.folder + request.separator;
-    if (!writeWhole(platform, prefix, indexFileName(request.base), {critical, creator}, failure)) {
+    if (!writeWhole(files, prefix, indexFileName(request.base), {critical, creator}, failure)) {
         return VolumeResult::WriteFailed;
     }
     const auto size = static_cast<std::size_t>(request.sliceSize);
@@ -165,7 +164,7 @@ VolumeResult writePackets(Platform& platform, const VolumeRequest& request,
         }
         pieces.push_back(critical);
         pieces.push_back(creator);
-        if (!writeWhole(platform, prefix, volume.name, pieces, failure)) {
+        if (!writeWhole(files, prefix, volume.name, pieces, failure)) {
             return VolumeResult::WriteFailed;
         }
     }
@@ -196,7 +195,7 @@ SlicePass recoveryPass(const VolumeRequest& request, const std::vector<InputFile
 // VolumeBuilder::finish): their hashes go into hashed.hashes, the complete slice into
 // hashed.targets, its packet's head into heads.
 struct LateFiles {
-    Platform& platform;
+    RecoveryFiles& files;
     const VolumeRequest& request;
     const std::shared_ptr<SliceSums>& sums;
     PassProgress& progress;
@@ -214,7 +213,7 @@ VolumeResult readLateFiles(const LateFiles& place, const std::vector<std::size_t
     // Their sum first, alone: the recovery slice is then complete.
     pass.factors.assign(1, std::vector<std::uint16_t>(kMaximumInputSlices, 1));
     pass.sums = place.sums;
-    const PassResult summed = runSlicePass(place.platform, pass, place.progress);
+    const PassResult summed = runSlicePass(place.files, pass, place.progress);
     if (summed.outOfMemory) return VolumeResult::OutOfMemory;
     if (summed.cancelled) return VolumeResult::Cancelled;
     for (const SourceHashes& hash : summed.hashes) {
@@ -227,7 +226,7 @@ VolumeResult readLateFiles(const LateFiles& place, const std::vector<std::size_t
     pass.sums = nullptr;
     for (PassSource& source : pass.sources)
         source.hashed = true;
-    BackgroundSlicePass hashing(place.platform, std::move(pass), place.progress);
+    BackgroundSlicePass hashing(place.files, std::move(pass), place.progress);
     for (std::size_t k = 0; k < late.size(); ++k)
         hashing.sourceReady(k);
     heads = sliceHeadsOf(place.request, setIdOf(place.request, sorted), hashed.targets);
@@ -263,11 +262,11 @@ std::uint64_t recoveryFileLength(const VolumeRequest& request, std::uint32_t rec
     return length + std::uint64_t{recoverySlices} * (kPacketHeaderSize + 4 + request.sliceSize);
 }
 
-VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request,
+VolumeResult writeRecoveryFiles(RecoveryFiles& files, const VolumeRequest& request,
                                 PassProgress& progress, VolumeFailure* failure) {
     if (request.sliceSize == 0 || request.sliceSize % 4 != 0) return VolumeResult::BadSliceSize;
     std::vector<InputFile> inputs;
-    if (const VolumeResult described = describeInputs(platform, request, inputs);
+    if (const VolumeResult described = describeInputs(files, request, inputs);
         described != VolumeResult::Written) {
         return described;
     }
@@ -277,7 +276,7 @@ VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request
         columns += static_cast<std::size_t>(slicesOf(source.length, request.sliceSize));
     }
     if (columns > kMaximumInputSlices) return VolumeResult::TooManySlices;
-    PassResult result = runSlicePass(platform, pass, progress);
+    PassResult result = runSlicePass(files, pass, progress);
     if (result.outOfMemory) return VolumeResult::OutOfMemory;
     if (result.cancelled) return VolumeResult::Cancelled;
 
@@ -285,13 +284,13 @@ VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request
     for (const SourceHashes& hash : result.hashes)
         hashes.push_back(&hash);
     VolumeFailure noted;
-    return writePackets(platform, request, inputs, hashes, result.targets,
+    return writePackets(files, request, inputs, hashes, result.targets,
                         failure != nullptr ? *failure : noted);
 }
 
-VolumeBuilder::VolumeBuilder(Platform& platform, VolumeRequest request, PassProgress& progress,
+VolumeBuilder::VolumeBuilder(RecoveryFiles& files, VolumeRequest request, PassProgress& progress,
                              std::uint64_t expectedLength)
-    : platform_(platform),
+    : files_(files),
       request_(std::move(request)),
       progress_(progress),
       expectedLength_(expectedLength),
@@ -318,9 +317,9 @@ VolumeBuilder::VolumeBuilder(Platform& platform, VolumeRequest request, PassProg
         pass.factors.assign(1, std::vector<std::uint16_t>(kMaximumInputSlices, 1));
         pass.sums = sums_;
     }
-    const std::size_t files = pass.sources.size();
-    background_ = std::make_unique<BackgroundSlicePass>(platform_, std::move(pass), progress_);
-    feed_ = std::make_unique<LaneFeed>(request_.sliceSize, files, sums_, progress_);
+    const std::size_t inputs = pass.sources.size();
+    background_ = std::make_unique<BackgroundSlicePass>(files_, std::move(pass), progress_);
+    feed_ = std::make_unique<LaneFeed>(request_.sliceSize, inputs, sums_, progress_);
 }
 
 VolumeBuilder::~VolumeBuilder() = default;
@@ -376,7 +375,7 @@ VolumeResult VolumeBuilder::finish() {
         InputFile& input = inputs[i];
         if (std::find(late.begin(), late.end(), i) != late.end()) {
             if (const VolumeResult described =
-                    describeInput(platform_, request_, request_.names[i], input);
+                    describeInput(files_, request_, request_.names[i], input);
                 described != VolumeResult::Written) {
                 return described;
             }
@@ -407,7 +406,7 @@ VolumeResult VolumeBuilder::finish() {
     if (columns > kMaximumInputSlices) return VolumeResult::TooManySlices;
     std::vector<std::vector<std::uint8_t>> heads;
     if (!late.empty()) {
-        if (const VolumeResult read = readLateFiles({platform_, request_, sums_, progress_}, late,
+        if (const VolumeResult read = readLateFiles({files_, request_, sums_, progress_}, late,
                                                     inputs, sorted, hashed, heads);
             read != VolumeResult::Written) {
             return read;
@@ -419,21 +418,21 @@ VolumeResult VolumeBuilder::finish() {
         hashes.push_back(&hashed.hashes[i]);
     if (sums_) {
         if (late.empty()) {
-            return writePackets(platform_, request_, sorted, hashes, sums_->take(), failure_);
+            return writePackets(files_, request_, sorted, hashes, sums_->take(), failure_);
         }
-        return writePackets(platform_, request_, sorted, hashes, hashed.targets, failure_, &heads);
+        return writePackets(files_, request_, sorted, hashes, hashed.targets, failure_, &heads);
     }
     // More recovery slices need the order: one more read, without hashing.
     SlicePass pass = recoveryPass(request_, sorted);
     for (PassSource& source : pass.sources)
         source.hashed = false;
-    PassResult recovered = runSlicePass(platform_, pass, progress_);
+    PassResult recovered = runSlicePass(files_, pass, progress_);
     if (recovered.outOfMemory) return VolumeResult::OutOfMemory;
     if (recovered.cancelled) return VolumeResult::Cancelled;
     for (const SourceHashes& hash : recovered.hashes) {
         if (hash.readFailed) return VolumeResult::ReadFailed;
     }
-    return writePackets(platform_, request_, sorted, hashes, recovered.targets, failure_);
+    return writePackets(files_, request_, sorted, hashes, recovered.targets, failure_);
 }
 
 }  // namespace zarn::recovery

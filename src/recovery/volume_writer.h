@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "recovery/lane_feed.h"
+#include "recovery/recovery_files.h"
 #include "recovery/slice_pass.h"
-
-namespace zarn {
-class Platform;
-}
 
 namespace zarn::recovery {
 
@@ -52,7 +49,7 @@ struct VolumeFailure {
 // Each recovery file is written under a temporary name beside its own (".NAME.partial")
 // and given its name only once it is whole, so that no recovery file is ever cut short
 // under its final name; a file that cannot be written leaves nothing.
-[[nodiscard]] VolumeResult writeRecoveryFiles(Platform& platform, const VolumeRequest& request,
+[[nodiscard]] VolumeResult writeRecoveryFiles(RecoveryFiles& files, const VolumeRequest& request,
                                               PassProgress& progress,
                                               VolumeFailure* failure = nullptr);
 
@@ -61,7 +58,7 @@ struct VolumeFailure {
 // the next is written. expectedLength is the length of one file, for the progress.
 class VolumeBuilder {
 public:
-    VolumeBuilder(Platform& platform, VolumeRequest request, PassProgress& progress,
+    VolumeBuilder(RecoveryFiles& files, VolumeRequest request, PassProgress& progress,
                   std::uint64_t expectedLength);
     ~VolumeBuilder();
     VolumeBuilder(const VolumeBuilder&) = delete;
@@ -83,7 +80,7 @@ private:
     // The files neither named complete nor fed whole.
     [[nodiscard]] std::vector<std::size_t> filesLeft() const;
 
-    Platform& platform_;
+    RecoveryFiles& files_;
     VolumeRequest request_;
     PassProgress& progress_;
     std::uint64_t expectedLength_ = 0;

@@ -31,7 +31,7 @@ public:
         std::filesystem::create_directories(temp.path() / "bin");
         std::filesystem::create_directories(temp.path() / "config");
         std::filesystem::create_directories(temp.path() / "desktop");
-        Places places;
+        PlaceOverrides places;
         places.programFilePath = file("bin/zarn");
         places.userDataRoot = temp.file("config");
         places.desktopFolder = temp.file("desktop");

@@ -1,4 +1,5 @@
 #include "engine/set_recovery.h"
+#include "engine/platform_recovery_files.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ protected:
         request.base = recoveryBaseOf(prefix);
         request.creator = "a test";
         recovery::PassProgress progress;
-        ASSERT_EQ(recovery::writeRecoveryFiles(platform, request, progress),
+        PlatformRecoveryFiles files(platform);
+        ASSERT_EQ(recovery::writeRecoveryFiles(files, request, progress),
                   recovery::VolumeResult::Written);
     }
 
@@ -175,7 +177,8 @@ TEST_F(SetRecoveryTest, SegmentsHashedOnTheirWayGiveTheVolumesOfTheFinishedSet) 
                 volumes.push_back(fileBytes(path));
             request.base = "again";
             recovery::PassProgress progress;
-            ASSERT_EQ(recovery::writeRecoveryFiles(platform, request, progress),
+            PlatformRecoveryFiles files(platform);
+            ASSERT_EQ(recovery::writeRecoveryFiles(files, request, progress),
                       recovery::VolumeResult::Written);
             const std::vector<std::string> again = recovery::recoveryFilePaths(request);
             for (std::size_t i = 0; i < written.size(); ++i)
@@ -207,7 +210,8 @@ TEST_F(SetRecoveryTest, ARecoveryFileThatCannotBeWrittenIsLeftNowhere) {
     platform.fail(Operation::Write, {.afterCalls = 1, .pathContains = "again.vol01"});
     recovery::PassProgress progress;
     recovery::VolumeFailure failure;
-    EXPECT_EQ(recovery::writeRecoveryFiles(platform, request, progress, &failure),
+    PlatformRecoveryFiles files(platform);
+    EXPECT_EQ(recovery::writeRecoveryFiles(files, request, progress, &failure),
               recovery::VolumeResult::WriteFailed);
 
     EXPECT_EQ(failure.path, paths[2]);

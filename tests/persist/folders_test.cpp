@@ -12,7 +12,7 @@ namespace zarn {
 namespace {
 
 using testing::FailingPlatform;
-using testing::Places;
+using testing::PlaceOverrides;
 using testing::TempFolder;
 
 // A folder of the test as the program writes it: native separators, one at the end.
@@ -40,8 +40,8 @@ protected:
         std::filesystem::create_directories(temp.path() / "config");
     }
 
-    Places places(bool removable) const {
-        Places p;
+    PlaceOverrides places(bool removable) const {
+        PlaceOverrides p;
         p.programFilePath = (temp.path() / "bin" / "zarn").make_preferred().string();
         p.userDataRoot = temp.file("config");
         p.installedShareFolder = temp.file("share");
@@ -108,7 +108,7 @@ TEST_F(SelectFoldersTest, FoldersThatCannotBeCreatedAreNotReported) {
 }
 
 TEST_F(SelectFoldersTest, AProgramWhoseFileCannotBeFoundKeepsItsSettingsPerUser) {
-    Places p = places(false);
+    PlaceOverrides p = places(false);
     p.programFilePath = "";
     platform.setPlaces(p);
 
@@ -121,7 +121,7 @@ TEST_F(SelectFoldersTest, AProgramWhoseFileCannotBeFoundKeepsItsSettingsPerUser)
 
 TEST_F(SelectFoldersTest, WithoutAUserDataRootTheProgramFolderServes) {
     testing::writeBytes(temp.file("bin/DefSet.txt"), {});
-    Places p = places(false);
+    PlaceOverrides p = places(false);
     p.userDataRoot = "";
     platform.setPlaces(p);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/platform_recovery_files.h"
 #include "platform/platform.h"
 #include "recovery/recovery_set.h"
 #include "support/crafted_packets.h"
@@ -17,7 +18,7 @@ class PacketScannerTest : public ::testing::Test {
 protected:
     RecoverySet read(const std::vector<std::uint8_t>& bytes) {
         testing::writeBytes(temp.file("set.par2"), bytes);
-        return readRecoverySet(*platform, {temp.file("set.par2")});
+        return readRecoverySet(files, {temp.file("set.par2")});
     }
 
     std::vector<std::uint8_t> description() const {
@@ -28,6 +29,7 @@ protected:
 
     testing::TempFolder temp;
     std::unique_ptr<Platform> platform = makeSystemPlatform();
+    PlatformRecoveryFiles files{*platform};
 };
 
 // Before, each candidate was hashed to its claimed end and the search began again a byte

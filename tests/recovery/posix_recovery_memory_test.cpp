@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform_recovery_files.h"
 #include "platform/platform.h"
 #include "recovery/md5.h"
 #include "recovery/recovery_set.h"
@@ -67,7 +68,8 @@ TEST(RecoveryMemoryTest, PacketsOfUnknownTypesAreNotHeld) {
             // The peak starts from what the process holds now.
             std::ofstream("/proc/self/clear_refs") << "5";
             const long before = peakResidentKiB();
-            const RecoverySet set = readRecoverySet(*platform, {path});
+            PlatformRecoveryFiles files(*platform);
+            const RecoverySet set = readRecoverySet(files, {path});
             const long grown = peakResidentKiB() - before;
             std::exit(set.complete && set.files.size() == 1 && before > 0 && grown < 16 * 1024 ? 0
                                                                                                : 1);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recovery_folders.h"
+#include "engine/platform_recovery_files.h"
 #include "platform/platform.h"
 #include "recovery/set_repair.h"
 #include "recovery/volume_writer.h"
@@ -49,20 +49,18 @@ protected:
         request.base = "set";
         request.creator = "Zarn 1.5 test";
         PassProgress progress;
-        return writeRecoveryFiles(*platform, request, progress);
+        return writeRecoveryFiles(files, request, progress);
     }
 
     SetCheck checkSet() {
-        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set",
-                         testShape());
+        SetRepair repair(files, folder(), platform->pathSeparator(), "set", testShape());
         PassProgress progress;
         return repair.check(progress);
     }
 
     // Repairs, answering every question to replace a damaged file with yes.
     RepairResult repairSet(SetCheck* after = nullptr) {
-        SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set",
-                         testShape());
+        SetRepair repair(files, folder(), platform->pathSeparator(), "set", testShape());
         PassProgress progress;
         const RepairResult result =
             repair.repair(progress, [](const std::string&, const std::string&) { return true; });
@@ -85,7 +83,7 @@ protected:
     testing::TempFolder temp;
     VolumeRequest request;  // the last writeVolumes asked
     std::unique_ptr<Platform> platform = makeSystemPlatform();
-    RecoveryFolders folders{*platform};
+    PlatformRecoveryFiles files{*platform};
     std::vector<std::string> names;
     std::vector<std::vector<std::uint8_t>> contents;
 };

@@ -179,7 +179,7 @@ TEST_F(SetRepairTest, AskingBeforeReplacingAndARefusalLeavesTheFolderAlone) {
     ASSERT_EQ(writeVolumes(3000, 1), VolumeResult::Written);
     corrupt(names[0], 0);
     const std::vector<std::uint8_t> damaged = testing::readBytes(path(names[0]));
-    SetRepair repair(*platform, folders, folder(), platform->pathSeparator(), "set", testShape());
+    SetRepair repair(files, folder(), platform->pathSeparator(), "set", testShape());
     PassProgress progress;
     std::string asked;
     std::string keptAs;
@@ -290,7 +290,7 @@ TEST_F(SetRepairTest, AStopOrAFailureWhileTheRebuiltFilesAreWrittenLeavesTheFold
         const std::vector<std::string> filesBefore = listing();
 
         testing::FailingPlatform failing;
-        RecoveryFolders failingFolders(failing);
+        PlatformRecoveryFiles failingFiles(failing);
         PassProgress progress;
         const auto stop = [&progress] { progress.cancel = true; };
         switch (c.fault) {
@@ -309,8 +309,7 @@ TEST_F(SetRepairTest, AStopOrAFailureWhileTheRebuiltFilesAreWrittenLeavesTheFold
                              {.afterCalls = 1, .pathContains = ".partial"});
                 break;
         }
-        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set",
-                         testShape());
+        SetRepair repair(failingFiles, folder(), failing.pathSeparator(), "set", testShape());
         EXPECT_EQ(
             repair.repair(progress, [](const std::string&, const std::string&) { return true; }),
             c.result);
@@ -366,7 +365,7 @@ TEST_F(SetRepairTest, TheProgressPlansTheRebuiltFilesAndEndsOnItsTotal) {
         if (c.cutShort != kNone) std::filesystem::resize_file(path(names[c.cutShort]), 25000);
 
         testing::FailingPlatform failing;
-        RecoveryFolders failingFolders(failing);
+        PlatformRecoveryFiles failingFiles(failing);
         PassProgress progress;
         struct Sample {
             std::uint64_t done;
@@ -379,8 +378,7 @@ TEST_F(SetRepairTest, TheProgressPlansTheRebuiltFilesAndEndsOnItsTotal) {
         };
         failing.runBeforeWrite(".partial", sample);
         failing.holdReads(names[1]);
-        SetRepair repair(failing, failingFolders, folder(), failing.pathSeparator(), "set",
-                         testShape());
+        SetRepair repair(failingFiles, folder(), failing.pathSeparator(), "set", testShape());
         auto run = std::async(std::launch::async, [&] {
             return repair.repair(progress,
                                  [](const std::string&, const std::string&) { return true; });
@@ -436,7 +434,7 @@ TEST_F(VolumeBuilderTest, GivesTheFilesOfTheOnePassWriter) {
             std::filesystem::remove(path);
         }
         PassProgress progress;
-        VolumeBuilder builder(*platform, request, progress, 9000);
+        VolumeBuilder builder(files, request, progress, 9000);
         builder.fileComplete(3);
         builder.fileComplete(1);
         builder.fileComplete(4);
@@ -465,7 +463,7 @@ TEST_F(VolumeBuilderTest, AFileLeftToTheEndThatIsGoneOrEmptyWritesNoRecoveryFile
             for (const std::string& written : recoveryFilePaths(request))
                 std::filesystem::remove(written);
             PassProgress progress;
-            VolumeBuilder builder(*platform, request, progress, 9000);
+            VolumeBuilder builder(files, request, progress, 9000);
             builder.fileComplete(1);
             builder.fileComplete(2);
             if (c.removed) {

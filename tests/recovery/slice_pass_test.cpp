@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform_recovery_files.h"
 #include "platform/platform.h"
 #include "recovery/gf16.h"
 #include "recovery/lane_feed.h"
@@ -99,6 +100,7 @@ protected:
 
     testing::TempFolder temp;
     std::unique_ptr<Platform> platform = makeSystemPlatform();
+    PlatformRecoveryFiles files{*platform};
     std::vector<std::vector<std::uint8_t>> contents;
     std::size_t columns = 0;
     SlicePass pass;
@@ -111,7 +113,7 @@ TEST_F(SlicePassTest, EveryThreadCountGivesTheHashesAndSumsOfEachFile) {
         SCOPED_TRACE(threads);
         pass.threads = threads;
         PassProgress progress;
-        expectHashesAndSumsOfEachFile(runSlicePass(*platform, pass, progress));
+        expectHashesAndSumsOfEachFile(runSlicePass(files, pass, progress));
         EXPECT_EQ(progress.bytesDone.load(), progress.bytesTotal.load());
     }
 }
@@ -122,7 +124,7 @@ TEST_F(SlicePassTest, FilesReadyOneByOneGiveTheSameAsAllAtOnce) {
         SCOPED_TRACE(threads);
         pass.threads = threads;
         PassProgress progress;
-        BackgroundSlicePass background(*platform, pass, progress);
+        BackgroundSlicePass background(files, pass, progress);
         for (std::size_t i = contents.size(); i-- > 0;) {
             if (i % 3 != 0) background.sourceReady(i);
         }
@@ -143,7 +145,7 @@ TEST_F(SlicePassTest, FilesFedSideBySideGetTheHashesTheyHaveAlone) {
     pass.sums = sums;
     pass.threads = 2;
     PassProgress progress;
-    BackgroundSlicePass background(*platform, pass, progress);
+    BackgroundSlicePass background(files, pass, progress);
     LaneFeed feed(kSliceSize, contents.size() + 2, sums, progress);
 
     std::vector<std::vector<std::size_t>> writers(3);

@@ -59,7 +59,7 @@ struct FailingPlatform::State {
     std::optional<std::uint64_t> diskBytesLeft;
     std::optional<std::size_t> allocationLimit;
     std::optional<std::optional<std::uint64_t>> physicalMemory;
-    Places places;
+    PlaceOverrides places;
     bool skipSleeping = false;
     bool holdThreadsUntilSleep = false;
     std::condition_variable slept;
@@ -322,7 +322,7 @@ void FailingPlatform::setPhysicalMemory(std::optional<std::uint64_t> bytes) {
     state_->physicalMemory = bytes;
 }
 
-void FailingPlatform::setPlaces(Places places) {
+void FailingPlatform::setPlaces(PlaceOverrides places) {
     const std::lock_guard lock(state_->mutex);
     state_->places = std::move(places);
 }
@@ -368,7 +368,7 @@ void FailingPlatform::clearFaults() {
     state_->diskBytesLeft.reset();
     state_->allocationLimit.reset();
     state_->physicalMemory.reset();
-    state_->places = Places{};
+    state_->places = PlaceOverrides{};
     state_->skipSleeping = false;
     state_->keepSystemHandles = false;
     state_->heldReads.reset();

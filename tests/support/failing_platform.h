@@ -49,7 +49,7 @@ struct Fault {
 };
 
 // Test overrides of where things are; an empty member asks the inner platform.
-struct Places {
+struct PlaceOverrides {
     std::optional<std::string> programFilePath{};
     std::optional<std::string> userDataRoot{};
     std::optional<std::string> desktopFolder{};
@@ -102,7 +102,7 @@ public:
     void limitAllocationSize(std::size_t bytes);
     // What totalPhysicalMemory reports; nothing means the system does not say.
     void setPhysicalMemory(std::optional<std::uint64_t> bytes);
-    void setPlaces(Places places);
+    void setPlaces(PlaceOverrides places);
     // Sleeps return at once (they are still counted), so polling loops run quickly.
     void skipSleeping(bool skip = true);
     // Started threads wait until some thread has slept, so a test can count on the

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zarn {
+
+// Which starts take the single-instance lock: every start, or only one that opens the
+// main window (batch jobs, which never write the settings, then run side by side).
+enum class InstanceScope { EveryStart, WindowOnly };
+
+// The process ends for one of these reasons; each platform has its own exit code for it.
+enum class ExitReason {
+    Finished,
+    ChecksumFailed,
+    RepairFailed,
+    DirectoryError,
+    MemoryError,
+    Abandoned,
+    TransferError,
+    AlreadyRunning,
+    // Stopped from outside while a job ran (an interrupt, a terminal or session closing).
+    Interrupted,
+};
+
+// How the system asked the process to stop, in the numbers POSIX gives its signals, on
+// both systems: an interrupt (Ctrl-C, Ctrl-Break), a hang-up (a terminal, console or
+// session closing) or a request to terminate. An interrupted process ends with 128 and
+// this number, as shells report a process that a signal ended.
+inline constexpr int kStopByHangUp = 1;
+inline constexpr int kStopByInterrupt = 2;
+inline constexpr int kStopByTermination = 15;
+
+// Memory handed out by allocateZeroed; released by its deleter.
+struct ZeroedMemoryDeleter {
+    void (*release)(std::uint8_t* block) = nullptr;
+    void operator()(std::uint8_t* block) const {
+        if (release != nullptr) release(block);
+    }
+};
+using ZeroedMemory = std::unique_ptr<std::uint8_t[], ZeroedMemoryDeleter>;
+
+// The process and its memory: how much there is and a block of it, threads, the end of
+// the process and its exit code, the single-instance lock, and the system's words for
+// its error numbers.
+class ProcessAndMemory {
+public:
+    virtual ~ProcessAndMemory() = default;
+
+    // Total physical memory in bytes, or nothing when the system does not say.
+    [[nodiscard]] virtual std::optional<std::uint64_t> totalPhysicalMemory() = 0;
+    // A zero-filled block for file transfer, starting kTransferBufferPageOffset bytes
+    // into a page, or null when none can be had.
+    [[nodiscard]] virtual ZeroedMemory allocateZeroed(std::size_t bytes) = 0;
+
+    [[noreturn]] virtual void endProcess(ExitReason reason) = 0;
+    [[nodiscard]] virtual int exitCode(ExitReason reason) const = 0;
+    // Runs the routine on a new thread that nobody joins.
+    virtual void startThread(std::function<void()> routine) = 0;
+    virtual void sleepMilliseconds(unsigned milliseconds) = 0;
+    // Holds the per-user single-instance lock for the life of the process. False when
+    // another copy holds it.
+    [[nodiscard]] virtual bool claimSingleInstance() = 0;
+    [[nodiscard]] virtual InstanceScope instanceScope() const = 0;
+    // Where the single-instance lock lives, for a message that names it.
+    [[nodiscard]] virtual std::string instanceLockName() = 0;
+    // Has the system's requests to stop the process (SIGINT, SIGTERM, SIGHUP; a console's
+    // Ctrl-C, Ctrl-Break and close, a log-off or shut-down) set stop while phase shows a
+    // job at Armed or beyond, so that the job ends by its own steps and takes back what it
+    // made. With no job, or at a second request while the first is being answered, the
+    // process ends at once, its unfinished files removed. Both must live as long as the
+    // process.
+    virtual void routeStopRequests(std::atomic<bool>& stop,
+                                   const std::atomic<std::uint32_t>& phase) = 0;
+    // The request that set stop (kStopByInterrupt and the others); 0 while none came.
+    [[nodiscard]] virtual int stopRequestSignal() const = 0;
+
+    // The system's words for one of its error numbers (lastSystemError).
+    [[nodiscard]] virtual std::string errorText(int code) = 0;
+};
+
+// The exit code of a reason that every system reports the same way; the two system
+// errors, which each system reports with its own value, give the values passed in.
+// Interrupted gives 128 and the request's signal number (interrupted when there is none).
+[[nodiscard]] int commonExitCode(ExitReason reason, int transferError, int alreadyRunning,
+                                 int stopSignal = 0);
+
+}  // namespace zarn
