@@ -1,9 +1,9 @@
 #include "app/window_module.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <system_error>
+
+#include "platform/program_module.h"
 
 namespace zarn {
 
@@ -21,13 +21,8 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 bool exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
-
-std::string loaderError() {
-    const char* text = ::dlerror();
-    return text != nullptr ? text : "unknown reason";
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 }  // namespace
@@ -55,18 +50,16 @@ const ui::gtk::WindowModule* loadWindowModule(const std::string& programFile, st
         }
     }
     const std::string named = "the window module " + path;
-    // Never unloaded: the windows' code runs until the process ends.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        whyNot = named + " cannot be loaded: " + loaderError();
+    const ModuleEntry opened = openModuleEntry(path, ui::gtk::kWindowModuleEntry);
+    if (!opened.opened) {
+        whyNot = named + " cannot be loaded: " + opened.whyNot;
         return nullptr;
     }
-    const auto entry =
-        reinterpret_cast<ui::gtk::WindowModuleEntry>(::dlsym(handle, ui::gtk::kWindowModuleEntry));
-    if (entry == nullptr) {
-        whyNot = named + " is not one of this program: " + loaderError();
+    if (opened.address == nullptr) {
+        whyNot = named + " is not one of this program: " + opened.whyNot;
         return nullptr;
     }
+    const auto entry = reinterpret_cast<ui::gtk::WindowModuleEntry>(opened.address);
     const ui::gtk::WindowModule* module = entry();
     const std::string build = ui::gtk::windowModuleBuild();
     if (module == nullptr || module->build == nullptr || build != module->build) {
