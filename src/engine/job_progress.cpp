@@ -31,4 +31,9 @@ std::uint32_t percentDone(const JobProgressReading& reading) {
     return std::min(static_cast<std::uint32_t>(value), byPhase);
 }
 
+std::uint32_t ShownProgress::update(const JobProgressReading& reading) {
+    shown_ = std::max(shown_, percentDone(reading));
+    return shown_;
+}
+
 }  // namespace zarn

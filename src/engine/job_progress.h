@@ -47,4 +47,19 @@ struct JobProgressReading {
 // record, the recovery volumes), the phase is all there is to go by.
 [[nodiscard]] std::uint32_t percentDone(const JobProgressReading& reading);
 
+// What a progress bar shows of one job: percentDone, but never less than it showed
+// before. The parts of a job count by different measures (the bytes of the data, then the
+// phase alone while the recovery volumes are written; the check of a set, then its join),
+// and where one measure hands over to the next the value can drop; a bar that moves back
+// looks like work undone.
+class ShownProgress {
+public:
+    [[nodiscard]] std::uint32_t update(const JobProgressReading& reading);
+    // A new job starts from 0.
+    void reset() { shown_ = 0; }
+
+private:
+    std::uint32_t shown_ = 0;
+};
+
 }  // namespace zarn

@@ -8,6 +8,7 @@ namespace zarn::ui {
 void WindowJob::start(JobContext context, JobDisplay* display, Window& window) {
     window.setRange(kProgressBar, 0, 100);
     window.setPosition(kProgressBar, 0);
+    shown_.reset();
     window.showItem(kProgressBar, true);
 
     context.job.stopRequested = false;
@@ -27,7 +28,7 @@ bool WindowJob::tick(Window& window, const JobRecord& job) {
     // Read before phase and result: once the worker is seen to have ended, everything it
     // wrote is in view.
     const bool workerEnded = !ended_ || ended_->load();
-    window.setPosition(kProgressBar, percentDone(job.readProgress()));
+    window.setPosition(kProgressBar, shown_.update(job.readProgress()));
     // The end counts only once the worker has returned: it records a checksum failure
     // before its last writes.
     return workerEnded;

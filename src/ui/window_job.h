@@ -5,6 +5,7 @@
 
 #include "engine/job_context.h"
 #include "engine/job_display.h"
+#include "engine/job_progress.h"
 #include "ui/window.h"
 
 namespace zarn::ui {
@@ -36,6 +37,7 @@ private:
     std::shared_ptr<std::atomic<bool>> ended_;
     // The last worker started, kept past the job's end so that its end can still be seen.
     std::shared_ptr<std::atomic<bool>> lastEnded_;
+    ShownProgress shown_;
 };
 
 }  // namespace zarn::ui

@@ -53,5 +53,38 @@ TEST(JobProgressPercent, WithoutTotalsOrAheadOfTheSegmentTheValueStaysInTheSpan)
         EXPECT_EQ(percentDone(c.reading), c.percent) << c.reading.phase;
 }
 
+// Where one measure of a job hands over to the next (the data's bytes to the volumes'
+// phase, a set's check to its join), the shown value stays put until the new measure
+// passes it; a new job starts from 0 again.
+TEST(JobProgressShown, NeverMovesBackWithinAJob) {
+    constexpr std::uint64_t kTotal = 1'000'000;
+    struct Step {
+        std::uint32_t phase;
+        std::uint64_t bytesMoved;
+        std::uint32_t percentDone;
+        std::uint32_t shown;
+    } const steps[] = {
+        {197, kTotal, 97, 97},  // every byte in: the phase alone
+        {189, kTotal, 89, 97},  // the volumes' own count starts lower
+        {195, kTotal, 95, 97}, {198, kTotal, 98, 98},
+        {128, kTotal, 28, 98},  // a second part that starts lower
+    };
+    ShownProgress shown;
+    for (const Step& step : steps) {
+        JobProgressReading reading;
+        reading.phase = step.phase;
+        reading.segment = 4;
+        reading.segmentCount = 4;
+        reading.bytesMoved = step.bytesMoved;
+        reading.bytesTotal = kTotal;
+        EXPECT_EQ(percentDone(reading), step.percentDone) << step.phase;
+        EXPECT_EQ(shown.update(reading), step.shown) << step.phase;
+    }
+    shown.reset();
+    JobProgressReading start;
+    start.phase = 120;
+    EXPECT_EQ(shown.update(start), 20u);
+}
+
 }  // namespace
 }  // namespace zarn
