@@ -6,15 +6,18 @@
 #   3. splits and joins with Zarn.exe and compares the segment sets byte for byte with
 #      the Linux program's for the same files and settings, names outside Windows-1252
 #      included, and joins each program's set with the other;
-#   4. checks the eight registry values of the file association with `wine reg query`;
+#   4. checks the file association that a copy without DefSet.txt writes for the current
+#      user (and nothing under HKLM) with `wine reg query`;
 #   5. checks the exit codes of a second copy and of an output folder that cannot be made.
 # Wine runs in a prefix of its own inside build-win/, quietly, on a virtual X display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/packages.sh"
+# nsis and zip: the build looks for makensis and zip when it is configured, for the
+# installer and the portable zip.
 ensure_packages "${ZARN_BUILD_PACKAGES[@]}" googletest g++-mingw-w64-x86-64-posix \
     mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 xvfb xauth imagemagick libxtst-dev \
-    openbox x11-utils
+    openbox x11-utils nsis zip
 
 # The notice windows need a display; Xvfb gives one when there is none.
 if [ -z "${DISPLAY:-}" ] && [ -z "${ZARN_UNDER_XVFB:-}" ]; then
@@ -26,8 +29,9 @@ build="$root/build-win"
 jobs="$(nproc)"
 export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
-# No questions about Mono or Gecko while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No questions about Mono or Gecko while the prefix is made, and no menu entries or file
+# types written into the home folder.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 fail() {
     echo "windows-ci: FAILED: $*" >&2
@@ -71,6 +75,9 @@ if [ ! -f "$prefix144/system.reg" ]; then
     rm -rf "$prefix144"
     cp -a "$WINEPREFIX" "$prefix144"
 fi
+# Its user folders its own, not links to the home folder (a prefix of an earlier run
+# may still have them).
+"$root/cmake/wine-prefix.sh" "$prefix144"
 WINEPREFIX="$prefix144" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
     /d 144 /f >/dev/null 2>&1
 WINEPREFIX="$prefix144" wineserver -w

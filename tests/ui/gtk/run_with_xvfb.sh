@@ -40,4 +40,9 @@ if [ -n "${ZARN_WINDOW_MANAGER:-}" ]; then
     done
 fi
 mkdir -m 700 "$folder/runtime"
-XDG_RUNTIME_DIR="$folder/runtime" DISPLAY="$display" GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 GTK_A11Y=none "$@"
+# What the toolkit keeps for the user (caches of fonts and icons, its settings folder,
+# the file chooser's recent files) goes to the run's own folder, not the user's home.
+mkdir -p "$folder/cache" "$folder/config" "$folder/data" "$folder/state"
+XDG_RUNTIME_DIR="$folder/runtime" DISPLAY="$display" GDK_BACKEND=x11 GSK_RENDERER=cairo \
+    NO_AT_BRIDGE=1 GTK_A11Y=none XDG_CACHE_HOME="$folder/cache" XDG_CONFIG_HOME="$folder/config" \
+    XDG_DATA_HOME="$folder/data" XDG_STATE_HOME="$folder/state" "$@"
