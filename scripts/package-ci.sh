@@ -261,8 +261,8 @@ check_value() {
     [ "$got" = "$expected" ] || fail "registry $1: '$got', expected '$expected'"
 }
 
-# The eight values of the file association, naming the program in the Windows folder
-# given, under the classes of the install's root (HKLM or HKCU).
+# The eight values of the file association and the shell's three, naming the program in
+# the Windows folder given, under the classes of the install's root (HKLM or HKCU).
 check_association() {
     local folder=$1 classes=$2 machine=$3
     local command="\"$folder\\Zarn.exe\" \"%1\"" icon="$folder\\Zarn.exe,2"
@@ -277,6 +277,10 @@ check_association() {
         /v Application
     check_value "$icon" "$classes\\Zarn\\DefaultIcon" /ve
     check_value "$icon" "$classes\\Applications\\Zarn.exe\\DefaultIcon" /ve
+    # What the shell needs besides: the class's name, its default verb, a plain "open".
+    check_value 'Zarn segment' "$classes\\Zarn" /ve
+    check_value UnZarn "$classes\\Zarn\\shell" /ve
+    check_value "$command" "$classes\\Zarn\\shell\\open\\command" /ve
     # What the shell reads. Windows merges the user's classes into this view as well;
     # Wine shows only the machine's.
     if [ "$machine" = yes ]; then
@@ -285,11 +289,47 @@ check_association() {
     fi
 }
 
+# The registry and the files of the prefix as they stand, to compare before an install
+# and after its uninstall: every key and value of the machine's and the user's software,
+# and every file and folder of drive C:, but for the places that Wine itself keeps
+# changing as programs run (temporary files, the shell's caches of recent programs and
+# window places, its font cache).
+prefix_snapshot() {
+    local out=$1 hive
+    wineserver -w
+    : >"$out"
+    for hive in 'HKEY_LOCAL_MACHINE\Software' 'HKEY_CURRENT_USER\Software'; do
+        wine regedit /E "$out.reg" "$hive" >/dev/null 2>&1 || true
+        iconv -f UTF-16LE -t UTF-8 "$out.reg" 2>/dev/null | tr -d '\r\357\273\277' |
+            grep -v -i -e 'MUICache' -e '\\Wine\\Fonts' -e 'ShellNoRoam' -e 'RecentDocs' \
+                -e '^"[A-Za-z]*Time"' -e 'UserAssist' >>"$out" || true
+    done
+    rm -f "$out.reg"
+    (cd "$drive_c" && find . -path './users/*/Temp' -prune -o -path './windows' -prune -o \
+        -print | LC_ALL=C sort) | sed 's/^/file /' >>"$out"
+}
+
+# Waits until a Zarn.exe runs under Wine with the given argument; true when one does.
+zarn_runs_with() {
+    local argument=$1 attempt
+    for attempt in $(seq 1 60); do
+        ps -eo args | grep -F -i -q -e "Zarn.exe $argument" && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# The sections of a Windows program that hold debug information.
+debug_sections() {
+    x86_64-w64-mingw32-objdump -h "$1" | awk '$2 ~ /^\.debug/ {print $2}'
+}
+
 # Installs silently in the given mode, uses the installed program, checks what the
 # installer made, uninstalls silently and checks that it is gone.
 try_installer() {
     local mode=$1 installer=$2 build=$3
     local root_key classes folder_w start_menu
+    prefix_snapshot "$build/package-check-before"
     wine "$installer" /S "/$mode" || fail "the installer ($mode) ended with $?"
     wineserver -w
     if [ "$mode" = AllUsers ]; then
@@ -306,9 +346,13 @@ try_installer() {
     local folder
     folder="$(winepath -u "$folder_w" 2>/dev/null)"
     local name
-    for name in Zarn.exe ReadMe.htm DefSet.txt Uninstall.exe; do
+    for name in Zarn.exe ReadMe.htm LICENSE.txt DefSet.txt Uninstall.exe; do
         [ -f "$folder/$name" ] || fail "$mode: no $folder_w\\$name"
     done
+    [ -z "$(debug_sections "$folder/Zarn.exe")" ] ||
+        fail "$mode: the installed Zarn.exe has $(debug_sections "$folder/Zarn.exe" | tr '\n' ' ')"
+    strings -el "$folder/Zarn.exe" | grep -q 'The Zarn developers. MIT licence.' ||
+        fail "$mode: the installed Zarn.exe names no copyright"
     [ -f "$start_menu/Zarn.lnk" ] || fail "$mode: no Start-menu shortcut in $start_menu"
     echo "   $mode: files in $folder_w, shortcut $start_menu/Zarn.lnk" >&2
 
@@ -317,7 +361,7 @@ try_installer() {
     check_value "$(cat "$build/packaging/version.txt")" "$uninstall" /v DisplayVersion
     check_value "\"$folder_w\\Uninstall.exe\" /$mode" "$uninstall" /v UninstallString
     check_association "$folder_w" "$classes" "$([ "$mode" = AllUsers ] && echo yes || echo no)"
-    echo "   $mode: the eight association values and the Apps & features entry are there" >&2
+    echo "   $mode: the association's values and the Apps & features entry are there" >&2
 
     # The installed copy splits from the command line, with its settings per user.
     local work="$build/package-check"
@@ -329,6 +373,18 @@ try_installer() {
     [ -d "$drive_c/users/$USER/AppData/Roaming/Orvane/Zarn" ] ||
         fail "$mode: the installed copy did not keep its settings per user"
     echo "   $mode: the installed Zarn.exe split a file into 3 segments" >&2
+
+    # The shell's plain "open" of a segment starts Zarn with it. Wine's HKCR shows only
+    # the machine's classes, so this is seen for an install for all users.
+    if [ "$mode" = AllUsers ]; then
+        local segment_w
+        segment_w="$(winepath -w "$work/out/sample/samp0001.zrn")"
+        wine start "$segment_w" >/dev/null 2>&1 </dev/null || fail "start $segment_w: $?"
+        zarn_runs_with "$segment_w" || fail "start $segment_w did not start Zarn"
+        wineserver -k 2>/dev/null || true
+        wineserver -w
+        echo "   $mode: start samp0001.zrn opened Zarn with it" >&2
+    fi
 
     # The per-user round also asks for the settings to go.
     local remove_settings=()
@@ -346,6 +402,13 @@ try_installer() {
         'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts\.zrn'; do
         if registry_has_key "$key"; then fail "$mode: the uninstaller left $key"; fi
     done
+    # Nothing of what the install made is left, an empty key or folder included: only
+    # the user's settings, kept unless asked for, and the files of the split above.
+    prefix_snapshot "$build/package-check-after"
+    local left
+    left="$(diff "$build/package-check-before" "$build/package-check-after" | sed -n 's/^> //p' |
+        grep -v -e '/Orvane' -e '^file \./package-check' || true)"
+    [ -z "$left" ] || fail "$mode: the uninstall left: $left"
     # The user's settings stay unless asked for.
     local settings="$drive_c/users/$USER/AppData/Roaming/Orvane/Zarn/dZarn.dat"
     if [ ${#remove_settings[@]} -eq 0 ]; then
@@ -378,11 +441,15 @@ windows_packages() {
     strings -el "$installer" | grep -qx "Zarn $version setup" ||
         fail "the installer carries no version resource"
     strings -el "$installer" | grep -qx "FileVersion" || fail "the installer has no file version"
+    strings -el "$installer" | grep -q 'The Zarn developers. MIT licence.' ||
+        fail "the installer names no copyright"
 
-    # A Wine prefix of its own, as a fresh machine would be.
-    export WINEPREFIX="$build/wine-prefix-packages" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
+    # A Wine prefix of its own, as a fresh machine would be, with its own user folders
+    # (cmake/wine-prefix.sh).
+    export WINEPREFIX="$build/wine-prefix-packages" WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+    "$root/cmake/wine-prefix.sh" "$WINEPREFIX"
     wineserver -w
     drive_c="$WINEPREFIX/drive_c"
     USER="$(id -un)"
@@ -395,17 +462,27 @@ windows_packages() {
     local unpacked="$drive_c/portable"
     rm -rf "$unpacked" && mkdir -p "$unpacked"
     unzip -q "$zip" -d "$unpacked"
-    [ "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')" = "./Zarn/ReadMe.htm ./Zarn/Zarn.exe " ] ||
+    [ "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')" = \
+        "./Zarn/LICENSE.txt ./Zarn/ReadMe.htm ./Zarn/Zarn.exe " ] ||
         fail "the zip holds $(cd "$unpacked" && find . -type f)"
+    [ -z "$(debug_sections "$unpacked/Zarn/Zarn.exe")" ] || fail "the zip's Zarn.exe has debug sections"
+    echo "   the zip's Zarn.exe: $(stat -c %s "$unpacked/Zarn/Zarn.exe") bytes, no debug sections" >&2
+    prefix_snapshot "$build/package-check-before"
     local work="$build/package-check"
     rm -rf "$work" && mkdir -p "$work/out"
     head -c 300000 /dev/urandom >"$work/sample.bin"
     wine 'C:\portable\Zarn\Zarn.exe' "/o=$(winepath -w "$work/out")" \
         "/i=$(winepath -w "$work/sample.bin")" /s=100 /q || fail "the portable Zarn.exe ended with $?"
     [ "$(ls -1 "$work/out/sample" | wc -l)" = 3 ] || fail "the portable copy's split made $(ls "$work/out")"
-    # Portable: it registers itself where it lies.
-    check_value '"C:\portable\Zarn\Zarn.exe" "%1"' 'HKCR\Zarn\shell\UnZarn\Command' /ve
-    echo "   unpacked to C:\\portable, split a file, registered itself" >&2
+    # Portable: it registers itself where it lies, for the current user alone, although
+    # Wine runs it as an administrator.
+    check_value '"C:\portable\Zarn\Zarn.exe" "%1"' 'HKCU\Software\Classes\Zarn\shell\UnZarn\Command' /ve
+    prefix_snapshot "$build/package-check-after"
+    local machine
+    machine="$(diff "$build/package-check-before" "$build/package-check-after" |
+        grep -i '^> \[HKEY_LOCAL_MACHINE' || true)"
+    [ -z "$machine" ] || fail "the portable copy wrote under HKLM: $machine"
+    echo "   unpacked to C:\\portable, split a file, registered itself under HKCU only" >&2
     wineserver -k 2>/dev/null || true
 
     {

@@ -255,15 +255,26 @@ check_value() {
     [ "$got" = "$expected" ] || fail "registry $1: '$got', expected '$expected'"
     echo "   $1: $got" >&2
 }
-check_value UnZarn 'HKCR\Applications\Zarn.exe\shell' /ve
-check_value "$command" 'HKLM\Software\Applications\Zarn.exe\shell\UnZarn\Command' /ve
-check_value "$command" 'HKCR\Applications\Zarn.exe\shell\UnZarn\Command' /ve
-check_value Zarn 'HKCR\.zrn' /ve
-check_value "$command" 'HKCR\Zarn\shell\UnZarn\Command' /ve
+# A copy without DefSet.txt registers itself for the current user alone, even as an
+# administrator (as Wine runs every program): the Part's rows for the classes root under
+# HKCU\Software\Classes, the user's choice, and what the shell needs besides.
+classes='HKCU\Software\Classes'
+check_value UnZarn "$classes\Applications\Zarn.exe\shell" /ve
+check_value "$command" "$classes\Applications\Zarn.exe\shell\UnZarn\Command" /ve
+check_value Zarn "$classes\.zrn" /ve
+check_value "$command" "$classes\Zarn\shell\UnZarn\Command" /ve
 check_value Zarn.exe 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts\.zrn' \
     /v Application
-check_value "$icon" 'HKCR\Zarn\DefaultIcon' /ve
-check_value "$icon" 'HKCR\Applications\Zarn.exe\DefaultIcon' /ve
+check_value "$icon" "$classes\Zarn\DefaultIcon" /ve
+check_value "$icon" "$classes\Applications\Zarn.exe\DefaultIcon" /ve
+check_value 'Zarn segment' "$classes\Zarn" /ve
+check_value UnZarn "$classes\Zarn\shell" /ve
+check_value "$command" "$classes\Zarn\shell\open\command" /ve
+for key in 'HKLM\Software\Applications\Zarn.exe' 'HKLM\Software\Classes\Zarn' \
+    'HKLM\Software\Classes\.zrn' 'HKLM\Software\Classes\Applications\Zarn.exe'; do
+    if wine reg query "$key" >/dev/null 2>&1; then fail "a portable copy wrote $key"; fi
+done
+echo "   nothing under HKLM" >&2
 
 # ---------------------------------------------------------------------------------------
 step "exit codes"

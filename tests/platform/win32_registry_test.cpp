@@ -77,17 +77,44 @@ constexpr const char* kIcon = "C:\\Program Files\\Tool\\Zarn.exe,2";
 constexpr const char* kUserChoice =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.zrn";
 
-TEST_F(RedirectedRegistry, FileAssociationWritesTheEightValues) {
+// How many keys lie directly under a key: a root that nothing was written to has none.
+std::size_t subkeyCount(HKEY key) {
+    DWORD count = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr);
+    return count;
+}
+
+struct ExpectedValue {
+    const char* keyPath;
+    const char* valueName;
+    const char* data;
+};
+
+TEST_F(RedirectedRegistry, PortableCopyRegistersForTheCurrentUserAlone) {
     SystemPlatform platform;
     platform.registerFileAssociation(kFolder);
-    EXPECT_EQ(text(classes_, "Applications\\Zarn.exe\\shell"), "UnZarn");
-    EXPECT_EQ(text(machine_, "Software\\Applications\\Zarn.exe\\shell\\UnZarn\\Command"), kCommand);
-    EXPECT_EQ(text(classes_, "Applications\\Zarn.exe\\shell\\UnZarn\\Command"), kCommand);
-    EXPECT_EQ(text(classes_, ".zrn"), "Zarn");
-    EXPECT_EQ(text(classes_, "Zarn\\shell\\UnZarn\\Command"), kCommand);
-    EXPECT_EQ(text(user_, kUserChoice, "Application"), "Zarn.exe");
-    EXPECT_EQ(text(classes_, "Zarn\\DefaultIcon"), kIcon);
-    EXPECT_EQ(text(classes_, "Applications\\Zarn.exe\\DefaultIcon"), kIcon);
+    // The Part's rows meant for the classes root, under the user's own classes; the
+    // user's choice as it was; the class's name and default verb for the shell.
+    const ExpectedValue expected[] = {
+        {"Software\\Classes\\Applications\\Zarn.exe\\shell", nullptr, "UnZarn"},
+        {"Software\\Classes\\Applications\\Zarn.exe\\shell\\UnZarn\\Command", nullptr, kCommand},
+        {"Software\\Classes\\.zrn", nullptr, "Zarn"},
+        {"Software\\Classes\\Zarn\\shell\\UnZarn\\Command", nullptr, kCommand},
+        {kUserChoice, "Application", "Zarn.exe"},
+        {"Software\\Classes\\Zarn\\DefaultIcon", nullptr, kIcon},
+        {"Software\\Classes\\Applications\\Zarn.exe\\DefaultIcon", nullptr, kIcon},
+        {"Software\\Classes\\Zarn", nullptr, "Zarn segment"},
+        {"Software\\Classes\\Zarn\\shell", nullptr, "UnZarn"},
+        {"Software\\Classes\\Zarn\\shell\\open\\command", nullptr, kCommand},
+        {"Software\\Classes\\Zarn\\shell\\open", "ProgrammaticAccessOnly", ""},
+    };
+    for (const ExpectedValue& value : expected) {
+        EXPECT_EQ(text(user_, value.keyPath, value.valueName), value.data) << value.keyPath;
+    }
+    // Nothing for every user: neither the machine's classes nor its applications.
+    EXPECT_EQ(subkeyCount(classes_), 0u);
+    EXPECT_EQ(subkeyCount(machine_), 0u);
 }
 
 TEST_F(RedirectedRegistry, MovedProgramRewritesEveryValue) {
@@ -95,27 +122,28 @@ TEST_F(RedirectedRegistry, MovedProgramRewritesEveryValue) {
     platform.registerFileAssociation(kFolder);
     platform.registerFileAssociation("D:\\Elsewhere\\");
     const std::string command = "\"D:\\Elsewhere\\Zarn.exe\" \"%1\"";
-    EXPECT_EQ(text(machine_, "Software\\Applications\\Zarn.exe\\shell\\UnZarn\\Command"), command);
-    EXPECT_EQ(text(classes_, "Zarn\\shell\\UnZarn\\Command"), command);
-    EXPECT_EQ(text(classes_, "Zarn\\DefaultIcon"), "D:\\Elsewhere\\Zarn.exe,2");
+    EXPECT_EQ(text(user_, "Software\\Classes\\Applications\\Zarn.exe\\shell\\UnZarn\\Command"),
+              command);
+    EXPECT_EQ(text(user_, "Software\\Classes\\Zarn\\shell\\UnZarn\\Command"), command);
+    EXPECT_EQ(text(user_, "Software\\Classes\\Zarn\\DefaultIcon"), "D:\\Elsewhere\\Zarn.exe,2");
 }
 
-TEST_F(RedirectedRegistry, ValueThatCannotBeWrittenDoesNotStopTheOthers) {
-    // The machine-wide root is a key that has been deleted while still open, so that
-    // nothing can be made under it, as for a user without the right to write there.
-    HKEY gone = makeKey(user_, "Gone");
+TEST_F(RedirectedRegistry, UserRegistryThatCannotBeWrittenIsNotReplacedByTheMachines) {
+    // The user's root is a key that has been deleted while still open, so that nothing
+    // can be made under it: the failures pass silently, and nothing goes machine-wide
+    // in its place.
+    HKEY gone = makeKey(machine_, "Gone");
     ASSERT_NE(gone, nullptr);
-    ASSERT_EQ(RegDeleteKeyA(user_, "Gone"), ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, gone), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyA(machine_, "Gone"), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, gone), ERROR_SUCCESS);
 
     SystemPlatform platform;
     platform.registerFileAssociation(kFolder);
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_);
+    RegOverridePredefKey(HKEY_CURRENT_USER, user_);
     RegCloseKey(gone);
-    EXPECT_FALSE(text(machine_, "Software\\Applications\\Zarn.exe\\shell\\UnZarn\\Command"));
-    EXPECT_EQ(text(classes_, "Applications\\Zarn.exe\\shell\\UnZarn\\Command"), kCommand);
-    EXPECT_EQ(text(user_, kUserChoice, "Application"), "Zarn.exe");
-    EXPECT_EQ(text(classes_, "Applications\\Zarn.exe\\DefaultIcon"), kIcon);
+    EXPECT_EQ(subkeyCount(user_), 0u);
+    EXPECT_EQ(subkeyCount(classes_), 0u);
+    EXPECT_EQ(subkeyCount(machine_), 0u);
 }
 
 TEST(FileAssociationValues, EmptyProgramFolderNamesTheProgramAlone) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "text/command_line_quoting.h"
 
@@ -12,12 +13,16 @@ namespace {
 constexpr const char* kProgramFileName = "Zarn.exe";
 constexpr std::size_t kPathBufferSize = 600;
 
+// The program in quotes and the shell's place for the segment's path, %1.
+std::string associationCommand(const std::string& programFolder) {
+    return quotedCommandLineArgument(programFolder + kProgramFileName) + " \"%1\"";
+}
+
 }  // namespace
 
 std::vector<RegistryText> fileAssociationValues(const std::string& programFolder) {
     const std::string program = programFolder + kProgramFileName;
-    // The shell puts the segment's path in place of %1.
-    const std::string command = quotedCommandLineArgument(program) + " \"%1\"";
+    const std::string command = associationCommand(programFolder);
     // Icon 2 counted from 0: the program file's third icon, the one drawn for segments.
     const std::string icon = program + ",2";
     return {
@@ -33,6 +38,29 @@ std::vector<RegistryText> fileAssociationValues(const std::string& programFolder
         {HKEY_CLASSES_ROOT, "Zarn\\DefaultIcon", "", icon},
         {HKEY_CLASSES_ROOT, "Applications\\Zarn.exe\\DefaultIcon", "", icon},
     };
+}
+
+std::vector<RegistryText> perUserFileAssociationValues(const std::string& programFolder) {
+    constexpr const char* kUserClasses = "Software\\Classes\\";
+    std::vector<RegistryText> values;
+    for (RegistryText value : fileAssociationValues(programFolder)) {
+        if (value.root == HKEY_LOCAL_MACHINE) continue;
+        if (value.root == HKEY_CLASSES_ROOT) {
+            value.root = HKEY_CURRENT_USER;
+            value.keyPath = kUserClasses + value.keyPath;
+        }
+        values.push_back(std::move(value));
+    }
+    // A plain "open" (what `start` and many programs ask for) runs the same command; it
+    // stays out of the context menu, where "UnZarn" is the verb shown.
+    const std::string userClass = std::string(kUserClasses) + "Zarn";
+    const std::string command = associationCommand(programFolder);
+    values.push_back({HKEY_CURRENT_USER, userClass, "", kClassFriendlyName});
+    values.push_back({HKEY_CURRENT_USER, userClass + "\\shell", "", kDefaultVerb});
+    values.push_back({HKEY_CURRENT_USER, userClass + "\\shell\\open\\command", "", command});
+    values.push_back(
+        {HKEY_CURRENT_USER, userClass + "\\shell\\open", "ProgrammaticAccessOnly", ""});
+    return values;
 }
 
 bool writeRegistryText(const RegistryText& value) {

@@ -20,6 +20,21 @@ struct RegistryText {
 // the handler of segment files, in the order they are written.
 [[nodiscard]] std::vector<RegistryText> fileAssociationValues(const std::string& programFolder);
 
+// The association for the current user alone, as a copy that was not installed makes
+// it: every value meant for the classes root goes under the user's own classes
+// (HKCU\Software\Classes, which the shell puts before the machine's), the machine-wide
+// command is left out, and the class gets what the shell needs besides: a name to show
+// and its default verb for a double-click, and an "open" verb that `start` and other
+// programs name, hidden from the context menu, so that a plain "open" runs Zarn too. An
+// administrator's copy writes nothing machine-wide either: a portable copy comes and goes
+// without an uninstaller, and what it wrote for every user would outlive it.
+[[nodiscard]] std::vector<RegistryText> perUserFileAssociationValues(
+    const std::string& programFolder);
+
+// What the class "Zarn" shows in the shell and the verb it runs when none is named.
+inline constexpr const char* kClassFriendlyName = "Zarn segment";
+inline constexpr const char* kDefaultVerb = "UnZarn";
+
 // Creates or opens the key and sets the value. False when either step failed.
 bool writeRegistryText(const RegistryText& value);
 

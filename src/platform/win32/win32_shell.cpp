@@ -8,10 +8,11 @@
 
 namespace zarn {
 
+// Only a copy that was not installed registers itself (the installer wrote an installed
+// copy's association), and it does so for the current user alone.
 void SystemPlatform::registerFileAssociation(const std::string& programFolder) {
-    // Each write stands alone: one that fails (a machine-wide key without the rights to
-    // it) leaves the others to be made.
-    for (const win32::RegistryText& value : win32::fileAssociationValues(programFolder)) {
+    // Each write stands alone: one that fails leaves the others to be made.
+    for (const win32::RegistryText& value : win32::perUserFileAssociationValues(programFolder)) {
         static_cast<void>(win32::writeRegistryText(value));
     }
 }
