@@ -23,7 +23,10 @@ fail() {
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-commit="$(git -C "$root" stash create)"
+# The stash's commit needs a name for its author, which a machine of its own may not
+# have been given; it is never stored.
+commit="$(GIT_AUTHOR_NAME=zarn GIT_AUTHOR_EMAIL=zarn@localhost GIT_COMMITTER_NAME=zarn \
+    GIT_COMMITTER_EMAIL=zarn@localhost git -C "$root" stash create)"
 [ -n "$commit" ] || commit="$(git -C "$root" rev-parse HEAD)"
 
 # One build of the commit in the given folder: the programs and the packages.
