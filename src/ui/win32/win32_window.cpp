@@ -225,8 +225,23 @@ void Win32Window::returnFocus(int fallbackId) {
     SendMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
 }
 
+// The dialog manager gives the focus to a text of several lines with all of it selected,
+// which scrolls it to its end; once the focus moves on, the text is shown from its first
+// line again.
 void Win32Window::focusItem(int id) {
-    if (HWND control = item(id)) SetFocus(control);
+    HWND control = item(id);
+    if (control == nullptr) return;
+    HWND from = GetFocus();
+    if (from != nullptr && from != control && IsChild(window_, from) &&
+        (GetWindowLongA(from, GWL_STYLE) & ES_MULTILINE) != 0) {
+        char className[16] = {};
+        GetClassNameA(from, className, sizeof(className));
+        if (lstrcmpiA(className, "Edit") == 0) {
+            SendMessageA(from, EM_SETSEL, 0, 0);
+            SendMessageA(from, EM_SCROLLCARET, 0, 0);
+        }
+    }
+    SetFocus(control);
 }
 
 void Win32Window::endDialog() {

@@ -326,5 +326,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, GtkRealInputLeaveTest, ::testing::Values(false, t
                              return std::string(info.param ? "closeBox" : "escape");
                          });
 
+// A long report opens at its first line, with Enter on its button.
+TEST_F(GtkMainWindowRealInputTest, AReportOpensAtItsFirstLine) {
+    NoticeState report;
+    report.mode = NoticeMode::TextView;
+    for (int line = 1; line <= 200; ++line)
+        report.line1 += "line " + std::to_string(line) + "\n";
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        act([&] { ui.notices().run(report); });
+        GtkDialogWindow* view = waitForReport();
+        check(view != nullptr, "no report");
+        if (view == nullptr) return;
+        // The button takes the focus a moment after the report opens.
+        check(waitFor([&] { return focusedId(*view) == kNoticeContinue; }, 5s),
+              "the button did not get the focus");
+        settle(view->topLevel());
+        const auto scroll = [&] {
+            return callOnMainThread([&] {
+                GtkAdjustment* adjustment =
+                    gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view->widget(kNoticeTextView)));
+                return std::pair{gtk_adjustment_get_value(adjustment),
+                                 gtk_adjustment_get_upper(adjustment) -
+                                     gtk_adjustment_get_page_size(adjustment)};
+            });
+        };
+        check(waitFor([&] { return scroll().second > 0; }, 5s), "the report does not scroll");
+        check(scroll().first == 0, "the report opened scrolled to " +
+                                       std::to_string(scroll().first) + " of " +
+                                       std::to_string(scroll().second));
+        screenshot(view->topLevel(), "gtk-notice-long-report");
+        check(activate(input, view->topLevel()), "the report did not get the focus");
+        input.key("Return");
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }, 5s),
+              "Enter did not close the report");
+        (void)main;
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::gtk

@@ -229,5 +229,38 @@ TEST_F(Win32MainWindowRealInputTest, AfterAJobTheFocusGoesBackWhereItWas) {
     EXPECT_TRUE(std::filesystem::exists(temp.file("out/film0001.zrn")));
 }
 
+// A long report opens at its first line, with the focus on its button.
+TEST_F(Win32MainWindowRealInputTest, AReportOpensAtItsFirstLine) {
+    NoticeState report;
+    report.mode = NoticeMode::TextView;
+    for (int line = 1; line <= 200; ++line)
+        report.line1 += "line " + std::to_string(line) + "\n";
+    std::thread driver([&] {
+        HWND view = nullptr;
+        if (!waitFor([&] {
+                view = visibleNotice();
+                return view != nullptr && IsWindowVisible(GetDlgItem(view, kNoticeTextView));
+            })) {
+            failure = "no report";
+            return;
+        }
+        check(waitFor([&] { return focusOf(view) == GetDlgItem(view, kNoticeContinue); }, 5s),
+              "the button did not get the focus");
+        const auto first =
+            SendMessageA(GetDlgItem(view, kNoticeTextView), EM_GETFIRSTVISIBLELINE, 0, 0);
+        check(first == 0, "the report opened at line " + std::to_string(first + 1));
+        screenshot(view, "win32-notice-long-report");
+        check(realActivate(view), "the report did not get the focus");
+        realKey("Return");
+        if (!waitFor([&] { return !IsWindow(view); }, 5s)) {
+            check(false, "Enter did not close the report");
+            PostMessageA(view, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
+        }
+    });
+    ui.notices().run(report);
+    driver.join();
+    EXPECT_EQ(failure, "");
+}
+
 }  // namespace
 }  // namespace zarn::ui::win32
