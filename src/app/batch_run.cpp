@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/standard_output.h"
 #include "app/terminal_progress.h"
 #include "app/terminal_screen.h"
 #include "engine/integrity_check.h"
@@ -147,9 +148,27 @@ ExitReason runBatch(Program& program) {
         job.segmentSizeKB = plan.segmentSizeKB;
         job.segmentCount = plan.segmentCount;
     }
+    // The file of a join can go to standard output; segments cannot.
+    std::string holding;
+    if (job.toStandardOutput) {
+        if (job.splitMode || verifying) {
+            program.screen.printMessage(
+                "zarn: /o=-: only a join writes its file to standard output; nothing done\n");
+            return ExitReason::Abandoned;
+        }
+        holding = makeHoldingFolder(program);
+        if (holding.empty()) return ExitReason::DirectoryError;
+        job.outputFolder = holding;
+    }
     program.platform.routeStopRequests(job.stopRequested, job.phase);
     job.setPhase(JobPhase::Armed);
     runWatchedJob(program);
+    // The file goes out checked or not: a mismatch ends with its status all the same, as
+    // a join into a folder keeps the file it made.
+    const bool sent = holding.empty() || job.currentPhase() != JobPhase::Done ||
+                      sendRebuiltFile(program, holding);
+    if (!holding.empty()) removeHoldingFolder(program, holding);
+    if (!sent) return ExitReason::TransferError;
     const int stopSignal = job.stopRequested.load() ? program.platform.stopRequestSignal() : 0;
     // A job that did not finish says what it took back, in quiet mode too: it is the one
     // line that tells what is left of it.

@@ -68,7 +68,10 @@ void applyOption(JobContext& context, std::uint32_t n, const std::string& argume
         }
         job.inputPath = std::string(text.substr(3));
         takeInput(context, runJob);
+    } else if (text == "/o=-") {
+        job.toStandardOutput = true;
     } else if (startsWith(text, "/o=")) {
+        job.toStandardOutput = false;
         job.outputFolder = std::string(text.substr(3));
     } else if (startsWith(text, "/q")) {
         warn(warnings, quietSpellingWarning(text));

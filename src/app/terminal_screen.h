@@ -27,6 +27,11 @@ public:
     // stays as the job left it and whatever comes next starts on a line of its own. Every
     // end of a job (finished, failed, interrupted) calls it.
     void endProgressLine();
+    // Writes a file's bytes to standard output; false, with the system's error noted, when
+    // they do not all get there.
+    [[nodiscard]] bool writeOutputBytes(std::string_view bytes) {
+        return terminal_.writeOutputBytes(bytes);
+    }
     // Prints a message of one or more lines, each line ended, below any progress line.
     void printMessage(std::string_view text);
     // Prints the question and reads Continue or Cancel from the user, or, where

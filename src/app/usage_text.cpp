@@ -21,7 +21,10 @@ the file it came from.
   /o=FOLDER  the output folder; the default is the Desktop folder. Written
              before /i=, or left out, the job goes into a folder inside it
              named after the source file without its extension; written after
-             /i=, straight into FOLDER.
+             /i=, straight into FOLDER. /o=- writes a join's file to standard
+             output instead: only the file's bytes, every message on standard
+             error, the stored name and times unused, the checksum still
+             checked (status 1 on a mismatch): zarn /i=x0001.zrn /o=- | tar x
   /s=KB      the segment size of a split in KB of 1024 bytes, 1 to 100000;
              the default is 512. A join takes the size from its set.
   /q         quiet: no progress line and no "Finished". Questions are still

@@ -73,6 +73,8 @@ struct JobRecord {
     // A question before replacing a file was answered Continue for all further files of
     // this job: the job replaces the rest without asking. Every job starts without it.
     bool overwriteAll = false;
+    // The rebuilt file of a join goes to standard output (/o=-) instead of a folder.
+    bool toStandardOutput = false;
 
     std::atomic<std::uint32_t> phase{0};
     std::atomic<std::uint32_t> result{0};

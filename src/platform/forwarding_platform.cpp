@@ -156,6 +156,10 @@ std::string ForwardingPlatform::desktopFolder() {
     return inner_.desktopFolder();
 }
 
+std::string ForwardingPlatform::temporaryFolder() {
+    return inner_.temporaryFolder();
+}
+
 std::string ForwardingPlatform::installedShareFolder() {
     return inner_.installedShareFolder();
 }

@@ -18,6 +18,9 @@ public:
     [[nodiscard]] virtual std::string userDataRoot() = 0;
     // The user's Desktop folder, or empty when it cannot be read.
     [[nodiscard]] virtual std::string desktopFolder() = 0;
+    // A folder for files the program makes and removes again ($TMPDIR, else /tmp; the
+    // user's temporary folder on Windows), without a trailing separator; empty when none.
+    [[nodiscard]] virtual std::string temporaryFolder() = 0;
     // The folder of installed read-only program files (Linux share folder); may be empty.
     [[nodiscard]] virtual std::string installedShareFolder() = 0;
 };

@@ -84,6 +84,7 @@ public:
     [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
     [[nodiscard]] std::string userDataRoot() override;
     [[nodiscard]] std::string desktopFolder() override;
+    [[nodiscard]] std::string temporaryFolder() override;
     [[nodiscard]] std::string installedShareFolder() override;
 
     // ---- shell integration

@@ -19,6 +19,13 @@ public:
     // both a terminal. A program run from a script or a pipe is never asked anything.
     [[nodiscard]] virtual bool canAsk() = 0;
     virtual void writeOutput(std::string_view text) = 0;
+    // Writes bytes (a file's, not text) to standard output; false, with the system's error
+    // noted, when they cannot all be written (a reader that went away). A terminal that
+    // cannot tell says true.
+    [[nodiscard]] virtual bool writeOutputBytes(std::string_view bytes) {
+        writeOutput(bytes);
+        return true;
+    }
     virtual void writeError(std::string_view text) = 0;
     // One line typed by the user, without its line end; nothing at the end of input.
     [[nodiscard]] virtual std::optional<std::string> readLine() = 0;

@@ -65,6 +65,12 @@ std::string SystemPlatform::userDataRoot() {
     return config;
 }
 
+std::string SystemPlatform::temporaryFolder() {
+    std::string fromEnvironment = posix::absoluteFolderFromEnvironment("TMPDIR");
+    if (!fromEnvironment.empty() && posix::isFolder(fromEnvironment)) return fromEnvironment;
+    return posix::isFolder("/tmp") ? "/tmp" : std::string();
+}
+
 std::string SystemPlatform::desktopFolder() {
     std::string home = posix::homeFolder();
     const std::string config = posix::configHome();

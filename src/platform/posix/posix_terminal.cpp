@@ -1,9 +1,12 @@
 #include "platform/terminal.h"
 
+#include "platform/platform.h"
+
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/posix/unfinished_file.h"
@@ -14,23 +17,31 @@ namespace {
 
 constexpr int kStopLookMilliseconds = 100;
 
-void writeAll(int fd, std::string_view text) {
+bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t put = ::write(fd, text.data(), text.size());
         if (put < 0) {
             if (errno == EINTR) continue;
-            return;
+            noteSystemError(errno);
+            return false;
         }
         text.remove_prefix(static_cast<std::size_t>(put));
     }
+    return true;
 }
 
 class PosixTerminal final : public Terminal {
 public:
     bool errorIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
     bool canAsk() override { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1; }
-    void writeOutput(std::string_view text) override { writeAll(STDOUT_FILENO, text); }
-    void writeError(std::string_view text) override { writeAll(STDERR_FILENO, text); }
+    void writeOutput(std::string_view text) override { (void)writeAll(STDOUT_FILENO, text); }
+    void writeError(std::string_view text) override { (void)writeAll(STDERR_FILENO, text); }
+    bool writeOutputBytes(std::string_view bytes) override {
+        // A reader that went away (`| head`) is a failed write to say and clean up after,
+        // not a signal that ends the process with the job's files left behind.
+        (void)::signal(SIGPIPE, SIG_IGN);
+        return writeAll(STDOUT_FILENO, bytes);
+    }
 
     std::optional<std::string> readLine() override {
         // Read byte by byte so nothing typed after the line is taken from the terminal.

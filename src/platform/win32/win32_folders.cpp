@@ -36,6 +36,16 @@ std::string SystemPlatform::userDataRoot() {
     return buffer.data();
 }
 
+std::string SystemPlatform::temporaryFolder() {
+    std::array<char, MAX_PATH + 1> buffer{};
+    const DWORD length = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0 || length >= buffer.size()) return {};
+    std::string folder(buffer.data(), length);
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
+}
+
 std::string SystemPlatform::desktopFolder() {
     return win32::registryDesktopFolder();
 }

@@ -277,6 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"zarn: warning: /i=$W/other.mkv: an input is already taken; ignored",
                      "zarn: warning: $W/clip.mkv: ignored: a path without /i= is loaded only "
                      "by the window"}},
+        MessageCase{"SplitToStandardOutput",
+                    Damage::None,
+                    {"/o=-", "/i=$W/clip.mkv", "/q"},
+                    99,
+                    {"zarn: /o=-: only a join writes its file to standard output; nothing done"}},
         MessageCase{"EmptyArgumentHidesTheRest",
                     Damage::None,
                     {"/x=1", "", "/i=$W/clip.mkv", "/q"},
@@ -287,6 +292,33 @@ INSTANTIATE_TEST_SUITE_P(
                      "it are ignored",
                      "Usage: zarn /i=FILE [/o=FOLDER] [/s=KB] [/q]"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A join with /o=- writes the file's bytes, and nothing else, to standard output; its
+// messages go to standard error, and it leaves nothing in the temporary folder.
+TEST_F(CommandLineMessagesTest, AJoinToStandardOutputGivesTheFileAndNothingElse) {
+    const std::vector<std::uint8_t> source = testing::readBytes((work() / "clip.mkv").string());
+    ASSERT_EQ(run({"/o=" + (work() / "parts").string(), "/i=" + (work() / "clip.mkv").string(),
+                   "/s=1024", "/q"})
+                  .exitCode,
+              0);
+    const std::string first = (work() / "parts" / "clip" / "clip0002.zrn").string();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "a segment changed" : "intact");
+        if (changed) damage(Damage::SegmentThreeChanged);
+        const ProgramRun result = run({"/i=" + first, "/o=-"});
+
+        EXPECT_EQ(result.exitCode, changed ? 1 : 0) << result.error;
+        // Checked all the same: a changed file goes out, and the status says so.
+        ASSERT_EQ(result.output.size(), source.size());
+        EXPECT_EQ(
+            std::equal(source.begin(), source.end(), result.output.begin(),
+                       [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }),
+            !changed);
+        EXPECT_EQ(result.error, changed ? "zarn: CRC Failed\n" : "zarn: Finished\n");
+        EXPECT_TRUE(fs::is_empty(home.tempDir));
+        EXPECT_FALSE(fs::exists(home.desktop / "clip"));
+    }
+}
 
 }  // namespace
 }  // namespace zarn
