@@ -50,7 +50,9 @@ TEST_F(PacketScannerTest, HeadersEverySixtyFourBytesClaimingTheRestCostAPassOrTw
         const RecoverySet set = read(bytes);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0);
+        // Linear work is a few milliseconds here; the bound leaves room for the sanitizers
+        // on a loaded machine (1 s failed there once) and still catches the old 10 s.
+        EXPECT_LT(seconds, 5.0);
         EXPECT_EQ(set.damagedFiles.size(), 1u);
         EXPECT_FALSE(set.complete);
     }
