@@ -137,7 +137,8 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
     if (file == nullptr) {
         // The name looked for says what is wrong with a segment named by hand, or a set
         // whose names were changed.
-        showPlain(context, display, kFirstFileMissing, firstPath + ": " + why);
+        showPlain(context, display, kFirstFileMissing,
+                  context.platform.fullPathOf(firstPath) + ": " + why);
         job.inputRefusal = firstSegmentNamed(job, firstPath) + " " +
                            (why == kIsAFolderText ? why : "cannot be opened: " + why);
         return;

@@ -71,7 +71,12 @@ void askMediaReady(JobContext& context, std::string_view firstLine) {
 }
 
 void askForSegment(JobContext& context, const std::string& path) {
-    const std::string reason = failureLine(context.platform, path);
+    // The full path: the segment is looked for where the set is, whatever folder the
+    // program runs in.
+    const int code = lastSystemError();
+    const std::string full = context.platform.fullPathOf(path);
+    noteSystemError(code);
+    const std::string reason = failureLine(context.platform, full);
     const std::string which = "Segment " + std::to_string(context.job.currentSegment) + " of " +
                               std::to_string(context.job.segmentCount) + " cannot be opened.";
     if (context.job.quiet) {

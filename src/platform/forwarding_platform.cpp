@@ -160,6 +160,10 @@ std::string ForwardingPlatform::temporaryFolder() {
     return inner_.temporaryFolder();
 }
 
+std::string ForwardingPlatform::fullPathOf(const std::string& path) {
+    return inner_.fullPathOf(path);
+}
+
 std::string ForwardingPlatform::installedShareFolder() {
     return inner_.installedShareFolder();
 }

@@ -108,6 +108,7 @@ public:
     [[nodiscard]] std::string userDataRoot() override;
     [[nodiscard]] std::string desktopFolder() override;
     [[nodiscard]] std::string temporaryFolder() override;
+    [[nodiscard]] std::string fullPathOf(const std::string& path) override;
     [[nodiscard]] std::string installedShareFolder() override;
     void registerFileAssociation(const std::string& programFolder) override;
     void openDocument(const std::string& path) override;

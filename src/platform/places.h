@@ -21,6 +21,9 @@ public:
     // A folder for files the program makes and removes again ($TMPDIR, else /tmp; the
     // user's temporary folder on Windows), without a trailing separator; empty when none.
     [[nodiscard]] virtual std::string temporaryFolder() = 0;
+    // The path as the system would find it from the current folder: an absolute path as it
+    // stands, a relative one behind the current folder. As it stands when that is unknown.
+    [[nodiscard]] virtual std::string fullPathOf(const std::string& path) = 0;
     // The folder of installed read-only program files (Linux share folder); may be empty.
     [[nodiscard]] virtual std::string installedShareFolder() = 0;
 };

@@ -2,6 +2,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <climits>
+#include <string>
 #include <vector>
 
 #include "platform/posix/posix_platform_state.h"
@@ -69,6 +71,15 @@ std::string SystemPlatform::temporaryFolder() {
     std::string fromEnvironment = posix::absoluteFolderFromEnvironment("TMPDIR");
     if (!fromEnvironment.empty() && posix::isFolder(fromEnvironment)) return fromEnvironment;
     return posix::isFolder("/tmp") ? "/tmp" : std::string();
+}
+
+std::string SystemPlatform::fullPathOf(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::vector<char> folder(PATH_MAX + 1);
+    if (::getcwd(folder.data(), folder.size()) == nullptr) return path;
+    std::string full = folder.data();
+    if (full.back() != '/') full.push_back('/');
+    return full + path;
 }
 
 std::string SystemPlatform::desktopFolder() {

@@ -46,6 +46,15 @@ std::string SystemPlatform::temporaryFolder() {
     return folder;
 }
 
+std::string SystemPlatform::fullPathOf(const std::string& path) {
+    if (path.empty()) return path;
+    std::array<char, 1024> buffer{};
+    const DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0 || length >= buffer.size()) return path;
+    return std::string(buffer.data(), length);
+}
+
 std::string SystemPlatform::desktopFolder() {
     return win32::registryDesktopFolder();
 }
