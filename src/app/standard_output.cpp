@@ -33,7 +33,7 @@ std::string makeHoldingFolder(Program& program) {
     }
     clearSystemError();
     for (unsigned n = 1; n <= kHoldingFolderTries; ++n) {
-        const std::string folder =
+        std::string folder =
             temporary + platform.pathSeparator() + ".zarn-output-" + std::to_string(n);
         if (platform.createFolder(folder)) return folder;
         if (!platform.fileExists(folder)) break;
