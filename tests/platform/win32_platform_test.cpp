@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/system_platform.h"
@@ -35,6 +36,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"TransferError", ExitReason::TransferError, 4194304},
                       ExitCase{"AlreadyRunning", ExitReason::AlreadyRunning, 4194304}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The console's Ctrl-C, while a job runs, only asks the job to stop: the process goes on
+// so that the job can take back what it made, and then ends with 130.
+TEST(Win32Process, ConsoleCtrlCAsksARunningJobToStop) {
+    // Routed for the rest of the process, so they live as long as it does.
+    static std::atomic<bool> stop{false};
+    static std::atomic<std::uint32_t> phase{11};
+    SystemPlatform platform;
+    platform.routeStopRequests(stop, phase);
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == FALSE) {
+        // Wine gives a test process no console of its own to send one to.
+        GTEST_SKIP() << "this process has no console to send Ctrl-C to";
+    }
+    for (int waited = 0; !stop.load() && waited < 5000; waited += 10)
+        Sleep(10);
+    EXPECT_TRUE(stop.load());
+    EXPECT_EQ(platform.stopRequestSignal(), kStopByInterrupt);
+    EXPECT_EQ(platform.exitCode(ExitReason::Interrupted), 130);
+}
+
+// A file the program has open is nobody else's to remove; once closed, it is taken as
+// a killed job's leftover and goes.
+TEST(Win32Leftovers, AnAbandonedFileGoesOnlyOnceNobodyHoldsIt) {
+    TempFolder folder;
+    SystemPlatform platform;
+    const std::string path = pathIn(folder, ".film.mkv.partial");
+    std::unique_ptr<File> held =
+        platform.createNewFile(path, CreateAccess::Write, kAttributeNormal);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(platform.removeAbandonedFile(path));
+    EXPECT_TRUE(platform.fileExists(path));
+    held.reset();
+    EXPECT_TRUE(platform.removeAbandonedFile(path));
+    EXPECT_FALSE(platform.fileExists(path));
+}
 
 TEST(Win32Process, EndProcessEndsWithTheCodeOfTheReason) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
