@@ -87,6 +87,8 @@ struct JobRecord {
     // after a job that finished or had made nothing. Written by the worker before it
     // returns.
     std::string takenBack;
+    // Some of what it made could not be removed; takenBack names those files.
+    bool filesLeftBehind = false;
 
     std::uint32_t currentSegment = 0;
     std::uint32_t dataOffset = 0;

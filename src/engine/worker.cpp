@@ -55,6 +55,7 @@ void runJob(JobContext& context, JobDisplay* display) {
     job.overwriteAll = false;
     job.progress.reset();
     job.takenBack.clear();
+    job.filesLeftBehind = false;
 
     // Every file and folder the job makes goes through the ledger's platform, so that a
     // job that does not finish, however it ends, leaves nothing of itself behind.
@@ -72,6 +73,7 @@ void runJob(JobContext& context, JobDisplay* display) {
     const TakenBack taken = ledger.takeBack(context.platform);
     // A job that had made nothing (stopped at its first question) has nothing to say.
     if (taken.filesRemoved == 0 && taken.filesLeft.empty()) return;
+    job.filesLeftBehind = !taken.filesLeft.empty();
     job.takenBack =
         takenBackText(taken, job.splitMode && job.verifyPath.empty() && job.repairBasePath.empty());
 }

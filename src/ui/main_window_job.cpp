@@ -38,6 +38,8 @@ void MainWindow::endJob() {
     const bool interrupted = job.stopRequested.load() && context_.platform.stopRequestSignal() != 0;
     if (closingAfterJob_ || interrupted) {
         closingAfterJob_ = false;
+        // Files that could not be taken back are named before the window goes.
+        if (job.filesLeftBehind) showNotice("Stopped: " + job.takenBack);
         saveSettingsNow();
         window_.destroy();
         return;

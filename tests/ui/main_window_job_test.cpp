@@ -284,6 +284,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, MainWindowLeaveTest,
                              return std::string(info.param.name);
                          });
 
+// Leaving during a job whose segment cannot be removed: the window names it before it
+// goes.
+TEST_F(MainWindowJobTest, LeavingNamesAFileThatCouldNotBeTakenBack) {
+    loadSource();
+    std::filesystem::create_directories(temp.path() / "out");
+    makeFile("out/film0003.zrn", 10);
+    platform.fail(zarn::testing::Operation::RemoveFile, {.pathContains = "film0001.zrn"});
+    std::atomic<bool> asked{false};
+    dialogs.queueResponder([&](HeadlessWindow& notice) {
+        asked = true;
+        // Left while the question waits; then answered Continue, so that only the stop
+        // ends the job.
+        main->onCommand(kCancelButton);
+        notice.click(kNoticeContinue);
+    });
+    ASSERT_TRUE(window.click(kStartButton));
+    runJobToEnd();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window.isDestroyed());
+    EXPECT_EQ(notices2().back(),
+              "Stopped: the segments written so far were removed; this file "
+              "could not be removed: " +
+                  temp.file("out/film0001.zrn"));
+    EXPECT_EQ(segmentsOnDisk(), (std::vector<std::string>{"film0001.zrn", "film0003.zrn"}));
+}
+
 // A job the user abandons at a question, having written segments, says what it took back.
 TEST_F(MainWindowJobTest, AnAbandonedSplitSaysWhatItTookBack) {
     loadSource();
