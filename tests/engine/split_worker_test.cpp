@@ -296,15 +296,19 @@ TEST_F(SplitTest, AMediumPerSegmentWithVolumesAskedForSaysNoneAreMadeFirst) {
         NoticeAnswer answer;
         std::size_t notices;  // the volume question, if asked, then a medium's per later segment
         bool split;
+        // Whether the output folder was there before the job; one the job made goes with
+        // a job that does not finish.
+        bool folderBefore = true;
     } cases[] = {
         {"no volumes asked for", 0, NoticeAnswer::Continue, 2, true},
         {"split without them", 1, NoticeAnswer::Continue, 3, true},
         {"cancelled", 2, NoticeAnswer::Cancel, 1, false},
+        {"cancelled into a folder it made", 2, NoticeAnswer::Cancel, 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(outputFolder());
-        std::filesystem::create_directory(outputFolder());
+        if (c.folderBefore) std::filesystem::create_directory(outputFolder());
         notices.clear();
         job.setResult(ResultCode::Finished);
         job.promptPerSegment = true;
@@ -327,6 +331,7 @@ TEST_F(SplitTest, AMediumPerSegmentWithVolumesAskedForSaysNoneAreMadeFirst) {
         EXPECT_EQ(platform.fileExists(segmentOf("data", 3)), c.split);
         EXPECT_FALSE(platform.fileExists(segmentOf("data", 1)) && !c.split);
         EXPECT_FALSE(platform.fileExists(pathIn(outputFolder(), "data.par2")));
+        EXPECT_EQ(std::filesystem::exists(outputFolder()), c.split || c.folderBefore);
         EXPECT_EQ(platform.openFiles(), 0);
     }
 }
