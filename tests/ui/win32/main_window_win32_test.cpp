@@ -363,7 +363,11 @@ TEST_F(Win32MainWindowTest, EscapeDuringAJobStartedByClickEndsTheProgram) {
         focusControl(main, kStartButton);
         platform.holdData();
         press(main, kStartButton);
-        check(waitFor([&] { return job.currentPhase() == JobPhase::Running; }),
+        // Running, or already moving its first segment's data, where the hold keeps it.
+        check(waitFor([&] {
+                  const JobPhase phase = job.currentPhase();
+                  return phase >= JobPhase::Running && phase != JobPhase::Done;
+              }),
               "the job did not start");
         check(waitFor([&] { return IsWindowEnabled(GetDlgItem(main, kStartButton)) == FALSE; }),
               "the start button stayed on");
