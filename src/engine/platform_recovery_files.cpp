@@ -2,6 +2,10 @@
 
 namespace zarn {
 
+ZeroedMemory PlatformRecoveryFiles::allocate(std::size_t bytes) {
+    return memory_.allocateZeroed(bytes);
+}
+
 std::unique_ptr<File> PlatformRecoveryFiles::openForReading(const std::string& path) {
     return files_.openForReading(path, Sharing::OthersMayRead);
 }

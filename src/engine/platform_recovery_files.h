@@ -1,14 +1,17 @@
 #pragma once
 
-#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "recovery/recovery_files.h"
 
 namespace zarn {
 
-// The files and folders of the recovery module, over the platform's file port.
+// The files, folders and memory of the recovery module, over the platform's file and
+// memory ports.
 class PlatformRecoveryFiles final : public recovery::RecoveryFiles {
 public:
-    explicit PlatformRecoveryFiles(FileSystem& files) : files_(files) {}
+    explicit PlatformRecoveryFiles(Platform& platform) : files_(platform), memory_(platform) {}
+
+    [[nodiscard]] ZeroedMemory allocate(std::size_t bytes) override;
 
     [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path) override;
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path) override;
@@ -21,6 +24,7 @@ public:
 
 private:
     FileSystem& files_;
+    ProcessAndMemory& memory_;
 };
 
 }  // namespace zarn

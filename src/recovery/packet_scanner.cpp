@@ -1,9 +1,7 @@
 #include "recovery/packet_scanner.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 namespace zarn::recovery {
@@ -12,15 +10,6 @@ namespace {
 
 constexpr std::size_t kWindow = std::size_t{1} << 20;
 constexpr std::size_t kLongestHeldBody = kLongestSliceChecksumPacket - kPacketHeaderSize;
-
-struct FreeBytes {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-};
-using Bytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
-
-Bytes allocate(std::size_t size) {
-    return Bytes(static_cast<std::uint8_t*>(std::malloc(size)));
-}
 
 // The longest packet of a type held in memory; nothing for the types that are not.
 std::optional<std::uint64_t> longestHeld(const PacketType& type) {
@@ -33,13 +22,18 @@ std::optional<std::uint64_t> longestHeld(const PacketType& type) {
 
 class Scanner {
 public:
-    Scanner(File& file, const std::function<void(const ScannedPacket&)>& sink)
-        : file_(file), sink_(sink), length_(file.length()), failureBudget_(2 * length_) {}
+    Scanner(RecoveryFiles& memory, File& file,
+            const std::function<void(const ScannedPacket&)>& sink)
+        : memory_(memory),
+          file_(file),
+          sink_(sink),
+          length_(file.length()),
+          failureBudget_(2 * length_) {}
 
     ScanEnd run() {
-        window_ = allocate(kWindow);
-        stream_ = allocate(kWindow);
-        body_ = allocate(kLongestHeldBody);
+        window_ = memory_.allocate(kWindow);
+        stream_ = memory_.allocate(kWindow);
+        body_ = memory_.allocate(kLongestHeldBody);
         if (!window_ || !stream_ || !body_) return ScanEnd::OutOfMemory;
         std::uint64_t position = 0;
         while (!stopped_ && position + kPacketHeaderSize <= length_) {
@@ -167,13 +161,14 @@ private:
         return length;
     }
 
+    RecoveryFiles& memory_;
     File& file_;
     const std::function<void(const ScannedPacket&)>& sink_;
     std::uint64_t length_ = 0;
     std::uint64_t failureBudget_ = 0;
-    Bytes window_;
-    Bytes stream_;
-    Bytes body_;
+    ZeroedMemory window_;
+    ZeroedMemory stream_;
+    ZeroedMemory body_;
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
     bool damaged_ = false;
@@ -183,8 +178,9 @@ private:
 
 }  // namespace
 
-ScanEnd scanPackets(File& file, const std::function<void(const ScannedPacket&)>& sink) {
-    Scanner scanner(file, sink);
+ScanEnd scanPackets(RecoveryFiles& memory, File& file,
+                    const std::function<void(const ScannedPacket&)>& sink) {
+    Scanner scanner(memory, file, sink);
     return scanner.run();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "recovery/packets.h"
+#include "recovery/recovery_files.h"
 
 namespace zarn::recovery {
 
@@ -42,9 +43,9 @@ enum class ScanEnd {
 // once through a window that only moves forward, a packet that checks out is not searched
 // again, and the packets that fail their MD5 may cost at most twice the file's length in
 // all before the scan gives up on the rest as damaged. Memory: two buffers of 1 MiB and one
-// packet body of at most kLongestSliceChecksumPacket, each allocated so that a failure is
-// an answer (OutOfMemory), never an exception.
-[[nodiscard]] ScanEnd scanPackets(File& file,
+// packet body of at most kLongestSliceChecksumPacket, each taken from memory.allocate, so
+// that a failure is an answer (OutOfMemory), never an exception.
+[[nodiscard]] ScanEnd scanPackets(RecoveryFiles& memory, File& file,
                                   const std::function<void(const ScannedPacket&)>& sink);
 
 }  // namespace zarn::recovery

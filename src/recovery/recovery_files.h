@@ -1,21 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/process_memory.h"
 
 namespace zarn::recovery {
 
 // Everything the recovery module asks of the files and folders: reading the files of a
 // set, writing recovery files and rebuilt files, the listing that finds the recovery
-// files and renamed files, renames and removals. The engine gives it over the platform's file port,
-// so that these go the way every other file operation of the program goes on each system, and can
-// fail in tests.
+// files and renamed files, renames and removals; and the memory its reader works in. The
+// engine gives it over the platform's ports, so that these go the way every other file
+// operation and allocation of the program goes on each system, and can fail in tests.
 class RecoveryFiles {
 public:
     virtual ~RecoveryFiles() = default;
+
+    // A block of at least that many bytes for the reader's buffers, or null when none can
+    // be had: running out of memory is an answer the reader hands back, not an exception.
+    [[nodiscard]] virtual ZeroedMemory allocate(std::size_t bytes) = 0;
 
     // Opens a file for reading, letting others read it too; null when it cannot be.
     [[nodiscard]] virtual std::unique_ptr<File> openForReading(const std::string& path) = 0;

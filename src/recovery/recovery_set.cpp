@@ -116,8 +116,8 @@ RecoverySet readRecoverySet(RecoveryFiles& files, const std::vector<std::string>
             set.damagedFiles.push_back(path);
             continue;
         }
-        const ScanEnd end =
-            scanPackets(*file, [&](const ScannedPacket& packet) { gatherer.take(packet, path); });
+        const ScanEnd end = scanPackets(
+            files, *file, [&](const ScannedPacket& packet) { gatherer.take(packet, path); });
         if (end == ScanEnd::OutOfMemory) {
             set.outOfMemory = true;
             return set;

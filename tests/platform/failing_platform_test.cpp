@@ -196,11 +196,18 @@ TEST_F(FailingPlatformTest, FailedReplaceLeavesTheOldContents) {
     EXPECT_EQ(readBytes(temp.file("settings")), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST_F(FailingPlatformTest, AllocationsFailForTheFirstAttemptsOrAboveALimit) {
+TEST_F(FailingPlatformTest, AllocationsFailForTheFirstAttemptsOfASizeOrAboveALimit) {
     platform.fail(Operation::Allocate, {.times = 2});
     EXPECT_EQ(platform.allocateZeroed(4096), nullptr);
     EXPECT_EQ(platform.allocateZeroed(4096), nullptr);
     EXPECT_NE(platform.allocateZeroed(4096), nullptr);
+
+    // Only the second allocation of exactly 5000 bytes fails; other sizes do not count.
+    platform.fail(Operation::Allocate, {.afterCalls = 1, .bytes = 5000});
+    EXPECT_NE(platform.allocateZeroed(5000), nullptr);
+    EXPECT_NE(platform.allocateZeroed(4096), nullptr);
+    EXPECT_EQ(platform.allocateZeroed(5000), nullptr);
+    EXPECT_NE(platform.allocateZeroed(5000), nullptr);
 
     platform.limitAllocationSize(1 << 20);
     EXPECT_EQ(platform.allocateZeroed((1 << 20) + 1), nullptr);

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "recovery/recovery_set.h"
 #include "support/crafted_packets.h"
+#include "support/failing_platform.h"
 #include "support/temp_folder.h"
 
 namespace zarn::recovery {
@@ -84,6 +85,40 @@ TEST_F(PacketScannerTest, ThePacketsAfterADamagedOneAreFound) {
     const RecoverySet set = read(bytes);
     EXPECT_TRUE(set.complete);
     EXPECT_EQ(set.damagedFiles.size(), 1u);
+}
+
+// Each of the reader's buffers, for the first file of a set or a later one, comes from
+// the recovery module's port; when any of them cannot be had the reader says so and
+// gives nothing of the set, without an exception, and a later read gets them again.
+TEST(PacketScannerMemoryTest, AnyBufferThatCannotBeHadIsOutOfMemory) {
+    testing::TempFolder temp;
+    testing::FailingPlatform failing;
+    PlatformRecoveryFiles files{failing};
+    const std::vector<std::string> paths{temp.file("set.par2"), temp.file("set.vol0+1.par2")};
+    testing::CraftedSet crafted(4096);
+    crafted.add(testing::describe("set.0001.zrn", testing::patternBytes(5000, 3), 4096));
+    for (const std::string& path : paths)
+        testing::writeBytes(path, crafted.bytes());
+
+    // Three buffers for each file: the search window, the stream and the held body.
+    for (unsigned failingCall = 0; failingCall < 6; ++failingCall) {
+        SCOPED_TRACE(failingCall);
+        failing.clearFaults();
+        failing.fail(testing::Operation::Allocate, {.afterCalls = failingCall});
+        const unsigned injected = failing.injected(testing::Operation::Allocate);
+        const RecoverySet set = readRecoverySet(files, paths);
+        EXPECT_EQ(failing.injected(testing::Operation::Allocate) - injected, 1u);
+        EXPECT_TRUE(set.outOfMemory);
+        EXPECT_FALSE(set.complete);
+        EXPECT_TRUE(set.files.empty());
+    }
+    failing.clearFaults();
+    const unsigned before = failing.calls(testing::Operation::Allocate);
+    const RecoverySet set = readRecoverySet(files, paths);
+    EXPECT_EQ(failing.calls(testing::Operation::Allocate) - before, 6u);
+    EXPECT_FALSE(set.outOfMemory);
+    EXPECT_TRUE(set.complete);
+    EXPECT_EQ(failing.openFiles(), 0);
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ struct FailingPlatform::State {
         bool hit = false;
         std::size_t allowed = 0;
     };
-    Verdict check(Operation operation, const std::string* path) {
+    Verdict check(Operation operation, const std::string* path,
+                  std::optional<std::size_t> bytes = std::nullopt) {
         const std::lock_guard lock(mutex);
         const auto index = static_cast<std::size_t>(operation);
         ++calls[index];
@@ -107,6 +108,7 @@ struct FailingPlatform::State {
                 (path == nullptr || path->find(rule.fault.pathContains) == std::string::npos)) {
                 continue;
             }
+            if (rule.fault.bytes && bytes != rule.fault.bytes) continue;
             ++rule.matched;
             if (rule.matched <= rule.fault.afterCalls || rule.hit >= rule.fault.times) continue;
             ++rule.hit;
@@ -547,7 +549,7 @@ std::optional<std::uint64_t> FailingPlatform::totalPhysicalMemory() {
 }
 
 ZeroedMemory FailingPlatform::allocateZeroed(std::size_t bytes) {
-    if (state_->check(Operation::Allocate, nullptr).hit) return ZeroedMemory(nullptr, {});
+    if (state_->check(Operation::Allocate, nullptr, bytes).hit) return ZeroedMemory(nullptr, {});
     {
         const std::lock_guard lock(state_->mutex);
         if (state_->allocationLimit && bytes > *state_->allocationLimit) {

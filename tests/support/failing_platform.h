@@ -41,11 +41,14 @@ inline constexpr unsigned kEveryTime = ~0u;
 // Which calls of an operation a fault hits: after `afterCalls` matching calls have
 // gone through, the next `times` matching calls are hit. With pathContains set, only
 // calls on a path (the file's path for file operations) containing that text match;
-// calls without a path (Allocate, ClaimInstance) then never match.
+// calls without a path (Allocate, ClaimInstance) then never match. With bytes set, only
+// allocations of exactly that many bytes match, so that a test can fail one buffer of
+// the code under test and let the others through.
 struct Fault {
     unsigned afterCalls = 0;
     unsigned times = 1;
     std::string pathContains{};
+    std::optional<std::size_t> bytes{};
 };
 
 // Test overrides of where things are; an empty member asks the inner platform.
