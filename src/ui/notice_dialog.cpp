@@ -35,6 +35,48 @@ std::string shortenedInTheMiddle(std::string_view text, std::size_t characters) 
     return std::string(text.substr(0, head)) + std::string(kGap) + std::string(text.substr(tail));
 }
 
+namespace {
+
+std::size_t characterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text) {
+        if (!continuesCharacter(byte)) ++count;
+    }
+    return count;
+}
+
+// The first `characters` characters of the text, never half of one.
+std::string_view leadingCharacters(std::string_view text, std::size_t characters) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        if (!continuesCharacter(text[end]) && seen++ == characters) break;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string shortenedKeepingName(std::string_view text, std::size_t characters) {
+    if (characterCount(text) <= characters) return std::string(text);
+    // "path: reason" as the platform words a failure; the reason names no folder.
+    std::size_t pathEnd = text.rfind(": ");
+    if (pathEnd == std::string_view::npos ||
+        text.substr(pathEnd).find_first_of("/\\") != std::string_view::npos) {
+        pathEnd = text.size();
+    }
+    const std::size_t separator = text.substr(0, pathEnd).find_last_of("/\\");
+    if (separator == std::string_view::npos || separator == 0)
+        return shortenedInTheMiddle(text, characters);
+    // The folder gives way: its beginning stays, then the file's name and the reason.
+    constexpr std::string_view kGap = "...";
+    const std::string_view tail = text.substr(separator);
+    const std::size_t tailCharacters = characterCount(tail);
+    const std::size_t room =
+        characters > tailCharacters + kGap.size() ? characters - tailCharacters - kGap.size() : 0;
+    return std::string(leadingCharacters(text.substr(0, separator), room)) + std::string(kGap) +
+           std::string(tail);
+}
+
 void NoticeDialog::onInit(DialogWindow& dialog) {
     state_.answer = NoticeAnswer::NoAnswer;
     dialog.setTopmost(true);
@@ -50,9 +92,10 @@ void NoticeDialog::onInit(DialogWindow& dialog) {
     dialog.setItemText(kNoticeLine2, state_.line2);
     dialog.setItemText(kNoticeLine3, state_.line3);
     // A failure's reason is the notice's last line; no notice that has one uses line 4.
-    // A long path is shortened in its middle, so that the file's own name stays in view.
+    // A long path gives up part of its folder, so that the file's own name and the
+    // reason stay in view.
     dialog.setItemText(kNoticeLine4,
-                       shortenedInTheMiddle(state_.line4.empty() ? state_.reason : state_.line4,
+                       shortenedKeepingName(state_.line4.empty() ? state_.reason : state_.line4,
                                             kNoticeLineCharacters));
     dialog.setItemText(kNoticeTextView, state_.line1);
     if (state_.autoCloseSeconds > 0) {

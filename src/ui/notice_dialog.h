@@ -22,6 +22,10 @@ inline constexpr std::size_t kNoticeLineCharacters = 40;
 // The text as it fits in `characters` UTF-8 characters: whole when it does, else its
 // beginning and its end joined by "...", the end (a path's file name) the longer part.
 [[nodiscard]] std::string shortenedInTheMiddle(std::string_view text, std::size_t characters);
+// A path, or a failure's "path: reason", as it fits in `characters` characters: the
+// folder is cut after its beginning ("..."), the file's name and the reason stay whole
+// (longer than asked when they alone are). A text without a folder is cut in its middle.
+[[nodiscard]] std::string shortenedKeepingName(std::string_view text, std::size_t characters);
 
 // The logic of the one dialog through which every message and question passes. It shows
 // the state's lines in the state's mode, records how it closed in state.answer and puts

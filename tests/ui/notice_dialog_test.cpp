@@ -49,6 +49,34 @@ TEST(NoticeLines, ALongLineIsShortenedInItsMiddle) {
     EXPECT_EQ(cut.substr(0, 3), "/x/");
 }
 
+// The last line gives up the folder's middle first: the file's name and the system's
+// reason stay whole.
+TEST(NoticeLines, APathGivesUpItsFolderAndKeepsTheNameAndTheReason) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"/x/film0004.zrn: No space left on device", "/x/film0004.zrn: No space left on device"},
+        {"/home/user/projects/output/film0004.zrn: No such file or directory",
+         ".../film0004.zrn: No such file or directory"},
+        {"C:\\Users\\someone\\Documents\\Projects\\Archive\\film0004.zrn",
+         "C:\\Users\\someone\\Documen...\\film0004.zrn"},
+        // Name and reason longer than the line: they stay whole all the same.
+        {"/folder/" + std::string(40, 'n') + ".zrn: Permission denied",
+         ".../" + std::string(40, 'n') + ".zrn: Permission denied"},
+        // Without a folder the text is cut in its middle.
+        {std::string(50, 'a'), shortenedInTheMiddle(std::string(50, 'a'), 40)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortenedKeepingName(c.text, 40), c.shown) << c.text;
+    }
+    // Characters, not bytes: a Greek folder is never cut inside a letter.
+    const std::string greek = "/" + std::string(20, 'a') + "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4" +
+                              std::string(20, 'b') + "/f.zrn";
+    const std::string cut = shortenedKeepingName(greek, 25);
+    EXPECT_TRUE(cut.ends_with(".../f.zrn")) << cut;
+}
+
 TEST_F(NoticeDialogTest, AFailuresReasonIsItsLastLine) {
     state.line2 = "File Write Error. The disk might be full.";
     state.reason = "/x/film0004.zrn: No space left on device";
