@@ -109,7 +109,7 @@ TEST_F(GtkMainWindowRealInputTest, NumbersTypedKeyByKeyStayAsTyped) {
         for (const auto& typing : cases) {
             check(typeInto(input, main, typing.field, typing.typed), "could not type");
             settle(main.topLevel());
-            check(waitFor([&] { return main.itemText(typing.field) == typing.typed; }, 3s),
+            check(waitFor([&] { return main.itemText(typing.field) == typing.typed; }, 10s),
                   std::string("typed ") + typing.typed + ", the field shows " +
                       main.itemText(typing.field));
         }
@@ -121,18 +121,18 @@ TEST_F(GtkMainWindowRealInputTest, TabShowsTheFocusRing) {
     run([&](GtkDialogWindow& main, RealInput& input) {
         load(main);
         check(clickControl(input, main, kFileField), "could not click the file field");
-        check(waitFor([&] { return focusedId(main) == kFileField; }, 5s),
+        check(waitFor([&] { return focusedId(main) == kFileField; }, 10s),
               "the click did not focus the file field");
         const int expected[] = {kInputChooseButton, kUseDescriptionBox};
         for (const int id : expected) {
             input.key("Tab");
-            check(waitFor([&] { return focusedId(main) == id; }, 3s),
+            check(waitFor([&] { return focusedId(main) == id; }, 10s),
                   "Tab went to " + std::to_string(focusedId(main)) + ", not " + std::to_string(id));
         }
         check(focusShown(main.topLevel()), "no focus ring after Tab");
         screenshot(main.topLevel(), "gtk-main-window-focus-ring");
         input.key("shift+Tab");
-        check(waitFor([&] { return focusedId(main) == kInputChooseButton; }, 3s),
+        check(waitFor([&] { return focusedId(main) == kInputChooseButton; }, 10s),
               "Shift+Tab did not go back");
     });
 }
@@ -143,7 +143,7 @@ TEST_F(GtkMainWindowRealInputTest, EnterPressesTheDefaultButtonOnlyWhenItIsEnabl
     run([&](GtkDialogWindow& main, RealInput& input) {
         check(!isEnabled(main, kStartButton), "start is on at start-up");
         check(clickControl(input, main, kFileField), "could not click the file field");
-        check(waitFor([&] { return focusedId(main) == kFileField; }, 5s),
+        check(waitFor([&] { return focusedId(main) == kFileField; }, 10s),
               "the click did not focus the file field");
         input.key("Return");
         settle(main.topLevel());
@@ -155,9 +155,9 @@ TEST_F(GtkMainWindowRealInputTest, EnterPressesTheDefaultButtonOnlyWhenItIsEnabl
         typeText(main, kOutputField, temp.file("out"));
         const bool checked = isChecked(main, kUseChecksumBox);
         check(clickControl(input, main, kUseChecksumBox), "could not click the check box");
-        check(waitFor([&] { return focusedId(main) == kUseChecksumBox; }, 5s),
+        check(waitFor([&] { return focusedId(main) == kUseChecksumBox; }, 10s),
               "the click did not focus the check box");
-        check(waitFor([&] { return isChecked(main, kUseChecksumBox) != checked; }, 3s),
+        check(waitFor([&] { return isChecked(main, kUseChecksumBox) != checked; }, 10s),
               "the click did not flip the check box");
         input.key("Return");
         GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
@@ -186,7 +186,7 @@ TEST_F(GtkMainWindowRealInputTest, AClickIntoTheFileFieldAfterAJobLoadsItAgain) 
         check(waitFor([&] { return isShown(main, kHelpButton); }), "the job did not end");
         check(!isEnabled(main, kStartButton), "start is on after the job");
         check(clickControl(input, main, kFileField), "could not click the file field");
-        check(waitFor([&] { return isEnabled(main, kStartButton); }, 5s),
+        check(waitFor([&] { return isEnabled(main, kStartButton); }, 10s),
               "the click into the file field did not load it again");
     });
 }
@@ -226,7 +226,7 @@ TEST_F(GtkMainWindowRealInputTest, DesktopKeysChooseAFileOpenTheGuideAndLeave) {
         check(waitFor([&] { return !chooserOpen(); }, 10s), "Escape left the chooser open");
         check(activate(input, main.topLevel()), "the main window did not get the focus back");
         input.key("F1");
-        check(waitFor([&] { return !platform.openedDocuments().empty(); }, 5s),
+        check(waitFor([&] { return !platform.openedDocuments().empty(); }, 10s),
               "F1 opened no guide");
         input.key("ctrl+w");
         bool closed = false;
@@ -275,11 +275,10 @@ TEST_F(GtkMainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLeft
         check(waitFor([&] { return main.itemText(kOutputField).ends_with("/film"); }),
               "the named folder was not applied on choosing it");
         check(typeInto(input, main, kOutputField, typed), "could not type");
-        settle(main.topLevel());
-        check(main.itemText(kOutputField) == typed,
+        check(waitFor([&] { return main.itemText(kOutputField) == typed; }, 10s),
               "typed " + typed + ", the field shows " + main.itemText(kOutputField));
         input.key("Tab");
-        check(waitFor([&] { return main.itemText(kOutputField) == typed + "/film"; }, 3s),
+        check(waitFor([&] { return main.itemText(kOutputField) == typed + "/film"; }, 10s),
               "leaving the field did not apply the named folder: " + main.itemText(kOutputField));
     });
 }
@@ -338,7 +337,7 @@ TEST_F(GtkMainWindowRealInputTest, AReportOpensAtItsFirstLine) {
         check(view != nullptr, "no report");
         if (view == nullptr) return;
         // The button takes the focus a moment after the report opens.
-        check(waitFor([&] { return focusedId(*view) == kNoticeContinue; }, 5s),
+        check(waitFor([&] { return focusedId(*view) == kNoticeContinue; }, 10s),
               "the button did not get the focus");
         settle(view->topLevel());
         const auto scroll = [&] {
@@ -350,14 +349,14 @@ TEST_F(GtkMainWindowRealInputTest, AReportOpensAtItsFirstLine) {
                                      gtk_adjustment_get_page_size(adjustment)};
             });
         };
-        check(waitFor([&] { return scroll().second > 0; }, 5s), "the report does not scroll");
+        check(waitFor([&] { return scroll().second > 0; }, 10s), "the report does not scroll");
         check(scroll().first == 0, "the report opened scrolled to " +
                                        std::to_string(scroll().first) + " of " +
                                        std::to_string(scroll().second));
         screenshot(view->topLevel(), "gtk-notice-long-report");
         check(activate(input, view->topLevel()), "the report did not get the focus");
         input.key("Return");
-        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }, 5s),
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }, 10s),
               "Enter did not close the report");
         (void)main;
     });

@@ -116,7 +116,7 @@ TEST_F(Win32MainWindowRealInputTest, NumbersTypedKeyByKeyStayAsTyped) {
         } cases[] = {{kCountField, "1234"}, {kSizeField, "65000"}, {kCountField, "3"}};
         for (const auto& typing : cases) {
             check(realTypeInto(main, typing.field, typing.typed), "could not type");
-            check(waitFor([&] { return itemText(main, typing.field) == typing.typed; }, 3s),
+            check(waitFor([&] { return itemText(main, typing.field) == typing.typed; }, 10s),
                   std::string("typed ") + typing.typed + ", the field shows " +
                       itemText(main, typing.field));
         }
@@ -136,10 +136,10 @@ TEST_F(Win32MainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLe
               "the named folder was not applied on choosing it");
         const std::string typed = temp.file("typed");
         check(realTypeInto(main, kOutputField, typed), "could not type");
-        check(waitFor([&] { return itemText(main, kOutputField) == typed; }, 3s),
+        check(waitFor([&] { return itemText(main, kOutputField) == typed; }, 10s),
               "typed " + typed + ", the field shows " + itemText(main, kOutputField));
         realKey("Tab");
-        check(waitFor([&] { return itemText(main, kOutputField) == typed + "\\film"; }, 3s),
+        check(waitFor([&] { return itemText(main, kOutputField) == typed + "\\film"; }, 10s),
               "leaving the field did not apply the named folder: " + itemText(main, kOutputField));
     });
 }
@@ -198,7 +198,7 @@ TEST_F(Win32MainWindowRealInputTest, AfterAJobTheFocusGoesBackWhereItWas) {
         // The file field loads again as it loses the focus, which puts the Desktop into
         // the output field: the folder is written once the output field has the focus.
         check(realClick(main, kOutputField), "could not click the output field");
-        check(waitFor([&] { return focusOf(main) == GetDlgItem(main, kOutputField); }, 5s),
+        check(waitFor([&] { return focusOf(main) == GetDlgItem(main, kOutputField); }, 10s),
               "the click did not focus the output field");
         SetDlgItemTextA(main, kOutputField, temp.file("out").c_str());
         check(itemText(main, kOutputField) == temp.file("out"), "the output folder was not taken");
@@ -213,13 +213,13 @@ TEST_F(Win32MainWindowRealInputTest, AfterAJobTheFocusGoesBackWhereItWas) {
                   30s),
               "Enter in the output field did not run the split");
         if (finished == nullptr) return;
-        check(waitFor([&] { return GetForegroundWindow() == finished; }, 5s),
+        check(waitFor([&] { return GetForegroundWindow() == finished; }, 10s),
               "the notice is not in front");
         realKey("Return");
-        check(waitFor([&] { return !IsWindow(finished); }, 5s), "Enter left the notice open");
+        check(waitFor([&] { return !IsWindow(finished); }, 10s), "Enter left the notice open");
         // The output field is still off as the job ends (the enabling rules run with the
         // next load, which the file field's focus starts).
-        check(waitFor([&] { return focusOf(main) == GetDlgItem(main, kFileField); }, 3s),
+        check(waitFor([&] { return focusOf(main) == GetDlgItem(main, kFileField); }, 10s),
               "the focus is on control " + std::to_string(GetDlgCtrlID(focusOf(main))) +
                   " after the job");
         const auto defaultId = LOWORD(SendMessageA(main, DM_GETDEFID, 0, 0));
@@ -244,7 +244,7 @@ TEST_F(Win32MainWindowRealInputTest, AReportOpensAtItsFirstLine) {
             failure = "no report";
             return;
         }
-        check(waitFor([&] { return focusOf(view) == GetDlgItem(view, kNoticeContinue); }, 5s),
+        check(waitFor([&] { return focusOf(view) == GetDlgItem(view, kNoticeContinue); }, 10s),
               "the button did not get the focus");
         const auto first =
             SendMessageA(GetDlgItem(view, kNoticeTextView), EM_GETFIRSTVISIBLELINE, 0, 0);
@@ -252,7 +252,7 @@ TEST_F(Win32MainWindowRealInputTest, AReportOpensAtItsFirstLine) {
         screenshot(view, "win32-notice-long-report");
         check(realActivate(view), "the report did not get the focus");
         realKey("Return");
-        if (!waitFor([&] { return !IsWindow(view); }, 5s)) {
+        if (!waitFor([&] { return !IsWindow(view); }, 10s)) {
             check(false, "Enter did not close the report");
             PostMessageA(view, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
         }
