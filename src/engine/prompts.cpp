@@ -127,6 +127,12 @@ std::string failureLine(Platform& platform, std::string_view path, std::string_v
            (code != 0 ? platform.errorText(code) : std::string(otherwise));
 }
 
+// Not a default argument: the constant would then be copied into every caller's binary,
+// the program's and the window module's beside the core library's own.
+std::string failureLine(Platform& platform, std::string_view path) {
+    return failureLine(platform, path, kNoReasonText);
+}
+
 void reportDirectoryError(JobContext& context, const std::string& reason) {
     tell(context, {.line2 = kDirectoryErrorText, .line3 = kOnlyLastLevelText, .reason = reason});
     // Not the code of a finished job: a script must be able to tell that nothing was made.

@@ -57,9 +57,10 @@ void showDescription(JobContext& context, std::string_view text);
 void refuseJob(JobContext& context, std::string_view reason);
 
 // The last line of a failure's report: "path: reason", the reason in the system's words
-// (lastSystemError) where it gave any, else `otherwise`.
+// (lastSystemError) where it gave any, else `otherwise` (kNoReasonText when not given).
 [[nodiscard]] std::string failureLine(Platform& platform, std::string_view path,
-                                      std::string_view otherwise = kNoReasonText);
+                                      std::string_view otherwise);
+[[nodiscard]] std::string failureLine(Platform& platform, std::string_view path);
 
 // Fatal reports: each ends the process through the platform, whose unfinished file (if
 // any) goes with it. `reason` is the report's last line (failureLine).
