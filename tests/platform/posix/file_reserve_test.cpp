@@ -27,12 +27,16 @@ TEST(FileReserve, TakesTheRoomAndLeavesTheLength) {
     ASSERT_EQ(::statfs(temp.file("").c_str(), &where), 0);
     constexpr std::uint64_t kLength = std::uint64_t{4} << 20;
     const bool reserved = file->reserve(kLength);
-    if (where.f_type == TMPFS_MAGIC) EXPECT_FALSE(reserved);
+    if (where.f_type == TMPFS_MAGIC) {
+        EXPECT_FALSE(reserved);
+    }
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_size, 0);
     EXPECT_EQ(file->length(), 0u);
-    if (reserved) EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, kLength);
+    if (reserved) {
+        EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, kLength);
+    }
 
     // The writes then fill it as they would any file.
     const std::vector<std::uint8_t> bytes(1000, 7);
