@@ -40,6 +40,7 @@ bool digestMatches(const std::optional<WholeFileDigest>& digest, const Integrity
 
 std::string checksumFailureHint(const JobRecord& job) {
     if (job.splitMode || job.currentResult() != ResultCode::ChecksumFailed) return {};
+    if (!job.overlongSegmentNote.empty()) return job.overlongSegmentNote;
     if (job.joinedLength != job.fileSize) {
         return "The segments hold " + std::to_string(job.joinedLength) + " bytes; the set says " +
                std::to_string(job.fileSize) + ".";

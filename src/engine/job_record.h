@@ -95,6 +95,9 @@ struct JobRecord {
     std::uint32_t percentPerSegment = 0;
     // The bytes a finished join's segments held, which the end compares with fileSize.
     std::uint64_t joinedLength = 0;
+    // Why a join stopped at a segment holding more data than the set gives it (empty when
+    // none did); the failed check says it.
+    std::string overlongSegmentNote;
 
     // The WorkBuffer: `workBufferSize` is its size as the sizing rule defines it, which
     // the checksum depends on. Data moves through `workBuffer`, which holds at most

@@ -12,6 +12,7 @@
 #include "engine/segment_format.h"
 #include "engine/segment_pool.h"
 #include "engine/worker_steps.h"
+#include "text/text_routines.h"
 
 namespace zarn {
 
@@ -102,6 +103,29 @@ std::unique_ptr<File> openNextSegment(TransferRun& run, std::string& path, Settl
     return openSegment(context, path);
 }
 
+// The data bytes the set gives the job's current segment, once `joined` bytes are in: a
+// whole segment's worth for every one but the last, and never more than is left of the
+// stated size. A segment that holds more (a file grown, or replaced by a huge one) is read
+// no further than that, and the join stops there.
+std::uint64_t statedDataLength(const JobRecord& job, std::uint64_t joined) {
+    const std::uint64_t left = job.fileSize > joined ? job.fileSize - joined : 0;
+    if (job.currentSegment >= job.segmentCount) return left;
+    return std::min(left, std::uint64_t{job.segmentSizeKB} * 1024);
+}
+
+// The data of the segment at path that the join moves: all it holds, or as much as the
+// set gives it, noting then why the join goes no further.
+std::uint64_t dataToMove(JobContext& context, const std::string& path, std::uint64_t held,
+                         std::uint64_t joined) {
+    JobRecord& job = context.job;
+    const std::uint64_t stated = statedDataLength(job, joined);
+    if (held <= stated) return held;
+    job.overlongSegmentNote = fileNamePart(path, context.platform.pathSeparator()) + " holds " +
+                              std::to_string(held) + " data bytes; the set gives it " +
+                              std::to_string(stated) + ".";
+    return stated;
+}
+
 std::uint64_t joinOneAtATime(TransferRun& run, File& rebuilt, TrailingFileHash* trailingHash) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
@@ -118,15 +142,16 @@ std::uint64_t joinOneAtATime(TransferRun& run, File& rebuilt, TrailingFileHash* 
             reportWriteError(context, failureLine(context.platform, path, kEndsEarlyText));
         }
         run.segmentFilePath = path;
+        const std::uint64_t count =
+            dataToMove(context, path, length - job.dataOffset, rebuiltLength);
         copySegment(run,
-                    {.segmentAt = job.dataOffset,
-                     .wholeAt = rebuiltLength,
-                     .byteCount = length - job.dataOffset},
+                    {.segmentAt = job.dataOffset, .wholeAt = rebuiltLength, .byteCount = count},
                     rebuilt, segment);
         segment.reset();
-        rebuiltLength += length - job.dataOffset;
+        rebuiltLength += count;
         if (trailingHash != nullptr && !isAbandoned(job)) trailingHash->written(rebuiltLength);
         job.dataOffset = kLaterSegmentDataOffset;
+        if (!job.overlongSegmentNote.empty()) break;
     }
     return rebuiltLength;
 }
@@ -201,7 +226,8 @@ struct PartMove {
     std::uint64_t wholeAt = 0;
     std::uint64_t count = 0;
     Unscrambling unscrambling;
-    // A join reads each segment to its end.
+    // The length the segment needs for the data the join takes from it, for the report of
+    // a read that fails.
     std::uint64_t neededFromLength = 0;
 };
 
@@ -323,7 +349,8 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget* target, 
             complete = false;
             break;
         }
-        const std::uint64_t count = length - job.dataOffset;
+        const std::uint64_t count =
+            dataToMove(context, path, length - job.dataOffset, rebuiltLength);
         if (!pieces.add({.segment = std::shared_ptr<File>(std::move(opened)),
                          .segmentPath = path,
                          .segmentNumber = job.currentSegment,
@@ -331,12 +358,13 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget* target, 
                          .wholeAt = rebuiltLength,
                          .count = count,
                          .unscrambling = {0, scrambledLength(run.unscrambleSizeKB, count), key},
-                         .neededFromLength = length})) {
+                         .neededFromLength = job.dataOffset + count})) {
             complete = false;
             break;
         }
         rebuiltLength += count;
         job.dataOffset = kLaterSegmentDataOffset;
+        if (!job.overlongSegmentNote.empty()) break;
     }
     if (complete && !isAbandoned(job)) (void)pieces.handOver();
     finishMoves(context, pool, run.wholeFilePath);

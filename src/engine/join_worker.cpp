@@ -91,7 +91,7 @@ void finishRebuiltFile(JobContext& context, JobDisplay* display, const JoinPlan&
     Platform& platform = context.platform;
     // With the checksum option off or on, a file of another length than the set says is
     // not the file that was split.
-    const bool lengthMatches = job.joinedLength == job.fileSize;
+    const bool lengthMatches = job.joinedLength == job.fileSize && job.overlongSegmentNote.empty();
     if (plan.checking && lengthMatches) showStatus(display, "Checking CRC");
     // Read back before the times are set, so that reading cannot touch them.
     std::optional<WholeFileDigest> digest;
@@ -135,6 +135,7 @@ void runJoin(JobContext& context, JobDisplay* display) {
     prepareBufferAndKey(context, job.segmentSizeKB);
     job.dataOffset = kFirstSegmentDataOffset;
     job.joinedLength = 0;
+    job.overlongSegmentNote.clear();
     if (!job.description.empty()) showDescription(context, job.description);
     if (!plan.fileName) {
         refuseJob(context, kUnsafeNameText);

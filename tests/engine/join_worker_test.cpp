@@ -448,20 +448,25 @@ TEST_F(JoinTest, TransferLoopWithAnEmptyWorkBufferSizeStillEnds) {
 }
 
 // The stored size is the rebuilt file's length: a set whose segments hold other bytes is
-// not the file that was split, whatever the checksum option.
+// not the file that was split, whatever the checksum option. A segment is read no further
+// than the data the set gives it (its share of the stored size), and the join stops there.
 TEST_F(JoinTest, ALengthOtherThanTheStoredSizeFailsTheCheck) {
     struct Case {
         const char* name;
         std::int64_t lastSegmentChange;  // bytes cut from (negative) or added to segment 2
         std::uint64_t storedSize;        // 0: the true size
-        std::uint64_t held;
+        std::uint64_t held;              // the rebuilt file's length
+        const char* hint;                // null: the lengths compared
     } const cases[] = {
-        {"a segment cut short", -100, 0, 4 * kKB - 100},
-        {"bytes added", 5, 0, 4 * kKB + 5},
-        {"the header says nothing", 0, 1, 4 * kKB},
-        {"one byte less", 0, 4 * kKB - 1, 4 * kKB},
-        {"one byte more", 0, 4 * kKB + 1, 4 * kKB},
-        {"a gibibyte", 0, std::uint64_t{1} << 30, 4 * kKB},
+        {"a segment cut short", -100, 0, 4 * kKB - 100, nullptr},
+        {"bytes added", 5, 0, 4 * kKB,
+         "data0002.zrn holds 2053 data bytes; the set gives it 2048."},
+        {"the header says nothing", 0, 1, 0,
+         "data0001.zrn holds 2048 data bytes; the set gives it 0."},
+        {"one byte less", 0, 4 * kKB - 1, 4 * kKB - 1,
+         "data0002.zrn holds 2048 data bytes; the set gives it 2047."},
+        {"one byte more", 0, 4 * kKB + 1, 4 * kKB, nullptr},
+        {"a gibibyte", 0, std::uint64_t{1} << 30, 4 * kKB, nullptr},
     };
     for (const auto& c : cases) {
         for (const bool checksum : {false, true}) {
@@ -483,14 +488,37 @@ TEST_F(JoinTest, ALengthOtherThanTheStoredSizeFailsTheCheck) {
             run();
             EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
             EXPECT_EQ(job.phase.load(), 200u);
-            EXPECT_EQ(checksumFailureHint(job), "The segments hold " + std::to_string(c.held) +
-                                                    " bytes; the set says " + std::to_string(said) +
-                                                    ".");
+            EXPECT_EQ(checksumFailureHint(job),
+                      c.hint != nullptr ? std::string(c.hint)
+                                        : "The segments hold " + std::to_string(c.held) +
+                                              " bytes; the set says " + std::to_string(said) + ".");
             // As after a failed checksum, the file stays for whoever wants to look at it.
             EXPECT_EQ(fileBytes(rebuiltPath()).size(), c.held);
         }
     }
     settings.useChecksum = 1;
+}
+
+// A segment swapped for a huge file (sparse, so that it costs the test nothing) is read
+// only as far as the set gives it: the join writes no more than the stored size and fails.
+TEST_F(JoinTest, AHugeSegmentIsReadNoFurtherThanTheSetGivesIt) {
+    for (const std::uint32_t huge : {2u, 3u}) {
+        SCOPED_TRACE(huge == 3 ? "the last segment" : "a middle segment");
+        std::filesystem::remove_all(rebuiltFolder());
+        prepareSet("data.bin", 5 * kKB, 2);
+        ASSERT_EQ(job.segmentCount, 3u);
+        const std::uint64_t hugeLength = std::uint64_t{1} << 30;
+        std::filesystem::resize_file(segmentOf("data", huge), hugeLength);
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
+        EXPECT_EQ(job.phase.load(), 200u);
+        EXPECT_LE(std::filesystem::file_size(rebuiltPath()), 5 * kKB);
+        EXPECT_EQ(checksumFailureHint(job),
+                  "data000" + std::to_string(huge) + ".zrn holds " +
+                      std::to_string(hugeLength - kLaterSegmentDataOffset) +
+                      " data bytes; the set gives it " + std::to_string(huge == 3 ? kKB : 2 * kKB) +
+                      ".");
+    }
 }
 
 class JoinDeathTest : public JoinTest {

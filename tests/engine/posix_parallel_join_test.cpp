@@ -102,8 +102,9 @@ TEST_F(ParallelJoinTest, AMissingSegmentIsAskedForOnceEveryEarlierOneIsIn) {
     }
 }
 
-// Segments of other lengths than the set says shift every later piece: each still lands
-// right after the one before, and the rebuilt file holds what the segments hold.
+// Segments shorter than the set says shift every later piece: each still lands right
+// after the one before, and the rebuilt file holds what the segments hold. A segment that
+// holds more is read as far as the set gives it, and the join stops there.
 TEST_F(ParallelJoinTest, SegmentsOfOtherLengthsLandOneAfterTheOther) {
     struct Case {
         const char* name;
@@ -120,27 +121,47 @@ TEST_F(ParallelJoinTest, SegmentsOfOtherLengthsLandOneAfterTheOther) {
         std::filesystem::remove_all(rebuiltFolder());
         prepareSet(40 * kKB + 1);
         std::vector<std::uint8_t> expected;
-        for (std::uint32_t number = 1; number <= segmentCount; ++number) {
+        std::string hint;
+        for (std::uint32_t number = 1; number <= segmentCount && hint.empty(); ++number) {
             auto bytes = fileBytes(segmentOf("data", number));
+            const std::size_t offset =
+                number == 1 ? kFirstSegmentDataOffset : kLaterSegmentDataOffset;
+            const std::size_t stated = bytes.size() - offset;
             if (number == c.segment) {
                 bytes.resize(
                     static_cast<std::size_t>(static_cast<std::int64_t>(bytes.size()) + c.change),
                     'x');
                 writeBytes(segmentOf("data", number), bytes);
             }
-            const std::size_t offset =
-                number == 1 ? kFirstSegmentDataOffset : kLaterSegmentDataOffset;
+            if (bytes.size() - offset > stated) {
+                hint = "data000" + std::to_string(number) + ".zrn holds " +
+                       std::to_string(bytes.size() - offset) + " data bytes; the set gives it " +
+                       std::to_string(stated) + ".";
+                bytes.resize(offset + stated);
+            }
             expected.insert(expected.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                             bytes.end());
         }
         run();
         EXPECT_EQ(job.phase.load(), 200u);
         EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
-        EXPECT_EQ(checksumFailureHint(job), "The segments hold " + std::to_string(expected.size()) +
-                                                " bytes; the set says " +
-                                                std::to_string(job.fileSize) + ".");
+        EXPECT_EQ(checksumFailureHint(job),
+                  !hint.empty() ? hint
+                                : "The segments hold " + std::to_string(expected.size()) +
+                                      " bytes; the set says " + std::to_string(job.fileSize) + ".");
         EXPECT_EQ(fileBytes(rebuiltPath()), expected);
     }
+}
+
+// A segment swapped for a huge sparse file is read no further than the set gives it, as
+// the pieces share it out too.
+TEST_F(ParallelJoinTest, AHugeSegmentIsReadNoFurtherThanTheSetGivesIt) {
+    prepareSet(40 * kKB + 1);
+    std::filesystem::resize_file(segmentOf("data", 4), std::uint64_t{1} << 30);
+    run();
+    EXPECT_EQ(job.phase.load(), 200u);
+    EXPECT_EQ(job.currentResult(), ResultCode::ChecksumFailed);
+    EXPECT_EQ(std::filesystem::file_size(rebuiltPath()), 16 * kKB);
 }
 
 // Failures of the system itself while several pieces are in flight. The child of each
