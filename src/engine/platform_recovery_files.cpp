@@ -34,6 +34,10 @@ bool PlatformRecoveryFiles::moveReplacing(const std::string& from, const std::st
     return files_.moveReplacing(from, to);
 }
 
+std::optional<FileIdentity> PlatformRecoveryFiles::identityOf(const std::string& path) {
+    return files_.identityOf(path);
+}
+
 char PlatformRecoveryFiles::pathSeparator() const {
     return files_.pathSeparator();
 }

@@ -20,6 +20,7 @@ public:
     [[nodiscard]] bool removeAbandonedFile(const std::string& path) override;
     [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
     [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override;
+    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
     [[nodiscard]] char pathSeparator() const override;
 
 private:

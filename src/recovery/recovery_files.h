@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     [[nodiscard]] virtual bool moveReplacing(const std::string& from, const std::string& to) = 0;
     // The plain files directly in the folder; empty when it cannot be read.
     [[nodiscard]] virtual std::vector<FolderFile> filesIn(const std::string& folder) = 0;
+    // Which file the path names, to tell two names of one file apart from two files (names
+    // differing only in case on Windows, links); none when it cannot be told.
+    [[nodiscard]] virtual std::optional<FileIdentity> identityOf(const std::string& path) = 0;
     // The path separator of the system: '\\' on Windows, '/' elsewhere.
     [[nodiscard]] virtual char pathSeparator() const = 0;
 };

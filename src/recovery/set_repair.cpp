@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "recovery/gf16.h"
 #include "recovery/recovery_files.h"
@@ -144,11 +145,32 @@ void SetRepair::locateFiles() {
     }
     if (missing.empty()) return;
     // A file renamed after it was sent still has its length and its first 16 KiB, which is
-    // how the common tools find it too; the pass then checks every slice of it.
+    // how the common tools find it too; the pass then checks every slice of it. A file that
+    // is in its own place is never taken for another: in a set of identical files (zeros,
+    // repeated data) every one of them would match, and moving it would only lose it.
+    std::vector<FileIdentity> inPlace;
+    for (const Location& location : locations_) {
+        if (!location.inPlace) continue;
+        if (const std::optional<FileIdentity> identity = files_.identityOf(location.path)) {
+            inPlace.push_back(*identity);
+        }
+    }
+    const auto isInPlace = [&](const std::string& path) {
+        const bool named =
+            std::any_of(locations_.begin(), locations_.end(),
+                        [&](const Location& l) { return l.inPlace && l.path == path; });
+        if (named) return true;
+        const std::optional<FileIdentity> identity = files_.identityOf(path);
+        return identity && std::find(inPlace.begin(), inPlace.end(), *identity) != inPlace.end();
+    };
     std::vector<bool> claimed(count, false);
     for (const FolderFile& entry : files_.filesIn(folder_)) {
         if (isRecoveryFileOf(entry.name, base_)) continue;
         const std::string path = pathOf(entry.name);
+        const bool candidate = std::any_of(missing.begin(), missing.end(), [&](std::size_t i) {
+            return !claimed[i] && set_.files[i].length == entry.length;
+        });
+        if (!candidate || isInPlace(path)) continue;
         Md5Digest digest{};
         bool hashed = false;
         for (std::size_t i : missing) {

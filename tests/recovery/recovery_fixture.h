@@ -25,13 +25,20 @@ protected:
 
     // Files "set.0001.zrn"... of the given lengths, with distinct contents.
     void makeFiles(const std::vector<std::size_t>& lengths) {
-        names.clear();
-        contents.clear();
+        std::vector<std::vector<std::uint8_t>> files;
         for (std::size_t i = 0; i < lengths.size(); ++i) {
+            files.push_back(testing::patternBytes(lengths[i], static_cast<std::uint32_t>(i + 11)));
+        }
+        makeFilesHolding(std::move(files));
+    }
+
+    // Files "set.0001.zrn"... holding those bytes.
+    void makeFilesHolding(std::vector<std::vector<std::uint8_t>> files) {
+        names.clear();
+        contents = std::move(files);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
             std::string name = segmentNameIn(testShape(), static_cast<std::uint32_t>(i + 1));
-            contents.push_back(
-                testing::patternBytes(lengths[i], static_cast<std::uint32_t>(i + 11)));
-            testing::writeBytes(path(name), contents.back());
+            testing::writeBytes(path(name), contents[i]);
             names.push_back(name);
         }
     }

@@ -111,6 +111,42 @@ TEST_F(SetRepairTest, FindsARenamedFileByItsChecksums) {
     EXPECT_FALSE(std::filesystem::exists(path("attachment.bin")));
 }
 
+// In a set of identical files (zeros, a repeated pattern) every file has the length and
+// the first bytes that the search for a renamed one looks for: a file that is in its own
+// place is never taken for a lost one, which is rebuilt instead.
+TEST_F(SetRepairTest, AFileInItsPlaceIsNeverTakenForAnother) {
+    const std::vector<std::uint8_t> zeros(4096, 0);
+    const std::vector<std::uint8_t> pattern = testing::patternBytes(4096, 3);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::size_t lost;
+    } cases[] = {
+        {"zeros, the third lost", zeros, 2},
+        {"zeros, the first lost", zeros, 0},
+        {"a pattern, the fourth lost", pattern, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp.path());
+        std::filesystem::create_directories(temp.path());
+        makeFilesHolding({c.bytes, c.bytes, c.bytes, c.bytes, testing::patternBytes(1000, 9)});
+        ASSERT_EQ(writeVolumes(4096, 1), VolumeResult::Written);
+        std::filesystem::remove(path(names[c.lost]));
+        const SetCheck check = checkSet();
+        ASSERT_EQ(check.files.size(), names.size());
+        for (const FileCheck& file : check.files) {
+            EXPECT_EQ(file.state,
+                      file.name == names[c.lost] ? FileState::Missing : FileState::Intact)
+                << file.name;
+        }
+        EXPECT_EQ(check.missingSlices, 1u);
+        EXPECT_EQ(repairSet(), RepairResult::Repaired);
+        expectFilesAsWritten();
+        EXPECT_TRUE(checkSet().allIntact());
+    }
+}
+
 TEST_F(SetRepairTest, SaysWhenThereIsNotEnoughRecoveryData) {
     makeFiles({4096, 4096, 4096});
     ASSERT_EQ(writeVolumes(4096, 1), VolumeResult::Written);
