@@ -248,16 +248,26 @@ RepairResult SetRepair::writeRebuilt(std::size_t i, const std::string& path,
         const std::uint64_t start = s * sliceSize;
         const std::uint64_t length = std::min(sliceSize, description.length - start);
         if (goodSlices_[i][s]) {
-            if (!in || !in->seekTo(start)) return RepairResult::ReadFailed;
-            for (std::uint64_t left = length; left > 0;) {
+            // A slice is checked with the zeros that pad it to the slice size, so one that a
+            // cut-short file ends inside was good only if the bytes it lost were zeros: they
+            // are written as zeros.
+            const std::uint64_t found = locations_[i].length;
+            const std::uint64_t stored = found > start ? std::min(length, found - start) : 0;
+            if (stored > 0 && (!in || !in->seekTo(start))) return RepairResult::ReadFailed;
+            for (std::uint64_t at = 0; at < length;) {
                 if (progress.stopped()) return RepairResult::Cancelled;
-                const auto take =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyChunk));
-                if (in->readInto({buffer.data(), take}) != take) return RepairResult::ReadFailed;
+                const auto take = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(at < stored ? stored - at : length - at, kCopyChunk));
+                if (at < stored) {
+                    if (in->readInto({buffer.data(), take}) != take)
+                        return RepairResult::ReadFailed;
+                } else {
+                    std::fill_n(buffer.begin(), take, std::uint8_t{0});
+                }
                 if (out->writeFrom({buffer.data(), take}) != take) return RepairResult::WriteFailed;
                 progress.bytesDone += take;
                 md5.update({buffer.data(), take});
-                left -= take;
+                at += take;
             }
         } else {
             if (progress.stopped()) return RepairResult::Cancelled;

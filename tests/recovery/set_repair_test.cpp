@@ -147,6 +147,39 @@ TEST_F(SetRepairTest, AFileInItsPlaceIsNeverTakenForAnother) {
     }
 }
 
+// A slice is checked with the zeros that pad it, so a file cut short inside a slice whose
+// lost bytes were zeros still has that slice: the repair writes the zeros back, with no
+// recovery data, or with what the slices lost altogether need.
+TEST_F(SetRepairTest, AFileCutShortWhereItsTailWasZerosIsRepaired) {
+    const struct {
+        const char* what;
+        std::uint64_t sliceSize;
+        std::size_t keptOfLast;  // of 3000 bytes, zeros from 1500 on
+        std::uint32_t volumes;
+        std::size_t missingSlices;
+    } cases[] = {
+        {"inside its one slice", 4096, 2000, 0, 0},
+        {"to the zeros' first byte", 4096, 1500, 0, 0},
+        {"inside a later slice", 1024, 2100, 0, 0},
+        {"a whole slice gone with it", 1024, 1600, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp.path());
+        std::filesystem::create_directories(temp.path());
+        std::vector<std::uint8_t> last = testing::patternBytes(3000, 4);
+        std::fill(last.begin() + 1500, last.end(), std::uint8_t{0});
+        makeFilesHolding({testing::patternBytes(4096, 1), testing::patternBytes(4096, 2), last});
+        ASSERT_EQ(writeVolumes(c.sliceSize, c.volumes), VolumeResult::Written);
+        std::filesystem::resize_file(path(names[2]), c.keptOfLast);
+        const SetCheck check = checkSet();
+        EXPECT_FALSE(check.allIntact());
+        EXPECT_EQ(check.missingSlices, c.missingSlices);
+        EXPECT_EQ(repairSet(), RepairResult::Repaired);
+        expectFilesAsWritten();
+    }
+}
+
 TEST_F(SetRepairTest, SaysWhenThereIsNotEnoughRecoveryData) {
     makeFiles({4096, 4096, 4096});
     ASSERT_EQ(writeVolumes(4096, 1), VolumeResult::Written);
