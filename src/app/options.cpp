@@ -29,8 +29,8 @@ private:
     bool taken_;
 };
 
-// Rebuilding a lost segment 1 reads the whole set: it runs as a job, with the progress
-// line any job has, and the input is inspected again once the set is whole, still in its
+// Checking a set against its recovery files reads the whole set: it runs as a job, with the
+// progress line any job has, and the input is inspected again once the set is whole, still in its
 // place among the options (an /o= after it goes on to name the folder).
 void takeInput(JobContext& context, const ArmedJobRunner& runJob) {
     JobRecord& job = context.job;

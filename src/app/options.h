@@ -18,9 +18,9 @@ using ArmedJobRunner = std::function<void()>;
 
 // Applies the command-line options /i=, /o=, /q, /s=, /r= and /v= in the order they appear, from
 // argument 1 on, up to the first argument that is missing, empty or unreadable. An /i=
-// is inspected as soon as it is met, so its place among the others matters. A set whose
-// segment 1 is lost is rebuilt there and then, as a job that runJob runs (with its
-// progress); without one, on this thread inside the inspection. Every argument that is
+// is inspected as soon as it is met, so its place among the others matters. A set with
+// recovery files is checked and repaired there and then, as a job that runJob runs (with
+// its progress); without one, on this thread inside the inspection. Every argument that is
 // ignored or read otherwise than written is told to `warnings` as it is met.
 void readOptions(JobContext& context, const ArgumentSource& arguments,
                  const ArmedJobRunner& runJob = {}, const OptionWarnings& warnings = {});

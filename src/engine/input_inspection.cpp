@@ -90,6 +90,7 @@ bool userWantsOtherVersion(JobContext& context, InputDisplay* display) {
 
 void inspectSplit(JobContext& context, InputDisplay* display) {
     JobRecord& job = context.job;
+    job.checkedBasePath.reset();
     std::unique_ptr<File> file = openInput(context.platform, job.inputPath, job.inputRefusal);
     if (file == nullptr) return;
     job.fileSize = file->length();
@@ -110,15 +111,31 @@ void inspectSplit(JobContext& context, InputDisplay* display) {
     resolveOutput(context, display);
 }
 
-void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* repairs) {
+// wasWhole: whether the set last loaded was known to be whole.
+void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* repairs,
+                 bool wasWhole) {
     JobRecord& job = context.job;
     const std::string base = segmentBasePathOf(job.inputPath);
     const std::string firstPath = segmentPath(base, 1);
-    std::string why;
-    std::unique_ptr<File> file = openInput(context.platform, firstPath, why);
-    // Segment 1 holds the header the join starts from: with recovery files beside the set
-    // it is rebuilt here, before anything else can be read.
-    if (file == nullptr &&
+    // A window loads its input again whenever a notification of its file field comes: the
+    // check made of this set holds for it until another set is inspected, and so does what
+    // was learnt since (a Verify that found damage leaves the repair to the join).
+    const bool checkedEarlier = job.checkedBasePath == base;
+    bool whole = checkedEarlier && wasWhole;
+    if (!checkedEarlier) job.checkedBasePath.reset();
+    // A set checked earlier whose segment 1 gives no usable header now has changed since:
+    // it is checked again, before anything is said of its header.
+    const auto checkAgain = [&] {
+        if (!checkedEarlier) return false;
+        job.checkedBasePath.reset();
+        inspectJoin(context, display, repairs, false);
+        return true;
+    };
+    // Segment 1 holds the header the join starts from. With recovery files beside the set,
+    // the set is checked and repaired before the header is read: one read from a damaged or
+    // swapped segment 1 would give the file another name, size, checksum or count, and the
+    // repair would come too late to change them.
+    if (!checkedEarlier &&
         hasRecoveryFiles(context.platform,
                          recoveryPlaceOf(base, context.platform.pathSeparator()))) {
         if (repairs != nullptr && repairs->takeSetRepair(base)) return;
@@ -127,14 +144,20 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
         // A repair that could not be done has said why, and its result stays for a batch
         // run to end with.
         if (step == SetRepairStep::Stopped) {
-            job.inputRefusal = firstSegmentNamed(job, firstPath) +
-                               " is missing and could not be rebuilt from the recovery files";
+            job.inputRefusal =
+                context.platform.fileExists(firstPath)
+                    ? std::string("its set could not be repaired from the recovery files")
+                    : firstSegmentNamed(job, firstPath) +
+                          " is missing and could not be rebuilt from the recovery files";
             return;
         }
-        job.recoveryChecked = step == SetRepairStep::Repaired;
-        file = openInput(context.platform, firstPath, why);
+        whole = true;
+        job.checkedBasePath = base;
     }
+    std::string why;
+    std::unique_ptr<File> file = openInput(context.platform, firstPath, why);
     if (file == nullptr) {
+        if (checkAgain()) return;
         // The name looked for says what is wrong with a segment named by hand, or a set
         // whose names were changed.
         showPlain(context, display, kFirstFileMissing,
@@ -164,15 +187,19 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
     const std::uint64_t firstLength = file->length();
     file.reset();
 
-    if (!magicMatches(header.magic) && !userWantsOtherVersion(context, display)) {
-        job.inputRefusal = firstSegmentNamed(job, firstPath) +
-                           " does not start like a segment: ZARN1500 expected at its start";
-        return;
+    if (!magicMatches(header.magic)) {
+        if (checkAgain()) return;
+        if (!userWantsOtherVersion(context, display)) {
+            job.inputRefusal = firstSegmentNamed(job, firstPath) +
+                               " does not start like a segment: ZARN1500 expected at its start";
+            return;
+        }
     }
 
     // No segment number past 9999 can be named, so no set can hold more; every loop of
     // the join runs over this count, which a damaged or hostile header could make endless.
     if (header.segmentCount == 0 || header.segmentCount > kMaxSegments) {
+        if (checkAgain()) return;
         showDamagedCount(context, display, header.segmentCount);
         job.inputRefusal = firstSegmentNamed(job, firstPath) + " has a damaged header";
         return;
@@ -182,6 +209,7 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
     const std::optional<std::string> name =
         safeSourceName(headerTextAsUtf8(header.sourceName), context.platform.pathSeparator());
     if (!name) {
+        if (checkAgain()) return;
         showPlain(context, display, kNoUsableName);
         job.inputRefusal = "the file name stored in " + firstPath + " cannot be used";
         return;
@@ -197,6 +225,8 @@ void inspectJoin(JobContext& context, InputDisplay* display, SetRepairTaker* rep
     job.fileAttributes = header.fileAttributes;
     job.segmentSizeKB = derivedSegmentSizeKB(firstLength);
     job.integrityRecord = record;
+    // The join need not read the whole set a second time.
+    job.recoveryChecked = whole;
 
     if (display != nullptr) display->showJoinDisplay();
     job.splitMode = false;
@@ -224,6 +254,7 @@ void inspectInput(JobContext& context, InputDisplay* display, SetRepairTaker* re
     job.setPhase(JobPhase::Loading);
     job.checksum = 0;
     job.integrityRecord.reset();
+    const bool wasWhole = job.recoveryChecked;
     job.recoveryChecked = false;
     job.inputRefusal.clear();
     if (display != nullptr) display->showLoading();
@@ -235,7 +266,7 @@ void inspectInput(JobContext& context, InputDisplay* display, SetRepairTaker* re
     }
 
     if (isSegmentPath(job.inputPath)) {
-        inspectJoin(context, display, repairs);
+        inspectJoin(context, display, repairs, wasWhole);
     } else {
         inspectSplit(context, display);
     }

@@ -8,9 +8,10 @@
 
 namespace zarn {
 
-// Who runs the rebuild of a set whose segment 1 is lost, which reads the whole set, as a
-// job of its own with progress and a way to stop it (and inspects the input again once it
-// is done); false leaves it to the inspection, on the caller's thread.
+// Who runs the check and repair of a set with recovery files, which reads the whole set
+// before segment 1's header can be trusted, as a job of its own with progress and a way
+// to stop it (and inspects the input again once it is done); false leaves it to the
+// inspection, on the caller's thread.
 class SetRepairTaker {
 public:
     virtual ~SetRepairTaker() = default;
@@ -42,8 +43,8 @@ public:
     // Finish: the name field (only after a successful load) and the checksum field.
     virtual void showName(std::string_view sourceName) = 0;
     virtual void showChecksum(std::uint32_t checksum) = 0;
-    // A set whose segment 1 is lost is rebuilt from its recovery files before it can be
-    // loaded. A window that runs that as a job of its own takes it here.
+    // A set with recovery files is checked and repaired from them before it can be loaded.
+    // A window that runs that as a job of its own takes it here.
     [[nodiscard]] bool takeSetRepair(const std::string& segmentBasePath) override {
         (void)segmentBasePath;
         return false;
@@ -52,7 +53,7 @@ public:
 
 // Looks at job.inputPath and prepares the job record for a split or a join of it.
 // display is null when there is no window; repairs (the display, when not given) may take
-// the rebuild of a set whose segment 1 is lost.
+// the check and repair of a set with recovery files.
 void inspectInput(JobContext& context, InputDisplay* display);
 void inspectInput(JobContext& context, InputDisplay* display, SetRepairTaker* repairs);
 

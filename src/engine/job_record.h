@@ -47,12 +47,15 @@ struct JobRecord {
     // A segment whose set the job only checks against its recovery files (/v=, or the
     // window's Verify) instead of splitting or joining.
     std::string verifyPath;
-    // The segment path base of a set whose segment 1 is lost: the job only rebuilds the set
-    // from its recovery files, so that the input can then be loaded.
+    // The segment path base of a set with recovery files: the job only checks the set and
+    // rebuilds what it lost, so that the input can then be loaded.
     std::string repairBasePath;
     // Why the latest inspection took no input, in words that follow the input's path ("is
     // a folder", "is empty", the system's reason); empty when it took one.
     std::string inputRefusal;
+    // The set such a job has last checked (and repaired): inspections of it load it without
+    // reading it again, until another input is inspected or a split runs.
+    std::optional<std::string> checkedBasePath;
 
     std::uint32_t segmentCount = 0;
     std::uint32_t segmentSizeKB = 0;

@@ -492,7 +492,8 @@ void runSetRepair(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     const SetRepairStep step =
         repairSetBeforeJoin(context, context.notices, display, job.repairBasePath);
-    job.recoveryChecked = step == SetRepairStep::Repaired;
+    job.recoveryChecked = step != SetRepairStep::Stopped;
+    if (job.recoveryChecked) job.checkedBasePath = job.repairBasePath;
     job.setPhase(JobPhase::Done);
 }
 
@@ -500,6 +501,8 @@ void runVerify(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     showStatus(display, "Verifying segments");
     const bool intact = verifySet(context, context.notices, job.verifyPath);
+    // A set found damaged is checked and repaired again before it is joined.
+    if (!intact) job.recoveryChecked = false;
     if (!isAbandoned(job))
         job.setResult(intact ? ResultCode::Finished : ResultCode::ChecksumFailed);
     job.setPhase(JobPhase::Done);

@@ -108,8 +108,9 @@ enum class SetRepairStep {
 // not or nothing could be checked, Abandoned when stopped.
 void runVerify(JobContext& context, JobDisplay* display);
 
-// The job that rebuilds the set of job.repairBasePath before it is loaded, as
-// repairSetBeforeJoin does; recoveryChecked tells afterwards whether the set was repaired.
+// The job that checks the set of job.repairBasePath and rebuilds what it lost before it is
+// loaded, as repairSetBeforeJoin does; recoveryChecked tells afterwards whether the set is
+// whole (checkedBasePath then names it for the inspection that loads it).
 void runSetRepair(JobContext& context, JobDisplay* display);
 
 }  // namespace zarn

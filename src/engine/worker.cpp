@@ -38,6 +38,8 @@ void runJobSteps(JobContext& context, JobDisplay* display) {
         }
     }
     if (job.splitMode) {
+        // The segments it writes may replace those of a set checked earlier.
+        job.checkedBasePath.reset();
         runSplit(context, display);
     } else {
         runJoin(context, display);

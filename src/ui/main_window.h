@@ -98,7 +98,7 @@ public:
     void showName(std::string_view sourceName) override;
     // Also the JobDisplay's: the checksum a split computed.
     void showChecksum(std::uint32_t checksum) override;
-    // The rebuild of a set's lost segment 1 runs as a job of this window's.
+    // The check and repair of a set with recovery files runs as a job of this window's.
     [[nodiscard]] bool takeSetRepair(const std::string& segmentBasePath) override;
 
     // ---- JobDisplay, called on the worker's thread

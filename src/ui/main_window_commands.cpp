@@ -202,7 +202,7 @@ void MainWindow::fileFieldCommand() {
         loadInput();
         if (context_.notice.answer != NoticeAnswer::NoAnswer) noticedPath_ = std::move(text);
     }
-    // A load that started a job (the rebuild of a lost segment 1) leaves the controls off.
+    // A load that started a job (the check of a set with recovery files) leaves the controls off.
     if (belowArmed(job)) applyEnablingRules();
 }
 
@@ -222,8 +222,8 @@ bool MainWindow::takeSetRepair(const std::string& segmentBasePath) {
     return true;
 }
 
-// Rebuilding a lost segment 1 reads the whole set, so it runs as a job, with the bar and
-// Cancel; the input is loaded once the set is whole again.
+// Checking a set against its recovery files reads the whole set, so it runs as a job, with the bar
+// and Cancel; the input is loaded once the set is whole again.
 void MainWindow::startSetRepair() {
     JobRecord& job = context_.job;
     job.repairBasePath = std::move(*pendingRepair_);

@@ -125,7 +125,7 @@ bool WizardFilePage::takeSetRepair(const std::string& segmentBasePath) {
     return true;
 }
 
-// Rebuilding a lost segment 1 reads the whole set, so it runs as a job, as the main
+// Checking a set against its recovery files reads the whole set, so it runs as a job, as the main
 // window's does: the page shows what it does and its bar, Next and the file's controls
 // are off, and the sheet's Cancel stops it. The input is loaded once the set is whole.
 void WizardFilePage::startSetRepair() {

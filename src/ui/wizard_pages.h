@@ -58,8 +58,8 @@ private:
     int index_;
 };
 
-// Page 1: the file to split or join, "Close Wizard", and files dropped on it. A set whose
-// segment 1 is lost is rebuilt here as a job, with its status and bar on the page; the
+// Page 1: the file to split or join, "Close Wizard", and files dropped on it. A set with
+// recovery files is checked and repaired here as a job, with its status and bar on the page; the
 // sheet's Cancel stops it. A rebuild that Next started goes on to the next page once the
 // set loads; after a stop or a failure the page stays, with the notice.
 class WizardFilePage final : public WizardPageBase, public InputDisplay, public JobDisplay {

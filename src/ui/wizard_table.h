@@ -30,7 +30,7 @@ inline constexpr int kTitleText = 3003;
 inline constexpr int kFileField = ::zarn::kFileField;
 inline constexpr int kChooseButton = 1001;
 inline constexpr int kCloseWizardButton = 1000;
-// Shown while the page rebuilds a set whose segment 1 is lost: what the job does, and its
+// Shown while the page checks and repairs a set with recovery files: what the job does, and its
 // bar (the main window's id, kProgressBar).
 inline constexpr int kStatusText = 3004;
 inline constexpr int kProgressBar = ::zarn::kProgressBar;

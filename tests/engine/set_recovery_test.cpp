@@ -32,11 +32,20 @@ protected:
             segments.push_back(fileBytes(segmentOf(prefix, n)));
     }
 
-    void joinBack(const std::string& key = {}) {
-        armJoin(segmentOf(prefix, 1), folder.file("rebuilt"));
+    // Loads the set as a batch run does, which checks and repairs it first on this thread,
+    // and joins it when it loads; false when it did not.
+    bool joinBack(const std::string& key = {}) {
+        job.setPhase(JobPhase::Idle);
+        job.inputReady = false;
+        job.inputPath = segmentOf(prefix, 1);
+        inspectInput(context, nullptr);
+        if (!job.inputReady) return false;
+        job.outputFolder = folder.file("rebuilt");
         job.encrypt = !key.empty();
         job.keyText = key;
+        job.setPhase(JobPhase::Armed);
         run();
+        return true;
     }
 
     void corruptSegment(std::uint32_t number) {
@@ -255,7 +264,7 @@ TEST_F(SetRecoveryTest, ADamagedSegmentThatCannotBeMovedAsideIsLeftAsItWas) {
     corruptSegment(3);
     const std::vector<std::uint8_t> damaged = fileBytes(segmentOf(prefix, 3));
     platform.fail(Operation::Rename, {.pathContains = ".1"});
-    joinBack();
+    EXPECT_FALSE(joinBack());
     EXPECT_EQ(job.currentResult(), ResultCode::WriteFailed);
     EXPECT_EQ(fileBytes(segmentOf(prefix, 3)), damaged);
     EXPECT_FALSE(std::filesystem::exists(segmentOf(prefix, 3) + ".1"));
@@ -282,14 +291,13 @@ TEST_F(SetRecoveryTest, ASplitReplacesTheRecoveryFilesOfAnEarlierSet) {
     EXPECT_EQ(asked, 3u);
     EXPECT_FALSE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".par2")));
     EXPECT_FALSE(std::filesystem::exists(pathIn(outputFolder(), prefix + ".vol01+01.par2")));
-    joinBack();
+    ASSERT_TRUE(joinBack());
     EXPECT_EQ(job.phase.load(), 200u);
     EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
 }
 
-// The check before a join reads the whole set on the worker: the bar moves while it
-// reads, and a stop request ends it where it stands, abandoning the join with nothing
-// rebuilt or written.
+// The check before a set loads reads the whole set as a job: the bar moves while it reads,
+// and a stop request ends it where it stands, with nothing rebuilt and nothing loaded.
 TEST_F(SetRecoveryTest, TheCheckBeforeAJoinMovesTheBarAndStopsOnRequest) {
     // Segments of 1.5 MiB, which the pass reads in several chunks: the read stands in the
     // middle of segment 3, after the look at its first 16 KiB (the search for a renamed
@@ -301,7 +309,8 @@ TEST_F(SetRecoveryTest, TheCheckBeforeAJoinMovesTheBarAndStopsOnRequest) {
     ASSERT_EQ(job.phase.load(), 200u);
     prefix = job.segmentPrefix;
     std::filesystem::remove(segmentOf(prefix, 2));
-    armJoin(segmentOf(prefix, 1), folder.file("rebuilt"));
+    job.repairBasePath = segmentBasePathOf(segmentOf(prefix, 1));
+    job.setPhase(JobPhase::Armed);
     platform.holdReads(segmentFileName(prefix, 3), 2);
     std::thread worker([this] { run(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -316,6 +325,8 @@ TEST_F(SetRecoveryTest, TheCheckBeforeAJoinMovesTheBarAndStopsOnRequest) {
     worker.join();
     EXPECT_TRUE(movedWhileHeld);
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+    EXPECT_FALSE(job.recoveryChecked);
+    EXPECT_FALSE(job.checkedBasePath);
     EXPECT_FALSE(std::filesystem::exists(segmentOf(prefix, 2)));
     EXPECT_FALSE(std::filesystem::exists(folder.file("rebuilt")));
     EXPECT_EQ(display.statuses.back(), "Checking segments");
@@ -354,7 +365,7 @@ TEST_F(SetRecoveryTest, TheJoinRebuildsLostAndDamagedSegments) {
             std::filesystem::remove(segmentOf(prefix, n));
         for (std::uint32_t n : c.corrupted)
             corruptSegment(n);
-        joinBack(c.key);
+        ASSERT_TRUE(joinBack(c.key));
         EXPECT_EQ(job.phase.load(), 200u);
         EXPECT_EQ(job.currentResult(), ResultCode::Finished);
         EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));
@@ -379,7 +390,7 @@ TEST_F(SetRecoveryTest, ADamagedSegmentIsReplacedOnlyWhenTheUserSaysSo) {
     corruptSegment(2);
     const std::vector<std::uint8_t> damaged = fileBytes(segmentOf(prefix, 2));
     notices.setDefaultAnswer(NoticeAnswer::Cancel);
-    joinBack();
+    EXPECT_FALSE(joinBack());
     EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
     EXPECT_EQ(fileBytes(segmentOf(prefix, 2)), damaged);
     bool asked = false;
@@ -398,7 +409,7 @@ TEST_F(SetRecoveryTest, TooFewVolumesSayHowManyMoreAndEndWithTheirOwnResult) {
     std::filesystem::remove(segmentOf(prefix, 2));
     std::filesystem::remove(segmentOf(prefix, 4));
     job.quiet = true;
-    joinBack();
+    EXPECT_FALSE(joinBack());
     EXPECT_EQ(job.currentResult(), ResultCode::RepairFailed);
     EXPECT_NE(job.phase.load(), 200u);
     const std::string report = notices.last().line1;
@@ -476,6 +487,46 @@ TEST_F(SetRecoveryTest, AJoinIgnoresRecoveryFilesThatDescribeAnythingButTheSegme
                         "set's segments.\n"),
               std::string::npos)
         << text;
+}
+
+// Segment 1's header says what the join writes and how it checks it: with recovery files
+// beside the set, the set is repaired before the header is read, so that a damaged or
+// swapped segment 1 gives the right file under the right name, never a wrong one.
+TEST_F(SetRecoveryTest, SegmentOnesHeaderIsReadOnlyOnceTheSetIsRepaired) {
+    const struct {
+        const char* what;
+        std::size_t flipped;  // a byte of segment 1's header; 0 for the swap
+        std::uint32_t volumes;
+    } cases[] = {
+        {"a byte of the name", 314 + 4, 1}, {"a byte of the size", 614, 1},
+        {"a byte of the checksum", 622, 1}, {"a byte of the count", 8, 1},
+        {"a byte of the magic", 2, 1},      {"segments 1 and 3 swapped", 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::remove_all(folder.file("rebuilt"));
+        segments.clear();
+        notices.clear();
+        job.sourceName.clear();
+        splitWithVolumes(c.volumes);
+        if (c.flipped != 0) {
+            std::vector<std::uint8_t> bytes = segments[0];
+            bytes[c.flipped] ^= 0x04;
+            writeBytes(segmentOf(prefix, 1), bytes);
+        } else {
+            writeBytes(segmentOf(prefix, 1), segments[2]);
+            writeBytes(segmentOf(prefix, 3), segments[0]);
+        }
+        ASSERT_TRUE(joinBack());
+        EXPECT_EQ(job.sourceName, "report.pdf");
+        EXPECT_EQ(job.segmentCount, 4u);
+        EXPECT_EQ(job.fileSize, 4096u * 3 + 2000);
+        EXPECT_EQ(job.phase.load(), 200u);
+        EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+        EXPECT_EQ(fileBytes(pathIn(folder.file("rebuilt"), "report.pdf")), fileBytes(source));
+        EXPECT_EQ(fileBytes(segmentOf(prefix, 1)), segments[0]);
+    }
 }
 
 TEST_F(SetRecoveryTest, TheRecoveryFilesAreNamedAfterThePrefix) {
@@ -573,7 +624,7 @@ TEST_F(SetRecoveryTest, AFloppySetIsRepairedFromVolumesThatFitFloppies) {
     }
     const std::vector<std::uint8_t> lost = fileBytes(segmentOf(prefix, 2));
     std::filesystem::remove(segmentOf(prefix, 2));
-    joinBack();
+    ASSERT_TRUE(joinBack());
     EXPECT_EQ(job.currentResult(), ResultCode::Finished);
     EXPECT_EQ(fileBytes(segmentOf(prefix, 2)), lost);
     EXPECT_EQ(fileBytes(job.inputPath), fileBytes(source));

@@ -396,6 +396,14 @@ protected:
 
     [[nodiscard]] std::string lastReport() const { return dialogs.last().text(kNoticeTextView); }
 
+    // Loads a segment of a set with recovery files: the set is checked as a job first, and
+    // loads once that has ended.
+    void loadChecked(const std::string& path) {
+        load(path);
+        runJobToEnd();
+        ASSERT_TRUE(job.inputReady) << path;
+    }
+
     ~MainWindowVerifyTest() override { platform.releaseReads(); }
 };
 
@@ -420,8 +428,8 @@ TEST_F(MainWindowVerifyTest, VerifyRunsAsAJobAndNamesALostSegment) {
               (std::vector<std::string>{"film.par2", "film.vol00+01.par2", "film0001.zrn",
                                         "film0002.zrn", "film0003.zrn", "film0004.zrn"}));
 
+    loadChecked(temp.file("out/film0002.zrn"));
     std::filesystem::remove(temp.path() / "out" / "film0003.zrn");
-    load(temp.file("out/film0002.zrn"));
     EXPECT_FALSE(window.isEnabled(kRecoveryField));
     ASSERT_TRUE(window.isEnabled(kVerifyButton));
     const std::size_t dialogsBefore = dialogs.shown().size();
@@ -466,7 +474,7 @@ TEST_F(MainWindowVerifyTest, VerifyRunsAsAJobAndNamesALostSegment) {
 // Verify reads the set to its end.
 TEST_F(MainWindowVerifyTest, CancelStopsAVerifyAndTheWindowStays) {
     splitWithVolume();
-    load(temp.file("out/film0001.zrn"));
+    loadChecked(temp.file("out/film0001.zrn"));
     startHeldVerify("film0003.zrn");
     ASSERT_TRUE(window.click(kCancelButton));
     platform.releaseReads();
