@@ -201,29 +201,47 @@ RepairResult SetRepair::rebuild(const PassResult& solved, const std::vector<std:
         outcome = RepairResult::StillDamaged;
     }
 
-    // Quick renames from here on, each only of a file that is whole: the damaged file is
-    // kept aside once its replacement is complete.
+    // Quick renames from here on, each only of a file that is whole. A file found elsewhere
+    // moves in two steps, first to a name of its own beside its target, so that files found
+    // in each other's places (swapped) change places. What then still stands in a target's
+    // place is kept aside once its replacement is complete, as a damaged file is.
+    std::vector<std::string> moving(set_.files.size());
+    const auto putBack = [&] {
+        discard();
+        for (std::size_t i = 0; i < moving.size(); ++i) {
+            if (!moving[i].empty()) (void)files_.moveReplacing(moving[i], locations_[i].path);
+        }
+    };
+    for (std::size_t i = 0; i < set_.files.size(); ++i) {
+        if (check_.files[i].state != FileState::Renamed) continue;
+        const std::string target = pathOf(set_.files[i].name);
+        const std::string step = temporaryName(files_, target);
+        clearSystemError();
+        if (!files_.moveReplacing(locations_[i].path, step)) {
+            writeFailure_ = {locations_[i].path, lastSystemError()};
+            putBack();
+            return RepairResult::WriteFailed;
+        }
+        moving[i] = step;
+    }
     for (std::size_t i = 0; i < set_.files.size(); ++i) {
         FileCheck& file = check_.files[i];
+        std::string& from = file.state == FileState::Renamed ? moving[i] : written[i];
+        if (from.empty()) continue;
         const std::string target = pathOf(set_.files[i].name);
         bool moved = true;
         clearSystemError();
-        if (file.state == FileState::Renamed) {
-            moved = files_.moveReplacing(locations_[i].path, target);
-        } else if (!written[i].empty()) {
-            if (file.state == FileState::Damaged) {
-                moved = files_.moveReplacing(target, keptAs[i]);
-            }
-            moved = moved && files_.moveReplacing(written[i], target);
-            if (moved) written[i].clear();
-        } else {
-            continue;
+        if (files_.fileExists(target)) {
+            moved = files_.moveReplacing(
+                target, file.state == FileState::Damaged ? keptAs[i] : keptName(files_, target));
         }
+        moved = moved && files_.moveReplacing(from, target);
         if (!moved) {
             writeFailure_ = {target, lastSystemError()};
-            discard();
+            putBack();
             return RepairResult::WriteFailed;
         }
+        from.clear();
         file.repaired = true;
     }
     return outcome;

@@ -143,14 +143,20 @@ void SetRepair::locateFiles() {
             missing.push_back(i);
         }
     }
+    relocateForeignContents();
+    missing.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!locations_[i].found) missing.push_back(i);
+    }
     if (missing.empty()) return;
     // A file renamed after it was sent still has its length and its first 16 KiB, which is
     // how the common tools find it too; the pass then checks every slice of it. A file that
     // is in its own place is never taken for another: in a set of identical files (zeros,
     // repeated data) every one of them would match, and moving it would only lose it.
+    // Nor is a file already taken for one of the set's files elsewhere.
     std::vector<FileIdentity> inPlace;
     for (const Location& location : locations_) {
-        if (!location.inPlace) continue;
+        if (!location.found) continue;
         if (const std::optional<FileIdentity> identity = files_.identityOf(location.path)) {
             inPlace.push_back(*identity);
         }
@@ -158,7 +164,7 @@ void SetRepair::locateFiles() {
     const auto isInPlace = [&](const std::string& path) {
         const bool named =
             std::any_of(locations_.begin(), locations_.end(),
-                        [&](const Location& l) { return l.inPlace && l.path == path; });
+                        [&](const Location& l) { return l.found && l.path == path; });
         if (named) return true;
         const std::optional<FileIdentity> identity = files_.identityOf(path);
         return identity && std::find(inPlace.begin(), inPlace.end(), *identity) != inPlace.end();
@@ -184,6 +190,60 @@ void SetRepair::locateFiles() {
             break;
         }
     }
+}
+
+void SetRepair::relocateForeignContents() {
+    const std::size_t count = set_.files.size();
+    // The first 16 KiB of the file in each file's place, read only where another file of
+    // the set has that length and other first bytes: in a set of identical files nothing
+    // can be told apart, and nothing is read.
+    std::vector<std::optional<Md5Digest>> heads(count);
+    std::vector<bool> headRead(count, false);
+    const auto headOf = [&](std::size_t i) -> const std::optional<Md5Digest>& {
+        if (!headRead[i] && locations_[i].inPlace) {
+            headRead[i] = true;
+            Md5Digest digest{};
+            if (firstPartHash(files_, locations_[i].path, locations_[i].length, digest)) {
+                heads[i] = digest;
+            }
+        }
+        return heads[i];
+    };
+    const auto holdsItsOwn = [&](std::size_t i) {
+        return locations_[i].inPlace && locations_[i].length == set_.files[i].length &&
+               headOf(i) == set_.files[i].md5First16k;
+    };
+    std::vector<std::optional<std::size_t>> foundIn(count);  // the place that holds file j
+    std::vector<bool> taken(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!locations_[i].inPlace) continue;
+        const std::uint64_t length = locations_[i].length;
+        const auto couldHold = [&](std::size_t j) {
+            return j != i && set_.files[j].length == length &&
+                   set_.files[j].md5First16k != set_.files[i].md5First16k;
+        };
+        bool any = false;
+        for (std::size_t j = 0; j < count && !any; ++j)
+            any = couldHold(j);
+        if (!any || holdsItsOwn(i) || !headOf(i)) continue;
+        for (std::size_t j = 0; j < count; ++j) {
+            if (taken[j] || !couldHold(j) || set_.files[j].md5First16k != *headOf(i)) continue;
+            if (holdsItsOwn(j)) continue;
+            foundIn[j] = i;
+            taken[j] = true;
+            break;
+        }
+    }
+    std::vector<Location> relocated = locations_;
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!foundIn[j]) continue;
+        const Location& place = locations_[*foundIn[j]];
+        relocated[j] = {place.path, place.length, false, true};
+        // What lies in that place is the other file's, none of its own; unless its own
+        // bytes are found elsewhere too, it is rebuilt.
+        if (!foundIn[*foundIn[j]]) relocated[*foundIn[j]] = {place.path, 0, false, false};
+    }
+    locations_ = std::move(relocated);
 }
 
 SlicePass SetRepair::passFor(const std::vector<std::size_t>& missingColumns,

@@ -118,6 +118,9 @@ private:
     bool loadSet();
     void noteCoverage(const std::vector<FolderFile>& folder);
     void locateFiles();
+    // Takes a file found in the place of another file of the set, whose length and first
+    // 16 KiB it has, for that other file (two files swapped, or one copied over another).
+    void relocateForeignContents();
     [[nodiscard]] SlicePass passFor(const std::vector<std::size_t>& missingColumns,
                                     const std::vector<std::vector<std::uint16_t>>& inverse) const;
     void judge(const PassResult& result);

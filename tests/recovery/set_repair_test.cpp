@@ -180,6 +180,47 @@ TEST_F(SetRepairTest, AFileCutShortWhereItsTailWasZerosIsRepaired) {
     }
 }
 
+// A file found in the place of another (two swapped, or one copied over another) is
+// taken for that other one by its length and first 16 KiB, and checked slice by slice:
+// swapped files change places without recovery data, and a file whose own bytes are still
+// in its place is never moved away.
+TEST_F(SetRepairTest, FilesFoundInEachOthersPlacesChangePlaces) {
+    const struct {
+        const char* what;
+        std::vector<std::size_t> lengths;
+        std::size_t from;
+        std::size_t to;
+        bool swapped;  // else copied over
+        std::vector<std::size_t> deleted;
+        std::uint32_t volumes;
+        std::size_t missingSlices;
+    } cases[] = {
+        {"two swapped", {3000, 3000, 3000, 500}, 1, 2, true, {}, 0, 0},
+        {"swapped, another lost", {3000, 3000, 3000, 500}, 0, 2, true, {3}, 1, 1},
+        {"the first and the shorter last swapped", {3000, 3000, 500}, 0, 2, true, {}, 0, 0},
+        {"one copied over another", {3000, 3000, 3000}, 0, 1, false, {}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp.path());
+        std::filesystem::create_directories(temp.path());
+        makeFiles(c.lengths);
+        ASSERT_EQ(writeVolumes(3000, c.volumes), VolumeResult::Written);
+        testing::writeBytes(path(names[c.to]), contents[c.from]);
+        if (c.swapped) testing::writeBytes(path(names[c.from]), contents[c.to]);
+        for (std::size_t i : c.deleted)
+            std::filesystem::remove(path(names[i]));
+        const SetCheck check = checkSet();
+        EXPECT_EQ(check.missingSlices, c.missingSlices);
+        EXPECT_EQ(repairSet(), RepairResult::Repaired);
+        expectFilesAsWritten();
+        EXPECT_TRUE(checkSet().allIntact());
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with(".partial")) << entry.path();
+        }
+    }
+}
+
 TEST_F(SetRepairTest, SaysWhenThereIsNotEnoughRecoveryData) {
     makeFiles({4096, 4096, 4096});
     ASSERT_EQ(writeVolumes(4096, 1), VolumeResult::Written);
