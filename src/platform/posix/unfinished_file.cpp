@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/stop_requests.h"
+
 namespace zarn::posix {
 
 namespace {
@@ -26,16 +28,6 @@ std::once_flag handlersInstalled;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads it");
 
-// Where a signal asks the running job to stop; null until a job's records are routed.
-std::atomic<std::atomic<bool>*> routedStop{nullptr};
-std::atomic<const std::atomic<std::uint32_t>*> routedPhase{nullptr};
-std::atomic<int> stopSignal{0};
-// JobPhase Armed: from there on a job's own steps can answer a stop.
-constexpr std::uint32_t kArmedPhase = 10;
-
-static_assert(std::atomic<bool>::is_always_lock_free, "the handler writes it");
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the handler reads it");
-
 void removeAll() {
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         int ready = kReady;
@@ -48,14 +40,7 @@ void removeAll() {
 
 extern "C" void onInterrupt(int signalNumber) {
     // Only atomic loads and stores here, and the unlinks of removeAll: nothing that locks.
-    std::atomic<bool>* stop = routedStop.load();
-    const std::atomic<std::uint32_t>* phase = routedPhase.load();
-    if (stop != nullptr && phase != nullptr && phase->load() >= kArmedPhase && !stop->load()) {
-        int none = 0;
-        stopSignal.compare_exchange_strong(none, signalNumber);
-        stop->store(true);
-        return;
-    }
+    if (passStopToJob(signalNumber)) return;
     removeAll();
     ::_exit(128 + signalNumber);
 }
@@ -117,13 +102,12 @@ void removeUnfinishedFiles() {
 }
 
 void routeStopRequests(std::atomic<bool>& stop, const std::atomic<std::uint32_t>& phase) {
-    routedPhase.store(&phase);
-    routedStop.store(&stop);
+    routeStopsTo(stop, phase);
     std::call_once(handlersInstalled, &installHandlers);
 }
 
 int stopRequestSignal() {
-    return stopSignal.load();
+    return firstStopSignal();
 }
 
 }  // namespace zarn::posix

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/stop_requests.h"
 #include "platform/win32/win32_platform_state.h"
 
 namespace zarn {
@@ -22,14 +23,10 @@ void releaseVirtualMemory(std::uint8_t* block) {
     VirtualFree(block - kTransferBufferPageOffset, 0, MEM_RELEASE);
 }
 
-// Where the console's requests to stop go: the job's records once they are routed, and
-// the platform whose unfinished files go when the process ends at once. The handler
-// runs on a thread of its own, which the system starts for each request.
-std::atomic<std::atomic<bool>*> routedStop{nullptr};
-std::atomic<const std::atomic<std::uint32_t>*> routedPhase{nullptr};
+// Where the console's requests to stop go when no job takes them (stop_requests.h): the
+// platform whose unfinished files go when the process ends at once. The handler runs on
+// a thread of its own, which the system starts for each request.
 std::atomic<SystemPlatform*> routedPlatform{nullptr};
-std::atomic<int> stopSignal{0};
-constexpr std::uint32_t kArmedPhase = 10;
 // After a close, log-off or shut-down the system ends the process once the handler
 // returns (or after five seconds); the handler gives the job this long to end by itself.
 constexpr DWORD kClosingWaitMilliseconds = 4500;
@@ -37,12 +34,7 @@ constexpr DWORD kClosingWaitMilliseconds = 4500;
 BOOL WINAPI onConsoleRequest(DWORD request) {
     const bool interrupt = request == CTRL_C_EVENT || request == CTRL_BREAK_EVENT;
     const int signalNumber = interrupt ? kStopByInterrupt : kStopByHangUp;
-    std::atomic<bool>* stop = routedStop.load();
-    const std::atomic<std::uint32_t>* phase = routedPhase.load();
-    if (stop != nullptr && phase != nullptr && phase->load() >= kArmedPhase && !stop->load()) {
-        int none = 0;
-        stopSignal.compare_exchange_strong(none, signalNumber);
-        stop->store(true);
+    if (passStopToJob(signalNumber)) {
         if (interrupt) return TRUE;
         // The job's own end ends the process well before the wait is over.
         Sleep(kClosingWaitMilliseconds);
@@ -50,8 +42,7 @@ BOOL WINAPI onConsoleRequest(DWORD request) {
     }
     SystemPlatform* platform = routedPlatform.load();
     if (platform == nullptr) return FALSE;
-    int none = 0;
-    stopSignal.compare_exchange_strong(none, signalNumber);
+    noteStopSignal(signalNumber);
     platform->endProcess(ExitReason::Interrupted);
 }
 
@@ -95,18 +86,17 @@ void SystemPlatform::endProcess(ExitReason reason) {
 }
 
 int SystemPlatform::exitCode(ExitReason reason) const {
-    return commonExitCode(reason, kLoadAddressExitCode, kLoadAddressExitCode, stopSignal.load());
+    return commonExitCode(reason, kLoadAddressExitCode, kLoadAddressExitCode, firstStopSignal());
 }
 
 void SystemPlatform::routeStopRequests(std::atomic<bool>& stop,
                                        const std::atomic<std::uint32_t>& phase) {
-    routedPhase.store(&phase);
-    routedStop.store(&stop);
+    routeStopsTo(stop, phase);
     if (routedPlatform.exchange(this) == nullptr) SetConsoleCtrlHandler(&onConsoleRequest, TRUE);
 }
 
 int SystemPlatform::stopRequestSignal() const {
-    return stopSignal.load();
+    return firstStopSignal();
 }
 
 void SystemPlatform::startThread(std::function<void()> routine) {
