@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -56,6 +57,21 @@ std::vector<std::vector<std::uint16_t>> equationMatrix(const std::vector<std::si
         }
     }
     return matrix;
+}
+
+// The most memory that solving for `missing` of the set's `columns` slices holds at once, in
+// bytes: the inverse of the equations (missing by missing) beside the factors of the pass
+// (missing by columns and missing), or the equations beside their inverse while it is
+// computed, in 16-bit words. 6 GiB for the format's 32768 slices.
+std::uint64_t solvingBytes(std::uint64_t missing, std::uint64_t columns) {
+    return 2 * missing * (columns + 2 * missing);
+}
+
+// Whether the platform can give that much memory now. The matrices are vectors, which can
+// answer a failure only with an exception: asking for their room first makes a machine
+// without it an answer (OutOfMemory) before any of them is made.
+bool roomFor(RecoveryFiles& files, std::uint64_t bytes) {
+    return bytes <= SIZE_MAX && files.allocate(static_cast<std::size_t>(bytes)) != nullptr;
 }
 
 // Puts exact in the place of the part of the progress's total that was planned for what is
@@ -127,9 +143,13 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
         for (std::size_t s = 0; s < set_.slices[i].size(); ++s)
             known.push_back(firstColumn_[i] + s);
     }
+    std::uint64_t columns = 0;
+    for (const std::vector<SliceChecksum>& slices : set_.slices)
+        columns += slices.size();
     std::vector<std::vector<std::uint16_t>> inverse;
     bool solving = !known.empty() && known.size() <= set_.recovery.size();
     if (solving) {
+        if (!roomFor(files_, solvingBytes(known.size(), columns))) return RepairResult::OutOfMemory;
         inverse = equationMatrix(known, set_.recovery);
         solving = gfInvert(inverse);
     }
@@ -149,6 +169,8 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
     replan(progress, planned, rebuiltBytes());
     if (!bad.empty() && (!solving || bad != known)) {
         // Damage that only reading could show: a second pass, now over the good slices.
+        inverse.clear();
+        if (!roomFor(files_, solvingBytes(bad.size(), columns))) return RepairResult::OutOfMemory;
         inverse = equationMatrix(bad, set_.recovery);
         if (!gfInvert(inverse)) return RepairResult::Unsolvable;
         result = runSlicePass(files_, passFor(bad, inverse), progress);

@@ -92,6 +92,55 @@ TEST_F(SetRepairTest, RebuildsWhatWasLostOrDamaged) {
     }
 }
 
+// Solving takes memory that grows with the square of the slices lost (6 GiB for the
+// format's 32768): when the platform cannot give it, the repair says so before it makes
+// anything, whether the loss was known before reading (a deleted file) or found by it (a
+// damaged one), and the folder stays as it was.
+TEST_F(SetRepairTest, NoRoomToSolveIsOutOfMemoryAndTouchesNothing) {
+    const struct {
+        const char* what;
+        bool deleted;
+    } cases[] = {{"deleted", true}, {"damaged", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp.path());
+        std::filesystem::create_directories(temp.path());
+        makeFiles({8192, 8192, 8192, 3001});
+        ASSERT_EQ(writeVolumes(8192, 1), VolumeResult::Written);
+        if (c.deleted) {
+            std::filesystem::remove(path(names[1]));
+        } else {
+            corrupt(names[1], 100);
+        }
+        const std::vector<std::uint8_t> damaged =
+            c.deleted ? std::vector<std::uint8_t>{} : testing::readBytes(path(names[1]));
+        testing::FailingPlatform failing;
+        PlatformRecoveryFiles failingFiles(failing);
+        // The reader's buffers come first; the next allocation is the room to solve in.
+        {
+            SetRepair reader(failingFiles, folder(), platform->pathSeparator(), "set", testShape());
+            PassProgress progress;
+            (void)reader.check(progress);
+        }
+        const unsigned reading = failing.calls(testing::Operation::Allocate);
+        ASSERT_GT(reading, 0u);
+        failing.fail(testing::Operation::Allocate, {.afterCalls = reading});
+        SetRepair repair(failingFiles, folder(), platform->pathSeparator(), "set", testShape());
+        PassProgress progress;
+        EXPECT_EQ(
+            repair.repair(progress, [](const std::string&, const std::string&) { return true; }),
+            RepairResult::OutOfMemory);
+        EXPECT_EQ(failing.injected(testing::Operation::Allocate), 1u);
+        EXPECT_EQ(std::filesystem::exists(path(names[1])), !c.deleted);
+        if (!c.deleted) EXPECT_EQ(testing::readBytes(path(names[1])), damaged);
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+            EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos);
+        EXPECT_EQ(failing.openFiles(), 0);
+        EXPECT_EQ(repairSet(), RepairResult::Repaired);
+        expectFilesAsWritten();
+    }
+}
+
 TEST_F(SetRepairTest, FindsARenamedFileByItsChecksums) {
     makeFiles({5000, 5000, 5000});
     ASSERT_EQ(writeVolumes(5000, 1), VolumeResult::Written);
