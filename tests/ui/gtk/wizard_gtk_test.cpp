@@ -13,6 +13,9 @@
 #include "support/failing_platform.h"
 #include "support/fake_ports.h"
 #include "support/temp_folder.h"
+#ifdef ZARN_HAS_REAL_INPUT
+#include "gtk/gtk_real_input.h"
+#endif
 #include "ui/gtk/gtk_test_helpers.h"
 #include "ui/gtk/gtk_ui.h"
 #include "ui/gtk/gtk_wizard_sheet.h"
@@ -359,6 +362,68 @@ TEST_F(GtkWizardTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
     });
     EXPECT_EQ(zarn::testing::readBytes(first), sent);
 }
+
+#ifdef ZARN_HAS_REAL_INPUT
+using namespace std::chrono_literals;
+
+// Real keys on the pages: Enter with the focus on a radio button goes to the next page
+// (on the last one, finishes), as the default button does.
+TEST_F(GtkWizardTest, RealInputEnterOnARadioButtonGoesOn) {
+    const std::string out = temp.file("out");
+    run([&](GtkWindow* sheet) {
+        zarn::testing::RealInput input;
+        check(input.available(), "no XTEST on the display");
+        check(activate(input, sheet), "the wizard did not get the focus");
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        dropFile(*page, source);
+        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
+              "the dropped file brought no Next");
+        press(sheet, kNext);
+
+        page = waitForPage(sheet, method_page::kDivideChoice);
+        check(page != nullptr, "no method page");
+        if (page == nullptr) return;
+        check(clickControl(input, *page, 1103), "could not click Floppy");
+        check(waitFor([&] { return focusedId(*page) == 1103; }, 10s), "Floppy has no focus");
+        input.key("Return");
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "Enter on the method page's radio did not go on");
+        if (page == nullptr) return press(sheet, "Cancel");
+
+        check(clickControl(input, *page, destination_page::kSelectedFolderChoice),
+              "could not click the selected-folder choice");
+        check(waitFor([&] { return isEnabled(*page, kOutputField); }, 10s),
+              "the output field is off for a selected folder");
+        typeText(*page, kOutputField, out);
+        check(waitFor([&] { return page->itemText(kOutputField).starts_with(out); }),
+              "the output folder was not taken");
+        check(clickControl(input, *page, destination_page::kSelectedFolderChoice),
+              "could not click the selected-folder choice again");
+        check(waitFor([&] { return focusedId(*page) == destination_page::kSelectedFolderChoice; },
+                      10s),
+              "the choice has no focus");
+        input.key("Return");
+        page = waitForPage(sheet, options_page::kUseZarnChoice);
+        check(page != nullptr, "Enter on the destination page's radio did not go on");
+        if (page == nullptr) return press(sheet, "Cancel");
+
+        check(waitFor([&] { return buttonOffered(sheet, kFinish); }),
+              "the options page offers no Finish");
+        check(clickControl(input, *page, options_page::kUseZarnChoice), "could not click Use Zarn");
+        check(waitFor([&] { return focusedId(*page) == options_page::kUseZarnChoice; }, 10s),
+              "Use Zarn has no focus");
+        input.key("Return");
+        if (!waitFor([&] { return findSheet() == nullptr; })) {
+            check(false, "Enter did not finish the wizard");
+            return press(sheet, "Cancel");
+        }
+        answerFinished();
+    });
+    EXPECT_TRUE(std::filesystem::exists(out + "/film0001.zrn"));
+}
+#endif
 
 }  // namespace
 }  // namespace zarn::ui::gtk
