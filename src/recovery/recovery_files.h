@@ -20,8 +20,9 @@ class RecoveryFiles {
 public:
     virtual ~RecoveryFiles() = default;
 
-    // A block of at least that many bytes for the reader's buffers, or null when none can
-    // be had: running out of memory is an answer the reader hands back, not an exception.
+    // A block of at least that many bytes for the reader's buffers, or to learn whether a
+    // repair has room to solve in; null when none can be had: running out of memory is an
+    // answer the module hands back, not an exception.
     [[nodiscard]] virtual ZeroedMemory allocate(std::size_t bytes) = 0;
 
     // Opens a file for reading, letting others read it too; null when it cannot be.
