@@ -306,7 +306,7 @@ TEST_F(MainWindowJobTest, LeavingNamesAFileThatCouldNotBeTakenBack) {
     EXPECT_EQ(notices2().back(),
               "Stopped: the segments written so far were removed; this file "
               "could not be removed: " +
-                  temp.file("out/film0001.zrn"));
+                  temp.file("out") + platform.pathSeparator() + "film0001.zrn");
     EXPECT_EQ(segmentsOnDisk(), (std::vector<std::string>{"film0001.zrn", "film0003.zrn"}));
 }
 
