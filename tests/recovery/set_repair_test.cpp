@@ -132,7 +132,9 @@ TEST_F(SetRepairTest, NoRoomToSolveIsOutOfMemoryAndTouchesNothing) {
             RepairResult::OutOfMemory);
         EXPECT_EQ(failing.injected(testing::Operation::Allocate), 1u);
         EXPECT_EQ(std::filesystem::exists(path(names[1])), !c.deleted);
-        if (!c.deleted) EXPECT_EQ(testing::readBytes(path(names[1])), damaged);
+        if (!c.deleted) {
+            EXPECT_EQ(testing::readBytes(path(names[1])), damaged);
+        }
         for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
             EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos);
         EXPECT_EQ(failing.openFiles(), 0);
