@@ -188,6 +188,9 @@ const char* repairFailureText(recovery::RepairResult result) {
             return "A rebuilt segment does not match its checksum.";
         case recovery::RepairResult::OutOfMemory:
             return "Not enough memory for the recovery data.";
+        case recovery::RepairResult::TooMuchWork:
+            return "The recovery files ask for far more work than the set holds data; "
+                   "they are not used.";
         default:
             return "The set could not be repaired.";
     }

@@ -74,6 +74,23 @@ bool roomFor(RecoveryFiles& files, std::uint64_t bytes) {
     return bytes <= SIZE_MAX && files.allocate(static_cast<std::size_t>(bytes)) != nullptr;
 }
 
+// Whether solving for `missing` of the set's `columns` slices is work in proportion to the
+// set's `bytes`. Inverting the equations and making the pass's factors take about
+// missing * missing * (missing + columns) steps; a recovery file of a few MB can ask for
+// 32768 lost slices of 4 bytes, hours of work for 128 KB of data. An honest set's solve is
+// at most seconds for each MiB it holds (a 1 GiB file of 32768 slices, a tenth lost:
+// 3.9e11 steps), so a solve is allowed 2^34 steps and 1024 more for each byte of the set.
+bool solvingIsInProportion(std::uint64_t missing, std::uint64_t columns, std::uint64_t bytes) {
+    constexpr std::uint64_t kFreeSteps = std::uint64_t{1} << 34;
+    constexpr std::uint64_t kStepsPerByte = 1024;
+    // Both counts are at most 32768 slices, so the product stays within 64 bits.
+    const std::uint64_t steps = missing * missing * (missing + columns);
+    const std::uint64_t allowed = bytes > (UINT64_MAX - kFreeSteps) / kStepsPerByte
+                                      ? UINT64_MAX
+                                      : kFreeSteps + kStepsPerByte * bytes;
+    return steps <= allowed;
+}
+
 // Puts exact in the place of the part of the progress's total that was planned for what is
 // still to come; the total grows before it shrinks, so it never dips below the bytes done.
 void replan(PassProgress& progress, std::uint64_t& planned, std::uint64_t exact) {
@@ -146,9 +163,14 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
     std::uint64_t columns = 0;
     for (const std::vector<SliceChecksum>& slices : set_.slices)
         columns += slices.size();
+    std::uint64_t setBytes = 0;
+    for (const FileDescription& file : set_.files)
+        setBytes += file.length;
     std::vector<std::vector<std::uint16_t>> inverse;
     bool solving = !known.empty() && known.size() <= set_.recovery.size();
     if (solving) {
+        if (!solvingIsInProportion(known.size(), columns, setBytes))
+            return RepairResult::TooMuchWork;
         if (!roomFor(files_, solvingBytes(known.size(), columns))) return RepairResult::OutOfMemory;
         inverse = equationMatrix(known, set_.recovery);
         solving = gfInvert(inverse);
@@ -170,6 +192,7 @@ RepairResult SetRepair::repair(PassProgress& progress, const ReplaceQuestion& re
     if (!bad.empty() && (!solving || bad != known)) {
         // Damage that only reading could show: a second pass, now over the good slices.
         inverse.clear();
+        if (!solvingIsInProportion(bad.size(), columns, setBytes)) return RepairResult::TooMuchWork;
         if (!roomFor(files_, solvingBytes(bad.size(), columns))) return RepairResult::OutOfMemory;
         inverse = equationMatrix(bad, set_.recovery);
         if (!gfInvert(inverse)) return RepairResult::Unsolvable;

@@ -75,6 +75,8 @@ enum class RepairResult {
     StillDamaged,
     OutOfMemory,
     Cancelled,
+    // Solving for the lost slices would cost out of all proportion to the set's bytes.
+    TooMuchWork,
 };
 
 // Asked before a damaged file is replaced; keptAs is the name the damaged file moves to.

@@ -210,5 +210,25 @@ TEST_F(HostileSetTest, OnlyTheSetsOwnSegmentsOfSizesTheSetCanHaveAreTaken) {
     }
 }
 
+// Recovery files whose solve costs out of all proportion to the set are not used: 2000
+// lost slices of 4 bytes are about 2.4e10 steps of solving for 16 KB of data, where the
+// set's own worth is 1.7e10. Before, the repair went on solving for half a minute and
+// more (the recovery data here is zeros, so it could only end unsolvable).
+TEST_F(HostileSetTest, ASolveOutOfProportionWithTheSetIsRefusedAtOnce) {
+    makeFiles({8000, 8000});
+    testing::CraftedSet set(4);
+    set.add(testing::describe(names[0], contents[0], 4));
+    set.add(testing::describe(names[1], contents[1], 4));
+    for (std::uint32_t exponent = 0; exponent < 2000; ++exponent)
+        set.addRecovery(exponent, {0, 0, 0, 0});
+    craft(set);
+    fs::remove(path(names[1]));
+    const std::set<std::string> before = everything();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(repairSet(), RepairResult::TooMuchWork);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_EQ(everything(), before);
+}
+
 }  // namespace
 }  // namespace zarn::recovery
