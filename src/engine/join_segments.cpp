@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,14 @@ std::uint64_t dataToMove(JobContext& context, const std::string& path, std::uint
     return stated;
 }
 
+// Why a segment that holds less than its header cannot be joined: it is cut short, or it
+// is no file at all (a link to a device, which has no length and may never end).
+std::string shortSegmentLine(Platform& platform, const std::string& path) {
+    const std::optional<std::uint32_t> attributes = platform.attributesOf(path);
+    const bool device = attributes && (*attributes & kAttributeDevice) != 0;
+    return failureLine(platform, path, device ? kNotAFileText : kEndsEarlyText);
+}
+
 std::uint64_t joinOneAtATime(TransferRun& run, File& rebuilt, TrailingFileHash* trailingHash) {
     JobContext& context = run.context;
     JobRecord& job = context.job;
@@ -139,7 +148,7 @@ std::uint64_t joinOneAtATime(TransferRun& run, File& rebuilt, TrailingFileHash* 
         // A segment shorter than its header holds no data to speak of: nothing of it can
         // get through.
         if (length < job.dataOffset) {
-            reportWriteError(context, failureLine(context.platform, path, kEndsEarlyText));
+            reportWriteError(context, shortSegmentLine(context.platform, path));
         }
         run.segmentFilePath = path;
         const std::uint64_t count =
@@ -344,7 +353,7 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget* target, 
         const std::uint64_t length = opened->length();
         if (length < job.dataOffset) {
             if (pieces.handOver() && pool.finish()) {
-                pool.noteFailure(pieces.nextNumber(), failureLine(platform, path, kEndsEarlyText));
+                pool.noteFailure(pieces.nextNumber(), shortSegmentLine(platform, path));
             }
             complete = false;
             break;

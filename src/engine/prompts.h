@@ -33,6 +33,7 @@ inline constexpr std::string_view kSplitToAFolderText = "Split to a folder to ha
 inline constexpr std::string_view kEndsEarlyText = "the file ends before its data does";
 inline constexpr std::string_view kNotAFolderText = "a file of that name is in the way";
 inline constexpr std::string_view kNoReasonText = "the system gave no reason";
+inline constexpr std::string_view kNotAFileText = "a device or a pipe, not a file";
 
 // Asks for the next medium (firstLine empty) or, after a failed read, whether to retry.
 // In quiet mode nothing is asked and the job is abandoned.

@@ -314,6 +314,8 @@ std::optional<std::uint32_t> posix::attributesOfPath(const std::string& path) {
     std::uint32_t attributes = 0;
     if (S_ISDIR(status.st_mode)) {
         attributes = kAttributeDirectory;
+    } else if (!S_ISREG(status.st_mode)) {
+        attributes = kAttributeDevice;
     } else {
         // What Windows gives a file that was just written.
         attributes = kAttributeArchive;

@@ -40,6 +40,8 @@ enum class Damage {
     SegmentTwoGone,
     SegmentTwoHeld,
     SegmentThreeChanged,
+    // Segment 2 a link to /dev/zero: a device that has no length and never ends.
+    SegmentTwoADevice,
     NotASegment,
     EmptyFile,
     // Segment 3 changed, and a settings file of zeros beside the program.
@@ -109,6 +111,10 @@ protected:
                 testing::writeBytes((set / "clip0003.zrn").string(), bytes);
                 return;
             }
+            case Damage::SegmentTwoADevice:
+                fs::remove(set / "clip0002.zrn");
+                fs::create_symlink("/dev/zero", set / "clip0002.zrn");
+                return;
             case Damage::NotASegment:
                 testing::writeBytes((work() / "note0001.zrn").string(), {'h', 'i', '\n'});
                 return;
@@ -186,6 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "      Segment 2 of 3 cannot be opened.",
                      "zarn: $W/parts/clip/clip0002.zrn: No such file or directory",
                      "      (no terminal to answer on: Cancel)"}},
+        MessageCase{"QuietJoinSegmentIsADevice",
+                    Damage::SegmentTwoADevice,
+                    {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out", "/q"},
+                    74,
+                    {"zarn: File Write Error. The disk might be full.",
+                     "zarn: $W/parts/clip/clip0002.zrn: a device or a pipe, not a file"}},
         MessageCase{"QuietJoinChecksumDiffers",
                     Damage::SegmentThreeChanged,
                     {"/i=$W/parts/clip/clip0001.zrn", "/o=$W/out", "/q"},
