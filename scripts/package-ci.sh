@@ -289,6 +289,28 @@ check_association() {
     fi
 }
 
+# Exports one hive of the registry as UTF-8 text into the given file. An export that
+# fails or comes out short would make every key of the hive look new (or gone) in the
+# comparison, so a whole one is asked for: regedit ended well, the text converts, and it
+# holds the hive's own key. A few tries, since regedit sometimes fails while a
+# wineserver is starting; then the run stops, saying so.
+export_hive() {
+    local hive=$1 out=$2 attempt errors
+    for attempt in 1 2 3 4; do
+        rm -f "$out" "$out.utf16"
+        if errors="$(wine regedit /E "$out.utf16" "$hive" 2>&1 >/dev/null)" &&
+            wineserver -w &&
+            iconv -f UTF-16LE -t UTF-8 "$out.utf16" 2>/dev/null | tr -d '\r\357\273\277' >"$out" &&
+            grep -q -i -x -F "[$hive]" "$out"; then
+            return 0
+        fi
+        echo "   regedit could not export $hive (try $attempt); trying again" >&2
+        wineserver -w
+        sleep 2
+    done
+    fail "regedit could not export $hive: ${errors:-no message}"
+}
+
 # The registry and the files of the prefix as they stand, to compare before an install
 # and after its uninstall: every key and value of the machine's and the user's software,
 # and every file and folder of drive C:, but for the places that Wine itself keeps
@@ -299,12 +321,11 @@ prefix_snapshot() {
     wineserver -w
     : >"$out"
     for hive in 'HKEY_LOCAL_MACHINE\Software' 'HKEY_CURRENT_USER\Software'; do
-        wine regedit /E "$out.reg" "$hive" >/dev/null 2>&1 || true
-        iconv -f UTF-16LE -t UTF-8 "$out.reg" 2>/dev/null | tr -d '\r\357\273\277' |
-            grep -v -i -e 'MUICache' -e '\\Wine\\Fonts' -e 'ShellNoRoam' -e 'RecentDocs' \
-                -e '^"[A-Za-z]*Time"' -e 'UserAssist' >>"$out" || true
+        export_hive "$hive" "$out.reg"
+        grep -v -i -e 'MUICache' -e '\\Wine\\Fonts' -e 'ShellNoRoam' -e 'RecentDocs' \
+            -e '^"[A-Za-z]*Time"' -e 'UserAssist' "$out.reg" >>"$out" || true
     done
-    rm -f "$out.reg"
+    rm -f "$out.reg" "$out.reg.utf16"
     (cd "$drive_c" && find . -path './users/*/Temp' -prune -o -path './windows' -prune -o \
         -print | LC_ALL=C sort) | sed 's/^/file /' >>"$out"
 }
