@@ -6,8 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "support/failing_platform.h"
-#include "support/temp_folder.h"
+#include "gtk/gtk_window_fixture.h"
 #include "ui/about_dialog.h"
 #include "ui/gtk/gtk_test_helpers.h"
 #include "ui/gtk/gtk_ui.h"
@@ -19,8 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace zarn::ui::gtk::testing;
-using zarn::testing::FailingPlatform;
-using zarn::testing::TempFolder;
 
 // Answers a notice of the main window and waits for it to go; the dialog's window object
 // goes with it.
@@ -32,54 +29,21 @@ void answer(GtkDialogWindow* notice, int button) {
 
 // The real main window on the X server: this thread runs the main loop while a driver
 // thread works the window as a user would.
-class GtkMainWindowTest : public ::testing::Test {
+class GtkMainWindowTest : public GtkWindowTest {
 protected:
-    GtkMainWindowTest() {
-        settings.destinationKind = DestinationKind::Folder;
-        folders.programFolder = temp.file("");
-        folders.dataFolder = temp.file("");
-        source = temp.file("film.mkv");
-        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
-    }
-
-    void SetUp() override {
-        if (!started) GTEST_SKIP() << "no display to open windows on";
-    }
-
     // The driver reports what went wrong in failure and ends by leaving through Cancel.
     void run(const std::function<void(GtkDialogWindow&)>& drive) {
-        std::thread driver([&] {
-            GtkDialogWindow* main = nullptr;
-            if (!waitFor([&] {
-                    main = findWindow(mainDialogTable());
-                    return main != nullptr && main->itemText(kFileField) == "None Selected";
-                })) {
-                failure = "the main window did not open";
-                return;
-            }
+        runWindows([&] {
+            GtkDialogWindow* main = waitForMainWindow();
+            if (main == nullptr) return;
             drive(*main);
-            if (!ended(*main)) click(*main, kCancelButton);
+            leave(*main);
         });
-        const bool ran =
-            ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
-                             folders, [](std::uint32_t, std::string& output) {
-                                 output.clear();
-                                 return false;
-                             });
-        driver.join();
-        EXPECT_TRUE(ran);
-        EXPECT_EQ(failure, "");
-    }
-
-    void check(bool condition, const std::string& what) {
-        if (!condition && failure.empty()) failure = what;
     }
 
     // Loads the source, picks "Floppy" (1399 KB: two segments) and sets the output folder.
     void prepareSplit(GtkDialogWindow& main) {
-        typeText(main, kFileField, source);
-        check(waitFor([&] { return main.itemText(kStartButton) == "Go Zarn!"; }),
-              "the source did not load");
+        load(main);
         choose(main, kPresetList, 2);
         check(waitFor([&] { return main.itemText(kSizeField) == "1399"; }),
               "the preset size was not applied");
@@ -100,18 +64,6 @@ protected:
               "the caption was not restored");
         check(waitFor([&] { return isShown(main, kHelpButton); }), "Help is not back");
     }
-
-    bool started = startTestGtk();
-    TempFolder temp;
-    FailingPlatform platform;
-    NoticeState notice;
-    JobRecord job;
-    SettingsRecord settings;
-    EngineOptions options;
-    Folders folders;
-    GtkUi ui;
-    std::string source;
-    std::string failure;
 };
 
 TEST_F(GtkMainWindowTest, SplitsFromTheWindow) {

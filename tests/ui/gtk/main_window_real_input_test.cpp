@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "gtk/gtk_real_input.h"
-#include "support/failing_platform.h"
-#include "support/temp_folder.h"
+#include "gtk/gtk_window_fixture.h"
 #include "ui/gtk/gtk_controls.h"
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_test_helpers.h"
@@ -23,78 +22,23 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace zarn::ui::gtk::testing;
-using zarn::testing::FailingPlatform;
 using zarn::testing::RealInput;
-using zarn::testing::TempFolder;
 
-class GtkMainWindowRealInputTest : public ::testing::Test {
+class GtkMainWindowRealInputTest : public GtkWindowTest {
 protected:
-    GtkMainWindowRealInputTest() {
-        settings.destinationKind = DestinationKind::Folder;
-        folders.programFolder = temp.file("");
-        folders.dataFolder = temp.file("");
-        source = temp.file("film.mkv");
-        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
-    }
-
-    void SetUp() override {
-        if (!started) GTEST_SKIP() << "no display to open windows on";
-    }
-
     // The driver thread types and clicks through the X server while this thread runs the
-    // main loop; it leaves through a real close request unless the drive closed the
-    // window itself.
+    // main loop; it leaves through Cancel unless the drive closed the window itself.
     void run(const std::function<void(GtkDialogWindow&, RealInput&)>& drive) {
-        std::thread driver([&] {
+        runWindows([&] {
             RealInput input;
-            if (!input.available()) {
-                failure = "no XTEST on the display";
-            }
-            GtkDialogWindow* main = nullptr;
-            if (!waitFor([&] {
-                    main = findWindow(mainDialogTable());
-                    return main != nullptr && main->itemText(kFileField) == "None Selected";
-                })) {
-                failure = "the main window did not open";
-                return;
-            }
-            if (failure.empty() && !activate(input, main->topLevel()))
-                failure = "the main window did not get the focus";
+            check(input.available(), "no XTEST on the display");
+            GtkDialogWindow* main = waitForMainWindow();
+            if (main == nullptr) return;
+            check(activate(input, main->topLevel()), "the main window did not get the focus");
             if (failure.empty()) drive(*main, input);
-            if (!ended(*main)) click(*main, kCancelButton);
+            leave(*main);
         });
-        const bool ran =
-            ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
-                             folders, [](std::uint32_t, std::string& output) {
-                                 output.clear();
-                                 return false;
-                             });
-        driver.join();
-        EXPECT_TRUE(ran);
-        EXPECT_EQ(failure, "");
     }
-
-    void check(bool condition, const std::string& what) {
-        if (!condition && failure.empty()) failure = what;
-    }
-
-    void load(GtkDialogWindow& main) {
-        typeText(main, kFileField, source);
-        check(waitFor([&] { return main.itemText(kStartButton) == "Go Zarn!"; }),
-              "the source did not load");
-    }
-
-    bool started = startTestGtk();
-    TempFolder temp;
-    FailingPlatform platform;
-    NoticeState notice;
-    JobRecord job;
-    SettingsRecord settings;
-    EngineOptions options;
-    Folders folders;
-    GtkUi ui;
-    std::string source;
-    std::string failure;
 };
 
 // Every key lands where the caret is: the plan taken from a number typed so far is not

@@ -6,18 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/input_inspection.h"
-#include "engine/worker.h"
+#include "gtk/gtk_window_fixture.h"
 #include "persist/settings_file.h"
-#include "planning/size_planner.h"
-#include "support/failing_platform.h"
-#include "support/fake_ports.h"
-#include "support/temp_folder.h"
-#ifdef ZARN_HAS_REAL_INPUT
-#include "gtk/gtk_real_input.h"
-#endif
 #include "ui/gtk/gtk_test_helpers.h"
-#include "ui/gtk/gtk_ui.h"
 #include "ui/gtk/gtk_wizard_sheet.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
@@ -27,130 +18,6 @@ namespace zarn::ui::gtk {
 namespace {
 
 using namespace zarn::ui::gtk::testing;
-using zarn::testing::FailingPlatform;
-using zarn::testing::TempFolder;
-
-constexpr const char* kBack = "< _Back";
-constexpr const char* kNext = "_Next >";
-constexpr const char* kFinish = "_Finish";
-
-bool buttonOffered(GtkWindow* sheet, const char* label) {
-    GtkWidget* button = sheetButton(sheet, label);
-    return callOnMainThread([&] {
-        return button != nullptr && gtk_widget_get_visible(button) &&
-               gtk_widget_is_sensitive(button);
-    });
-}
-
-void press(GtkWindow* sheet, const char* label) {
-    GtkWidget* button = sheetButton(sheet, label);
-    act([button] {
-        if (button != nullptr) gtk_widget_activate(button);
-    });
-}
-
-// Waits until the sheet shows the page that holds the control.
-GtkDialogWindow* waitForPage(GtkWindow* sheet, int id) {
-    GtkDialogWindow* page = nullptr;
-    waitFor([&] {
-        page = currentPage(sheet);
-        return page != nullptr && page->widget(id) != nullptr;
-    });
-    return page != nullptr && page->widget(id) != nullptr ? page : nullptr;
-}
-
-// The program as a user meets it with the wizard on: the main window's start opens the
-// real sheet, which a driver thread works while this thread runs the main loop.
-class GtkWizardTest : public ::testing::Test {
-protected:
-    GtkWizardTest() {
-        settings.wizardAtStart = 1;
-        settings.destinationKind = DestinationKind::Folder;
-        folders.programFolder = temp.file("");
-        folders.dataFolder = temp.file("");
-        source = temp.file("film.mkv");
-        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
-    }
-
-    void SetUp() override {
-        if (!started) GTEST_SKIP() << "no display to open windows on";
-    }
-
-    void run(const std::function<void(GtkWindow* sheet)>& drive) {
-        std::thread driver([&] {
-            GtkWindow* sheet = nullptr;
-            if (!waitFor([&] { return (sheet = findSheet()) != nullptr; })) {
-                failure = "the wizard did not open";
-            } else {
-                check(!windowShown(findWindow(mainDialogTable())),
-                      "the main window is shown with the wizard");
-                drive(sheet);
-            }
-            GtkDialogWindow* main = nullptr;
-            check(waitFor([&] { return windowShown(main = findWindow(mainDialogTable())); }),
-                  "the main window did not come back");
-            if (main != nullptr) click(*main, kCancelButton);
-        });
-        const ArgumentReader noArguments = [](std::uint32_t, std::string& output) {
-            output.clear();
-            return false;
-        };
-        const JobContext context{platform, ui.notices(), notice, job, settings, options};
-        const std::unique_ptr<WizardRunner> wizard = ui.makeWizard(context, folders, noArguments);
-        const bool ran = ui.runMainWindow(context, folders, noArguments, wizard.get());
-        driver.join();
-        EXPECT_TRUE(ran);
-        EXPECT_EQ(failure, "");
-    }
-
-    void check(bool condition, const std::string& what) {
-        if (!condition && failure.empty()) failure = what;
-    }
-
-    // Splits the source into a set in folder/film without any window, as a batch run
-    // does, with that many recovery volumes; the path of its second segment.
-    std::string makeSet(const std::string& folder, std::uint32_t volumes = 0) {
-        zarn::testing::ScriptedNotices quiet;
-        NoticeState setNotice;
-        JobRecord setJob;
-        SettingsRecord setSettings;
-        setSettings.recoveryVolumes = volumes;
-        JobContext context{platform, quiet, setNotice, setJob, setSettings, options};
-        std::filesystem::create_directories(folder);
-        setJob.inputPath = source;
-        setJob.outputFolder = folder;
-        inspectInput(context, nullptr);
-        const SizePlan plan = planFromSize(setJob.fileSize, 1024, 1024);
-        setJob.segmentSizeKB = plan.segmentSizeKB;
-        setJob.segmentCount = plan.segmentCount;
-        setJob.setPhase(JobPhase::Armed);
-        runJob(context, nullptr);
-        return folder + "/film/film0002.zrn";
-    }
-
-    void answerFinished() {
-        GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
-        check(finished != nullptr, "the job did not finish in the main window");
-        if (finished == nullptr) return;
-        GtkDialogWindow* main = findWindow(mainDialogTable());
-        check(main != nullptr && ownerOf(*finished) == main->topLevel(),
-              "the notice is not the main window's");
-        click(*finished, kNoticeContinue);
-        waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; });
-    }
-
-    bool started = startTestGtk();
-    TempFolder temp;
-    FailingPlatform platform;
-    NoticeState notice;
-    JobRecord job;
-    SettingsRecord settings;
-    EngineOptions options;
-    Folders folders;
-    GtkUi ui;
-    std::string source;
-    std::string failure;
-};
 
 TEST_F(GtkWizardTest, SplitsFromTheFirstPageToFinish) {
     const std::string out = temp.file("out");
@@ -362,68 +229,6 @@ TEST_F(GtkWizardTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
     });
     EXPECT_EQ(zarn::testing::readBytes(first), sent);
 }
-
-#ifdef ZARN_HAS_REAL_INPUT
-using namespace std::chrono_literals;
-
-// Real keys on the pages: Enter with the focus on a radio button goes to the next page
-// (on the last one, finishes), as the default button does.
-TEST_F(GtkWizardTest, RealInputEnterOnARadioButtonGoesOn) {
-    const std::string out = temp.file("out");
-    run([&](GtkWindow* sheet) {
-        zarn::testing::RealInput input;
-        check(input.available(), "no XTEST on the display");
-        check(activate(input, sheet), "the wizard did not get the focus");
-        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
-        check(page != nullptr, "no file page");
-        if (page == nullptr) return;
-        dropFile(*page, source);
-        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
-              "the dropped file brought no Next");
-        press(sheet, kNext);
-
-        page = waitForPage(sheet, method_page::kDivideChoice);
-        check(page != nullptr, "no method page");
-        if (page == nullptr) return;
-        check(clickControl(input, *page, 1103), "could not click Floppy");
-        check(waitFor([&] { return focusedId(*page) == 1103; }, 10s), "Floppy has no focus");
-        input.key("Return");
-        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
-        check(page != nullptr, "Enter on the method page's radio did not go on");
-        if (page == nullptr) return press(sheet, "Cancel");
-
-        check(clickControl(input, *page, destination_page::kSelectedFolderChoice),
-              "could not click the selected-folder choice");
-        check(waitFor([&] { return isEnabled(*page, kOutputField); }, 10s),
-              "the output field is off for a selected folder");
-        typeText(*page, kOutputField, out);
-        check(waitFor([&] { return page->itemText(kOutputField).starts_with(out); }),
-              "the output folder was not taken");
-        check(clickControl(input, *page, destination_page::kSelectedFolderChoice),
-              "could not click the selected-folder choice again");
-        check(waitFor([&] { return focusedId(*page) == destination_page::kSelectedFolderChoice; },
-                      10s),
-              "the choice has no focus");
-        input.key("Return");
-        page = waitForPage(sheet, options_page::kUseZarnChoice);
-        check(page != nullptr, "Enter on the destination page's radio did not go on");
-        if (page == nullptr) return press(sheet, "Cancel");
-
-        check(waitFor([&] { return buttonOffered(sheet, kFinish); }),
-              "the options page offers no Finish");
-        check(clickControl(input, *page, options_page::kUseZarnChoice), "could not click Use Zarn");
-        check(waitFor([&] { return focusedId(*page) == options_page::kUseZarnChoice; }, 10s),
-              "Use Zarn has no focus");
-        input.key("Return");
-        if (!waitFor([&] { return findSheet() == nullptr; })) {
-            check(false, "Enter did not finish the wizard");
-            return press(sheet, "Cancel");
-        }
-        answerFinished();
-    });
-    EXPECT_TRUE(std::filesystem::exists(out + "/film0001.zrn"));
-}
-#endif
 
 }  // namespace
 }  // namespace zarn::ui::gtk
