@@ -4,108 +4,23 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 
-#include "support/failing_platform.h"
 #include "support/temp_folder.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
 #include "ui/win32/win32_real_input.h"
 #include "ui/win32/win32_test_helpers.h"
-#include "ui/win32/win32_ui.h"
+#include "ui/win32/win32_window_fixture.h"
 
 namespace zarn::ui::win32 {
 namespace {
 
 using namespace std::chrono_literals;
-using zarn::testing::FailingPlatform;
-using zarn::testing::TempFolder;
 
-// The visible notice of this process, or null.
-HWND visibleNotice() {
-    HWND found = nullptr;
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-                GetDlgItem(window, kNoticeLine2) != nullptr) {
-                *reinterpret_cast<HWND*>(parameter) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-class Win32MainWindowRealInputTest : public ::testing::Test {
-protected:
-    Win32MainWindowRealInputTest() {
-        settings.destinationKind = DestinationKind::Folder;
-        folders.programFolder = temp.file("");
-        folders.dataFolder = temp.file("");
-        source = temp.file("film.mkv");
-        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
-    }
-
-    void SetUp() override {
-        if (!realInputAvailable()) GTEST_SKIP() << "no real-input driver ($ZARN_REAL_INPUT)";
-    }
-
-    void run(const std::function<void(HWND)>& drive) {
-        std::thread driver([&] {
-            HWND main = nullptr;
-            if (!waitFor([&] {
-                    main = FindWindowA(kMainWindowClass, nullptr);
-                    return main != nullptr && IsWindowVisible(main) &&
-                           itemText(main, kFileField) == "None Selected";
-                })) {
-                failure = "the main window did not open";
-                return;
-            }
-            if (!realActivate(main)) failure = "the main window did not get the focus";
-            if (failure.empty()) drive(main);
-            if (IsWindow(main)) {
-                PostMessageA(main, WM_COMMAND, MAKEWPARAM(kCancelButton, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(main, kCancelButton)));
-            }
-        });
-        const bool ran =
-            ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
-                             folders, [](std::uint32_t, std::string& output) {
-                                 output.clear();
-                                 return false;
-                             });
-        driver.join();
-        EXPECT_TRUE(ran);
-        EXPECT_EQ(failure, "");
-    }
-
-    void check(bool condition, const std::string& what) {
-        if (!condition && failure.empty()) failure = what;
-    }
-
-    void load(HWND main) {
-        SetDlgItemTextA(main, kFileField, source.c_str());
-        check(waitFor([&] { return itemText(main, kStartButton) == "Go Zarn!"; }),
-              "the source did not load");
-    }
-
-    TempFolder temp;
-    FailingPlatform platform;
-    NoticeState notice;
-    JobRecord job;
-    SettingsRecord settings;
-    EngineOptions options;
-    Folders folders;
-    Win32Ui ui{GetModuleHandleA(nullptr)};
-    std::string source;
-    std::string failure;
-};
+class Win32MainWindowRealInputTest : public Win32RealInputTest {};
 
 TEST_F(Win32MainWindowRealInputTest, NumbersTypedKeyByKeyStayAsTyped) {
     run([&](HWND main) {
@@ -207,7 +122,7 @@ TEST_F(Win32MainWindowRealInputTest, AfterAJobTheFocusGoesBackWhereItWas) {
         HWND finished = nullptr;
         check(waitFor(
                   [&] {
-                      finished = visibleNotice();
+                      finished = openNotice();
                       return finished != nullptr && itemText(finished, kNoticeLine2) == "Finished";
                   },
                   30s),
@@ -238,7 +153,7 @@ TEST_F(Win32MainWindowRealInputTest, AReportOpensAtItsFirstLine) {
     std::thread driver([&] {
         HWND view = nullptr;
         if (!waitFor([&] {
-                view = visibleNotice();
+                view = openNotice();
                 return view != nullptr && IsWindowVisible(GetDlgItem(view, kNoticeTextView));
             })) {
             failure = "no report";

@@ -1,159 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <span>
 #include <string>
 #include <thread>
 
-#include "support/failing_platform.h"
-#include "support/temp_folder.h"
 #include "ui/about_dialog.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
 #include "ui/win32/win32_test_helpers.h"
-#include "ui/win32/win32_ui.h"
+#include "ui/win32/win32_window_fixture.h"
 
 namespace zarn::ui::win32 {
 namespace {
 
 using namespace std::chrono_literals;
-using zarn::testing::FailingPlatform;
-using zarn::testing::TempFolder;
 
-// ---------------------------------------------------------------- driving real windows
-
-// An open notice of this process: a dialog that has the notice's second line.
-HWND findNotice() {
-    struct Search {
-        HWND found = nullptr;
-    } search;
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            char className[64] = {};
-            GetClassNameA(window, className, sizeof(className));
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-                std::string(className) == "#32770" && GetDlgItem(window, kNoticeLine2) != nullptr) {
-                reinterpret_cast<Search*>(parameter)->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// Waits for a notice whose line (850 to 853) reads the text.
-HWND waitForNotice(int line, const std::string& text) {
-    HWND notice = nullptr;
-    waitFor([&] {
-        notice = findNotice();
-        return notice != nullptr && itemText(notice, line) == text;
-    });
-    return notice != nullptr && itemText(notice, line) == text ? notice : nullptr;
-}
-
-void answer(HWND notice, int button) {
-    PostMessageA(notice, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(notice, button)));
-    waitFor([&] { return !IsWindow(notice); });
-}
-
-void choose(HWND window, int list, int index) {
-    HWND control = GetDlgItem(window, list);
-    SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageA(window, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(control));
-}
-
-void press(HWND window, int button) {
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
-}
-
-// A key pressed while the control has the focus; the message loop's dialog handling
-// turns Enter and Escape into commands 1 and 2.
-void pressKey(HWND control, WPARAM key) {
-    PostMessageA(control, WM_KEYDOWN, key, 1);
-    PostMessageA(control, WM_KEYUP, key, 0xC0000001);
-}
-
-// Once held, data moves wait until they are let go: a job stays running for as long as a
-// test needs. The flag outlives the platform, so a worker left behind by a window that
-// has gone touches nothing of its test again.
-class HoldingPlatform final : public FailingPlatform {
-public:
-    void holdData() { hold_->store(true); }
-    void releaseData() { hold_->store(false); }
-
-    std::uint64_t moveData(File& from, File& to, std::uint64_t count,
-                           std::span<std::uint8_t> scratch) override {
-        const std::atomic<bool>* hold = hold_;
-        while (hold->load())
-            std::this_thread::sleep_for(10ms);
-        return FailingPlatform::moveData(from, to, count, scratch);
-    }
-
-private:
-    std::atomic<bool>* hold_ = new std::atomic<bool>(false);
-};
-
-// Gives the control the focus, as a click or Tab does, through the dialog manager.
-void focusControl(HWND window, int id) {
-    SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, id)), TRUE);
-}
-
-// ---------------------------------------------------------------- the fixture
-
-class Win32MainWindowTest : public ::testing::Test {
+class Win32MainWindowTest : public Win32WindowTest {
 protected:
-    Win32MainWindowTest() {
-        settings.destinationKind = DestinationKind::Folder;
-        folders.programFolder = temp.file("");
-        folders.dataFolder = temp.file("");
-        source = temp.file("film.mkv");
-        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
-    }
-
-    // Opens the real main window and runs its message loop on this thread while the
-    // driver acts on it from another thread, as a user would. The driver reports what
-    // went wrong in failure and ends by leaving through Cancel.
-    void run(const std::function<void(HWND)>& drive) {
-        std::thread driver([&] {
-            HWND main = nullptr;
-            if (!waitFor([&] {
-                    main = FindWindowA(kMainWindowClass, nullptr);
-                    return main != nullptr && IsWindowVisible(main) &&
-                           itemText(main, kFileField) == "None Selected";
-                })) {
-                failure = "the main window did not open";
-                return;
-            }
-            mainThread = GetWindowThreadProcessId(main, nullptr);
-            drive(main);
-            press(main, kCancelButton);
-        });
-        const bool ran =
-            ui.runMainWindow(JobContext{platform, ui.notices(), notice, job, settings, options},
-                             folders, [](std::uint32_t, std::string& output) {
-                                 output.clear();
-                                 return false;
-                             });
-        driver.join();
-        EXPECT_TRUE(ran);
-        EXPECT_EQ(failure, "");
-    }
-
-    void check(bool condition, const std::string& what) {
-        if (!condition && failure.empty()) failure = what;
-    }
-
     void checkFits(HWND dialog, const DialogTable& table) {
         const std::string clipped = clippedTexts(dialog, table);
         check(clipped.empty(), "clipped texts: " + clipped);
@@ -181,18 +46,6 @@ protected:
         check(waitFor([&] { return caption(main) == "Zarn 1.5"; }), "the caption was not restored");
         check(IsWindowVisible(GetDlgItem(main, kHelpButton)) != FALSE, "Help is not back");
     }
-
-    TempFolder temp;
-    HoldingPlatform platform;
-    NoticeState notice;
-    JobRecord job;
-    SettingsRecord settings;
-    EngineOptions options;
-    Folders folders;
-    Win32Ui ui{GetModuleHandleA(nullptr)};
-    std::string source;
-    std::string failure;
-    DWORD mainThread = 0;
 };
 
 TEST_F(Win32MainWindowTest, SplitsFromTheWindow) {
@@ -348,7 +201,7 @@ TEST_F(Win32MainWindowTest, VersionQuestionIsAskedOnceAndGivesTheFocusBack) {
         check(waitFor([&] { return focusOf(main) == field; }),
               "the focus did not come back to the file field");
         std::this_thread::sleep_for(1500ms);
-        check(findNotice() == nullptr, "the question came up again");
+        check(openNotice() == nullptr, "the question came up again");
         SetDlgItemTextA(main, kFileField, source.c_str());
         check(waitFor([&] { return itemText(main, kStartButton) == "Go Zarn!"; }),
               "a new path could not be loaded");

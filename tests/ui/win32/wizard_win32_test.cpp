@@ -1,227 +1,34 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "engine/input_inspection.h"
-#include "engine/worker.h"
 #include "persist/settings_file.h"
-#include "planning/size_planner.h"
-#include "support/failing_platform.h"
-#include "support/fake_ports.h"
 #include "support/temp_folder.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
 #include "ui/win32/win32_headers.h"
 #include "ui/win32/win32_test_helpers.h"
 #include "ui/win32/win32_text_fit.h"
-#include "ui/win32/win32_ui.h"
-#include "ui/win32/wizard_entry.h"
+#include "ui/win32/win32_window_fixture.h"
 #include "ui/wizard_table.h"
 
 namespace zarn::ui::win32 {
 namespace {
 
-using namespace std::chrono_literals;
-using zarn::testing::FailingPlatform;
-using zarn::testing::TempFolder;
-
-// The wizard buttons of a property sheet.
-constexpr int kSheetNextButton = 0x3024;
-constexpr int kSheetFinishButton = 0x3025;
-
-// A visible dialog window of this process that answers the property sheet's question
-// for its current page.
-HWND findSheet() {
-    struct Search {
-        HWND found = nullptr;
-    } search;
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            char className[64] = {};
-            GetClassNameA(window, className, sizeof(className));
-            if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
-                std::string(className) != "#32770") {
-                return TRUE;
-            }
-            if (SendMessageA(window, PSM_GETCURRENTPAGEHWND, 0, 0) == 0) return TRUE;
-            reinterpret_cast<Search*>(parameter)->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-HWND currentPage(HWND sheet) {
-    return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-}
-
-// Waits until the sheet shows the page that holds the control.
-HWND waitForPage(HWND sheet, int id) {
-    HWND page = nullptr;
-    waitFor([&] {
-        page = currentPage(sheet);
-        return page != nullptr && GetDlgItem(page, id) != nullptr && IsWindowVisible(page);
-    });
-    return page != nullptr && GetDlgItem(page, id) != nullptr ? page : nullptr;
-}
-
-bool buttonEnabled(HWND sheet, int id) {
-    HWND button = GetDlgItem(sheet, id);
-    return button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button);
-}
-
-void pressSheetButton(HWND sheet, int button) {
-    PostMessageA(sheet, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
-}
-
-// A click as the mouse makes it: an auto radio button selects itself and clears the
-// others of its group before its page hears of it.
-void click(HWND page, int id) {
-    SendMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0);
-}
-
-// A file dragged from the shell and dropped on the window.
-void dropFile(HWND window, const std::string& path) {
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size());
-    GlobalUnlock(memory);
-    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-}
-
-// A visible dialog of this process that the test holds to be the one, waited for; null if
-// none came.
-HWND waitForOwnDialog(const std::function<bool(HWND)>& isTheOne) {
-    HWND found = nullptr;
-    waitFor([&] {
-        found = nullptr;
-        for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", nullptr); window != nullptr;
-             window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) && isTheOne(window)) {
-                found = window;
-            }
-        }
-        return found != nullptr;
-    });
-    return found;
-}
-
-// The open notice that shows a report in its text view.
-HWND findReport() {
-    return waitForOwnDialog([](HWND window) {
-        HWND view = GetDlgItem(window, kNoticeTextView);
-        return view != nullptr && IsWindowVisible(view);
-    });
-}
-
-HWND findNotice(const std::string& line2) {
-    return waitForOwnDialog([&](HWND window) {
-        return GetDlgItem(window, kNoticeLine2) != nullptr &&
-               itemText(window, kNoticeLine2) == line2;
-    });
-}
-
 // The program as a user meets it with the wizard on: the main window's start opens the
 // real property sheet, which a driver thread works as a user would while this thread
 // runs the message loop.
-class Win32WizardTest : public ::testing::Test {
+class Win32WizardTest : public Win32WindowTest {
 protected:
-    Win32WizardTest() {
-        settings.wizardAtStart = 1;
-        settings.destinationKind = DestinationKind::Folder;
-        folders.programFolder = temp.file("");
-        folders.dataFolder = temp.file("");
-        source = temp.file("film.mkv");
-        zarn::testing::writeBytes(source, zarn::testing::patternBytes(2100000, 3));
-    }
-
-    void run(const std::function<void(HWND sheet)>& drive) {
-        std::thread driver([&] {
-            HWND sheet = nullptr;
-            if (!waitFor([&] { return (sheet = findSheet()) != nullptr; })) {
-                failure = "the wizard did not open";
-            } else {
-                check(!IsWindowVisible(FindWindowA(kMainWindowClass, nullptr)),
-                      "the main window is shown with the wizard");
-                drive(sheet);
-            }
-            HWND main = nullptr;
-            check(waitFor([&] {
-                      main = FindWindowA(kMainWindowClass, nullptr);
-                      return main != nullptr && IsWindowVisible(main);
-                  }),
-                  "the main window did not come back");
-            if (main != nullptr) {
-                PostMessageA(main, WM_COMMAND, MAKEWPARAM(kCancelButton, BN_CLICKED), 0);
-            }
-        });
-        const ArgumentReader noArguments = [](std::uint32_t, std::string& output) {
-            output.clear();
-            return false;
-        };
-        const JobContext context{platform, ui.notices(), notice, job, settings, options};
-        const std::unique_ptr<WizardRunner> wizard = makeWin32Wizard(context, folders, noArguments);
-        const bool ran = ui.runMainWindow(context, folders, noArguments, wizard.get());
-        driver.join();
-        EXPECT_TRUE(ran);
-        EXPECT_EQ(failure, "");
-    }
-
-    void check(bool condition, const std::string& what) {
-        if (!condition && failure.empty()) failure = what;
-    }
-
-    // Splits the source into a set in folder\film without any window, as a batch run
-    // does, with that many recovery volumes; the path of its second segment.
-    std::string makeSet(const std::string& folder, std::uint32_t volumes = 0) {
-        zarn::testing::ScriptedNotices quiet;
-        NoticeState setNotice;
-        JobRecord setJob;
-        SettingsRecord setSettings;
-        setSettings.recoveryVolumes = volumes;
-        JobContext context{platform, quiet, setNotice, setJob, setSettings, options};
-        std::filesystem::create_directories(folder);
-        setJob.inputPath = source;
-        setJob.outputFolder = folder;
-        inspectInput(context, nullptr);
-        setJob.segmentSizeKB = 1024;
-        const SizePlan plan = planFromSize(setJob.fileSize, 1024, 1024);
-        setJob.segmentSizeKB = plan.segmentSizeKB;
-        setJob.segmentCount = plan.segmentCount;
-        setJob.setPhase(JobPhase::Armed);
-        runJob(context, nullptr);
-        return folder + "\\film\\film0002.zrn";
-    }
-
-    TempFolder temp;
-    FailingPlatform platform;
-    NoticeState notice;
-    JobRecord job;
-    SettingsRecord settings;
-    EngineOptions options;
-    Folders folders;
-    Win32Ui ui{GetModuleHandleA(nullptr)};
-    std::string source;
-    std::string failure;
+    Win32WizardTest() { settings.wizardAtStart = 1; }
 };
 
 TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
     const std::string out = temp.file("out");
-    run([&](HWND sheet) {
+    runWizard([&](HWND sheet) {
         HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
         check(page != nullptr, "no file page");
         if (page == nullptr) return;
@@ -237,11 +44,11 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
         if (page == nullptr) return;
         check(itemText(page, kSizeField) == "900", "the method page did not start with 900");
         // "Divide by number" takes the count as typed.
-        click(page, method_page::kDivideChoice);
+        clickButton(page, method_page::kDivideChoice);
         typeAtEnd(page, kCountField, "\b\b\b12");
         check(itemText(page, kCountField) == "12",
               "the typed count shows as " + itemText(page, kCountField));
-        click(page, 1103);
+        clickButton(page, 1103);
         check(IsDlgButtonChecked(page, 1103) == BST_CHECKED, "Floppy is not selected");
         check(IsDlgButtonChecked(page, 1102) == BST_UNCHECKED, "EMail is still selected");
         check(itemText(page, kSizeField) == "1399", "the Floppy size is not shown");
@@ -254,7 +61,7 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
         page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
         check(page != nullptr, "no destination page");
         if (page == nullptr) return;
-        click(page, destination_page::kSelectedFolderChoice);
+        clickButton(page, destination_page::kSelectedFolderChoice);
         check(IsWindowEnabled(GetDlgItem(page, kOutputField)) != FALSE,
               "the output field is off for a selected folder");
         SetDlgItemTextA(page, kOutputField, out.c_str());
@@ -277,7 +84,7 @@ TEST_F(Win32WizardTest, SplitsFromTheFirstPageToFinish) {
         pressSheetButton(sheet, PSBTN_FINISH);
 
         check(waitFor([&] { return !IsWindow(sheet); }), "Finish did not close the wizard");
-        HWND finished = findNotice("Finished");
+        HWND finished = waitForNotice(kNoticeLine2, "Finished");
         check(finished != nullptr, "the job did not finish in the main window");
         if (finished != nullptr) {
             check(GetWindow(finished, GW_OWNER) == FindWindowA(kMainWindowClass, nullptr),
@@ -297,7 +104,7 @@ TEST_F(Win32WizardTest, JoinsASetFromTheFirstPageToFinish) {
     const std::string segment = makeSet(temp.file("set"));
     ASSERT_TRUE(std::filesystem::exists(segment));
     const std::string out = temp.file("joined");
-    run([&](HWND sheet) {
+    runWizard([&](HWND sheet) {
         HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
         check(page != nullptr, "no file page");
         if (page == nullptr) return;
@@ -317,7 +124,7 @@ TEST_F(Win32WizardTest, JoinsASetFromTheFirstPageToFinish) {
         page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
         check(page != nullptr, "Next did not go to the destination page again");
         if (page == nullptr) return;
-        click(page, destination_page::kSelectedFolderChoice);
+        clickButton(page, destination_page::kSelectedFolderChoice);
         SetDlgItemTextA(page, kOutputField, out.c_str());
         pressSheetButton(sheet, PSBTN_NEXT);
         page = waitForPage(sheet, options_page::kUseZarnChoice);
@@ -328,7 +135,7 @@ TEST_F(Win32WizardTest, JoinsASetFromTheFirstPageToFinish) {
         check(waitFor([&] { return buttonEnabled(sheet, kSheetFinishButton); }),
               "the options page offers no Finish");
         pressSheetButton(sheet, PSBTN_FINISH);
-        HWND finished = findNotice("Finished");
+        HWND finished = waitForNotice(kNoticeLine2, "Finished");
         check(finished != nullptr, "the join did not finish in the main window");
         if (finished != nullptr) {
             PostMessageA(finished, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
@@ -370,7 +177,7 @@ TEST_F(Win32WizardTest, TheFirstPageShowsEveryWordOfItsParagraph) {
         return words;
     };
     const DialogTable& table = wizardPageTable(kFilePage);
-    run([&](HWND sheet) {
+    runWizard([&](HWND sheet) {
         HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
         check(page != nullptr, "no file page");
         if (page == nullptr) return;
@@ -415,7 +222,7 @@ TEST_F(Win32WizardTest, TheFirstPageShowsEveryWordOfItsParagraph) {
 }
 
 TEST_F(Win32WizardTest, CloseWizardSavesTheSettingAndShowsTheMainWindow) {
-    run([&](HWND sheet) {
+    runWizard([&](HWND sheet) {
         HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
         check(page != nullptr, "no file page");
         if (page == nullptr) return;
@@ -450,7 +257,7 @@ TEST_F(Win32WizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt)
     const std::vector<std::uint8_t> sent = zarn::testing::readBytes(first);
     std::filesystem::remove(first);
     std::string report;
-    run([&](HWND sheet) {
+    runWizard([&](HWND sheet) {
         HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
         check(page != nullptr, "no file page");
         if (page == nullptr) return;
@@ -486,7 +293,7 @@ TEST_F(Win32WizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt)
               "Choose stays off");
 
         dropFile(page, segment);
-        HWND view = findReport();
+        HWND view = waitForReport();
         check(view != nullptr, "the rebuild showed no report");
         if (view == nullptr) return;
         report = itemText(view, kNoticeTextView);
@@ -513,7 +320,7 @@ TEST_F(Win32WizardTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
     const std::string first = temp.file("set") + "\\film\\film0001.zrn";
     const std::vector<std::uint8_t> sent = zarn::testing::readBytes(first);
     std::filesystem::remove(first);
-    run([&](HWND sheet) {
+    runWizard([&](HWND sheet) {
         HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
         check(page != nullptr, "no file page");
         if (page == nullptr) return;
@@ -521,7 +328,7 @@ TEST_F(Win32WizardTest, ARebuildStartedByNextGoesOnOnceTheSetLoads) {
         check(waitFor([&] { return buttonEnabled(sheet, kSheetNextButton); }),
               "the typed path brought no Next");
         pressSheetButton(sheet, PSBTN_NEXT);
-        HWND view = findReport();
+        HWND view = waitForReport();
         check(view != nullptr, "the rebuild showed no report");
         if (view == nullptr) return;
         check(waitForPage(sheet, file_page::kCloseWizardButton) == page,
