@@ -189,15 +189,24 @@ std::string GtkDialogWindow::itemText(int id) const {
     });
 }
 
+// GTK drops the focus of a control switched off, and nothing gives it back: the window
+// remembers the control, for returnFocus.
 void GtkDialogWindow::enableItem(int id, bool enabled) {
     runOnMainThread([&] {
-        if (BuiltControl* control = find(id)) gtk_widget_set_sensitive(control->placed, enabled);
+        BuiltControl* control = find(id);
+        if (control == nullptr) return;
+        if (!enabled && parked_ == kNoId && holdsFocus(*control)) parked_ = id;
+        gtk_widget_set_sensitive(control->placed, enabled);
     });
 }
 
+// A control hidden with the focus loses it as one switched off does.
 void GtkDialogWindow::showItem(int id, bool visible) {
     runOnMainThread([&] {
-        if (BuiltControl* control = find(id)) gtk_widget_set_visible(control->placed, visible);
+        BuiltControl* control = find(id);
+        if (control == nullptr) return;
+        if (!visible && parked_ == kNoId && holdsFocus(*control)) parked_ = id;
+        gtk_widget_set_visible(control->placed, visible);
     });
 }
 
@@ -437,14 +446,41 @@ void GtkDialogWindow::widgetsGone() {
 }
 
 // An entry's focus is on the text widget inside it; a page's root is its sheet.
+bool GtkDialogWindow::holdsFocus(const BuiltControl& control) const {
+    GtkRoot* root = gtk_widget_get_root(control.inner);
+    GtkWidget* focus = root == nullptr ? nullptr : gtk_root_get_focus(root);
+    return focus != nullptr &&
+           (focus == control.inner || gtk_widget_is_ancestor(focus, control.inner));
+}
+
 bool GtkDialogWindow::hasFocus(int id) const {
     return callOnMainThread([&] {
         const BuiltControl* control = find(id);
-        if (control == nullptr) return false;
-        GtkRoot* root = gtk_widget_get_root(control->inner);
-        GtkWidget* focus = root == nullptr ? nullptr : gtk_root_get_focus(root);
-        return focus != nullptr &&
-               (focus == control->inner || gtk_widget_is_ancestor(focus, control->inner));
+        return control != nullptr && holdsFocus(*control);
+    });
+}
+
+// Enter goes to the focused push button, and otherwise to the default button only while
+// that one is on (keyPressed): with the focus back on a control that is on, Enter never
+// does nothing or quits.
+void GtkDialogWindow::returnFocus(int fallbackId) {
+    runOnMainThread([&] {
+        const auto usable = [](const BuiltControl* control) {
+            return control != nullptr && gtk_widget_is_sensitive(control->placed) &&
+                   gtk_widget_get_visible(control->placed);
+        };
+        const BuiltControl* target = nullptr;
+        if (parked_ != kNoId) {
+            // The control the focus was pushed off, not one it landed on by chance.
+            target = find(parked_);
+            parked_ = kNoId;
+        } else {
+            for (const BuiltControl& control : controls_) {
+                if (holdsFocus(control)) target = &control;
+            }
+        }
+        if (!usable(target)) target = find(fallbackId);
+        if (usable(target)) gtk_widget_grab_focus(target->inner);
     });
 }
 

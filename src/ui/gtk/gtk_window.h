@@ -76,6 +76,7 @@ public:
     void show() override;
     void destroy() override;
     [[nodiscard]] bool hasFocus(int id) const override;
+    void returnFocus(int fallbackId) override;
     void focusItem(int id) override;
     void endDialog() override;
 
@@ -99,6 +100,7 @@ public:
 private:
     [[nodiscard]] BuiltControl* find(int id);
     [[nodiscard]] const BuiltControl* find(int id) const;
+    [[nodiscard]] bool holdsFocus(const BuiltControl& control) const;
     void connectSignals();
     void updateProgress(const BuiltControl& control);
     void removeTimers();
@@ -117,6 +119,9 @@ private:
     bool destroyed_ = false;
     bool dialogEnded_ = false;
     bool topmost_ = false;
+    // The control that held the focus when it was switched off, until the focus goes
+    // back; kNoId when none did.
+    int parked_ = kNoId;
     // Set while the window itself writes a control, so that the write is not taken for
     // the user's.
     int writing_ = 0;

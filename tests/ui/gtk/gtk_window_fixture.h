@@ -18,7 +18,8 @@ namespace zarn::ui::gtk::testing {
 // works them as a user would. Every GTK window test derives from it and only says how its
 // driver reaches the window it drives.
 class GtkWindowTest : public ::testing::Test {
-protected:
+public:
+    // Public, so that a table of cases can work the windows through the fixture.
     GtkWindowTest();
     void SetUp() override;
 

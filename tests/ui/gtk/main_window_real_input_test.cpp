@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_test_helpers.h"
 #include "ui/gtk/gtk_ui.h"
+#include "ui/main_window.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
 
@@ -115,11 +117,13 @@ TEST_F(GtkMainWindowRealInputTest, EnterPressesTheDefaultButtonOnlyWhenItIsEnabl
 }
 
 // After a job the options stay off until the input is loaded again, which a click into
-// the file field does.
+// the file field does. The focus stays on About, which a job leaves on: a focus that came
+// back to the file field would load it by itself.
 TEST_F(GtkMainWindowRealInputTest, AClickIntoTheFileFieldAfterAJobLoadsItAgain) {
     run([&](GtkDialogWindow& main, RealInput& input) {
         load(main);
         typeText(main, kOutputField, temp.file("out"));
+        main.focusItem(kAboutButton);
         click(main, kStartButton);
         GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
         check(finished != nullptr, "no Finished notice");
@@ -305,6 +309,110 @@ TEST_F(GtkMainWindowRealInputTest, AReportOpensAtItsFirstLine) {
         (void)main;
     });
 }
+
+// After a job or a notice the focus goes back to the control that had it, or to the file
+// field while that one is still off (the load its focus starts switches the controls on
+// again), so that the next Enter presses a button that is on: the focused one, or the
+// start button.
+struct FocusCase {
+    const char* name;
+    // Leaves the focus on a control and starts, with real keys or clicks, what shows the
+    // notice; the notice's line 2, or "" for a report.
+    std::function<std::string(GtkMainWindowRealInputTest&, GtkDialogWindow&, RealInput&)> start;
+    int focusAfter;
+    // Whether the focus comes back to a control that is no push button, so that Enter goes
+    // to the start button, which must be on then.
+    bool enterStarts;
+};
+
+void PrintTo(const FocusCase& focusCase, std::ostream* out) {
+    *out << focusCase.name;
+}
+
+class GtkRealInputFocusTest : public GtkMainWindowRealInputTest,
+                              public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(GtkRealInputFocusTest, GoesBackToAControlThatIsOn) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        const std::string line2 = GetParam().start(*this, main, input);
+        if (!failure.empty()) return;
+        GtkDialogWindow* notice =
+            line2.empty() ? waitForReport() : waitForNotice(kNoticeLine2, line2);
+        check(notice != nullptr, "no notice");
+        if (notice == nullptr) return;
+        check(waitFor([&] { return focusedId(*notice) == kNoticeContinue; }, 10s),
+              "the notice's button has no focus");
+        input.key("Return");
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }, 10s),
+              "Enter did not close the notice");
+        const int expected = GetParam().focusAfter;
+        check(waitFor([&] { return focusedId(main) == expected; }, 10s),
+              "the focus is on " + std::to_string(focusedId(main)) + ", not on " +
+                  std::to_string(expected));
+        check(isEnabled(main, expected), "the focus is on a control that is off");
+        if (GetParam().enterStarts) {
+            check(waitFor([&] { return isEnabled(main, kStartButton); }, 10s),
+                  "the start button is off after the notice");
+        }
+    });
+}
+
+const FocusCase kFocusCases[] = {
+    // Help is hidden while the job's bar takes its place, and shown again afterwards.
+    {"helpFocusedWhileASplitRuns",
+     [](GtkMainWindowRealInputTest& test, GtkDialogWindow& main, RealInput& input) {
+         test.load(main);
+         typeText(main, kOutputField, test.temp.file("out"));
+         main.focusItem(kHelpButton);
+         test.check(waitFor([&] { return focusedId(main) == kHelpButton; }, 10s),
+                    "Help has no focus");
+         click(main, kStartButton);
+         (void)input;
+         return std::string("Finished");
+     },
+     kHelpButton, false},
+    {"splitStartedFromTheOutputField",
+     [](GtkMainWindowRealInputTest& test, GtkDialogWindow& main, RealInput& input) {
+         test.load(main);
+         test.check(typeInto(input, main, kOutputField, test.temp.file("out")), "could not type");
+         input.key("Return");
+         return std::string("Finished");
+     },
+     kFileField, true},
+    {"tooFewSegmentsFromTheSizeField",
+     [](GtkMainWindowRealInputTest& test, GtkDialogWindow& main, RealInput& input) {
+         test.load(main);
+         test.check(typeInto(input, main, kSizeField, "5000"), "could not type");
+         test.check(waitFor([&] { return main.itemText(kCountField) == "1"; }, 10s),
+                    "5000 KB did not plan one segment");
+         input.key("Return");
+         return std::string(kTooFewSegmentsText);
+     },
+     kSizeField, true},
+    {"verifyClicked",
+     [](GtkMainWindowRealInputTest& test, GtkDialogWindow& main, RealInput& input) {
+         test.load(main);
+         typeText(main, kRecoveryField, "1");
+         typeText(main, kOutputField, test.temp.file("out"));
+         click(main, kStartButton);
+         GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
+         test.check(finished != nullptr, "the split did not finish");
+         if (finished == nullptr) return std::string();
+         click(*finished, kNoticeContinue);
+         test.check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }),
+                    "the notice did not go");
+         typeText(main, kFileField, test.temp.file("out/film0001.zrn"));
+         test.check(waitFor([&] { return isEnabled(main, kVerifyButton); }), "Verify is off");
+         test.check(clickControl(input, main, kVerifyButton), "could not click Verify");
+         return std::string();
+     },
+     kVerifyButton, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, GtkRealInputFocusTest, ::testing::ValuesIn(kFocusCases),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace zarn::ui::gtk
