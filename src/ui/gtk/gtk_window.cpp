@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ui/gtk/gtk_keep_above.h"
 #include "ui/gtk/gtk_main_thread.h"
@@ -25,10 +26,6 @@ std::string multiLineText(GtkWidget* view) {
 
 bool isMultiLine(const Control& control) {
     return control.kind == ControlKind::Edit && (control.style & kStyleMultiLine) != 0;
-}
-
-bool isButton(ControlKind kind) {
-    return kind == ControlKind::PushButton || kind == ControlKind::DefaultPushButton;
 }
 
 }  // namespace
@@ -465,9 +462,8 @@ bool GtkDialogWindow::hasFocus(int id) const {
 // does nothing or quits.
 void GtkDialogWindow::returnFocus(int fallbackId) {
     runOnMainThread([&] {
-        const auto usable = [](const BuiltControl* control) {
-            return control != nullptr && gtk_widget_is_sensitive(control->placed) &&
-                   gtk_widget_get_visible(control->placed);
+        const auto usable = [this](const BuiltControl* control) {
+            return control != nullptr && this->usable(*control);
         };
         const BuiltControl* target = nullptr;
         if (parked_ != kNoId) {
@@ -541,30 +537,70 @@ bool GtkDialogWindow::closeRequested() {
     return true;
 }
 
+bool GtkDialogWindow::usable(const BuiltControl& control) const {
+    return gtk_widget_is_sensitive(control.placed) && gtk_widget_get_visible(control.placed);
+}
+
+// A group runs from a control that starts one to the next that does, as in a dialog
+// template: the edit fields between a group's radio buttons do not end it.
+std::vector<std::size_t> GtkDialogWindow::radioGroup(std::size_t index) const {
+    std::size_t first = index;
+    while (first > 0 && (controls_[first].control->style & kStyleGroupStart) == 0)
+        --first;
+    std::vector<std::size_t> group;
+    for (std::size_t i = first; i < controls_.size(); ++i) {
+        if (i > first && (controls_[i].control->style & kStyleGroupStart) != 0) break;
+        if (isRadioButton(*controls_[i].control)) group.push_back(i);
+    }
+    return group;
+}
+
+void GtkDialogWindow::chooseInGroup(GtkWidget* focus, bool forward) {
+    std::size_t at = controls_.size();
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (isRadioButton(*controls_[i].control) && holdsFocus(controls_[i])) at = i;
+    }
+    if (at == controls_.size() || focus == nullptr) return;
+    const std::vector<std::size_t> group = radioGroup(at);
+    const auto count = static_cast<long>(group.size());
+    long place = 0;
+    for (long i = 0; i < count; ++i) {
+        if (group[static_cast<std::size_t>(i)] == at) place = i;
+    }
+    for (long step = 1; step < count; ++step) {
+        const long next = ((place + (forward ? step : -step)) % count + count) % count;
+        const BuiltControl& target = controls_[group[static_cast<std::size_t>(next)]];
+        if (!usable(target)) continue;
+        gtk_widget_grab_focus(target.inner);
+        // Chosen as a click chooses it, which the page hears as the button's command.
+        gtk_check_button_set_active(GTK_CHECK_BUTTON(target.inner), TRUE);
+        return;
+    }
+}
+
+// A radio group is one stop: its chosen button, or its first one that is on, wherever it
+// stands in the group.
 std::vector<GtkWidget*> GtkDialogWindow::tabOrder() const {
     std::vector<GtkWidget*> order;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const BuiltControl& control = controls_[i];
         const Control& entry = *control.control;
-        if ((entry.style & kStyleTabStop) == 0 && !isRadioButton(entry)) continue;
-        if (!gtk_widget_is_sensitive(control.placed) || !gtk_widget_get_visible(control.placed)) {
+        if (!usable(control)) continue;
+        if (!isRadioButton(entry)) {
+            if ((entry.style & kStyleTabStop) != 0) order.push_back(control.inner);
             continue;
         }
-        // A radio group is one stop: its selected button, or the first.
-        if (isRadioButton(entry) && (entry.style & kStyleGroupStart) == 0) continue;
-        GtkWidget* stop = control.inner;
-        if (isRadioButton(entry)) {
-            for (std::size_t j = i; j < controls_.size() && isRadioButton(*controls_[j].control);
-                 ++j) {
-                if (j > i && (controls_[j].control->style & kStyleGroupStart) != 0) break;
-                if (gtk_check_button_get_active(GTK_CHECK_BUTTON(controls_[j].inner))) {
-                    stop = controls_[j].inner;
-                }
+        std::optional<std::size_t> stop;
+        for (const std::size_t j : radioGroup(i)) {
+            if (!usable(controls_[j])) continue;
+            if (!stop) stop = j;
+            if (gtk_check_button_get_active(GTK_CHECK_BUTTON(controls_[j].inner))) {
+                stop = j;
+                break;
             }
         }
-        order.push_back(stop);
+        if (stop == i) order.push_back(control.inner);
     }
-    (void)isButton;
     return order;
 }
 

@@ -94,13 +94,21 @@ public:
     bool closeRequested();
     void widgetsGone();
     [[nodiscard]] bool writing() const { return writing_ > 0; }
-    // Keys the window handles itself, as the dialog manager does: Escape, Enter, Tab.
+    // Keys the window handles itself, as the dialog manager does: Escape, Enter, Tab and
+    // the arrows on a radio button.
     bool keyPressed(guint key, GdkModifierType modifiers);
+    // Chooses the next (or previous) radio button of the group that holds the focus, round
+    // the group and past those switched off or hidden, and gives it the focus.
+    void chooseInGroup(GtkWidget* focus, bool forward);
 
 private:
     [[nodiscard]] BuiltControl* find(int id);
     [[nodiscard]] const BuiltControl* find(int id) const;
     [[nodiscard]] bool holdsFocus(const BuiltControl& control) const;
+    // The indexes of the radio buttons in the group of the control at this index, in
+    // table order.
+    [[nodiscard]] std::vector<std::size_t> radioGroup(std::size_t index) const;
+    [[nodiscard]] bool usable(const BuiltControl& control) const;
     void connectSignals();
     void updateProgress(const BuiltControl& control);
     void removeTimers();

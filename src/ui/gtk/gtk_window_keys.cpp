@@ -9,6 +9,10 @@ bool within(GtkWidget* widget, GType type) {
                                  gtk_widget_get_ancestor(widget, type) != nullptr);
 }
 
+bool isRadio(GtkWidget* focus) {
+    return focus != nullptr && g_object_get_data(G_OBJECT(focus), kRadioKey) != nullptr;
+}
+
 bool holds(GtkWidget* stop, GtkWidget* focus) {
     return focus != nullptr && (focus == stop || gtk_widget_is_ancestor(focus, stop));
 }
@@ -36,6 +40,19 @@ DialogKey classifyKey(guint key, GdkModifierType modifiers, GtkWidget* focus) {
             return shift ? DialogKey::TabBackward : DialogKey::TabForward;
         case GDK_KEY_ISO_Left_Tab:
             return DialogKey::TabBackward;
+        // GTK moves among the buttons of a group by where they stand, so a column's last
+        // button leads nowhere and a choice in another column cannot be reached; the
+        // dialog manager goes by the table's order, round the group.
+        case GDK_KEY_Down:
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Down:
+        case GDK_KEY_KP_Right:
+            return isRadio(focus) ? DialogKey::GroupNext : DialogKey::Other;
+        case GDK_KEY_Up:
+        case GDK_KEY_Left:
+        case GDK_KEY_KP_Up:
+        case GDK_KEY_KP_Left:
+            return isRadio(focus) ? DialogKey::GroupPrevious : DialogKey::Other;
         default:
             return DialogKey::Other;
     }

@@ -10,8 +10,12 @@ namespace zarn::ui::gtk {
 
 // What a key means to a dialog, as the dialog manager of Windows reads it: Escape is the
 // command 2, Enter the default command (unless a push button or a text of several lines
-// has the focus and takes it itself), Tab moves along the table's order.
-enum class DialogKey { Other, Cancel, Default, TabForward, TabBackward };
+// has the focus and takes it itself), Tab moves along the table's order, and an arrow key
+// on a radio button chooses the next (Down, Right) or previous (Up, Left) one of its group.
+enum class DialogKey { Other, Cancel, Default, TabForward, TabBackward, GroupNext, GroupPrevious };
+
+// The data key that marks the check button of a radio button.
+inline constexpr const char* kRadioKey = "zarn-radio";
 
 [[nodiscard]] DialogKey classifyKey(guint key, GdkModifierType modifiers, GtkWidget* focus);
 

@@ -70,7 +70,7 @@ void onInsertText(GtkEditable* editable, const char* text, int length, int*, gpo
 void onToggled(GtkCheckButton* button, gpointer self) {
     auto* window = static_cast<GtkDialogWindow*>(self);
     if (window->writing()) return;
-    const bool radio = g_object_get_data(G_OBJECT(button), "zarn-radio") != nullptr;
+    const bool radio = g_object_get_data(G_OBJECT(button), kRadioKey) != nullptr;
     if (radio && !gtk_check_button_get_active(button)) return;
     window->controlCommand(idOf(button));
 }
@@ -198,7 +198,7 @@ void GtkDialogWindow::connectSignals() {
             case ControlKind::AutoCheckBox:
             case ControlKind::AutoRadioButton:
                 if (isRadioButton(control)) {
-                    g_object_set_data(G_OBJECT(built.inner), "zarn-radio", GINT_TO_POINTER(1));
+                    g_object_set_data(G_OBJECT(built.inner), kRadioKey, GINT_TO_POINTER(1));
                 }
                 connect(built.inner, "toggled", G_CALLBACK(onToggled));
                 break;
@@ -277,6 +277,10 @@ bool GtkDialogWindow::keyPressed(guint key, GdkModifierType modifiers) {
         case DialogKey::TabBackward:
             moveFocusAlong(tabOrder(), focus,
                            classifyKey(key, modifiers, focus) == DialogKey::TabForward);
+            return true;
+        case DialogKey::GroupNext:
+        case DialogKey::GroupPrevious:
+            chooseInGroup(focus, classifyKey(key, modifiers, focus) == DialogKey::GroupNext);
             return true;
         case DialogKey::Other:
             break;

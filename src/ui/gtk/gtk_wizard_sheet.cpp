@@ -318,6 +318,13 @@ bool SheetRun::keyPressed(guint key, GdkModifierType modifiers) {
             moveFocusAlong(order, focus, meaning == DialogKey::TabForward);
             return true;
         }
+        case DialogKey::GroupNext:
+        case DialogKey::GroupPrevious:
+            if (current_ >= 0) {
+                windows_[static_cast<std::size_t>(current_)]->chooseInGroup(
+                    focus, meaning == DialogKey::GroupNext);
+            }
+            return true;
         case DialogKey::Other:
             break;
     }

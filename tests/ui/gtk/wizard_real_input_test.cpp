@@ -89,5 +89,69 @@ TEST_F(GtkWizardRealInputTest, EnterOnARadioButtonGoesOn) {
     });
     EXPECT_TRUE(std::filesystem::exists(out + "/film0001.zrn"));
 }
+// A user who only has the keyboard reaches every choice of the method page: the arrows
+// go round the radio group in the page's order (into the second column: Custom, then
+// "Divide by number") and choose as they go, Tab goes on to the field the choice switched
+// on, and the numbers typed there stay as typed, as they do in the options page's field.
+TEST_F(GtkWizardRealInputTest, NumbersTypedIntoThePagesStayAsTyped) {
+    run([&](GtkWindow* sheet, RealInput& input) {
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        dropFile(*page, source);
+        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
+              "the dropped file brought no Next");
+        press(sheet, kNext);
+        page = waitForPage(sheet, method_page::kDivideChoice);
+        check(page != nullptr, "no method page");
+        if (page == nullptr) return;
+        check(waitFor([&] { return focusedId(*page) == method_page::kFirstPresetChoice; }, 10s),
+              "the page does not start on its first choice");
+        const struct {
+            int choice;
+            int downs;
+            int field;
+            const char* typed;
+        } cases[] = {{method_page::kCustomChoice, 9, kSizeField, "650"},
+                     {method_page::kDivideChoice, 1, kCountField, "3"}};
+        for (const auto& typing : cases) {
+            for (int i = 0; i < typing.downs; ++i)
+                input.key("Down");
+            check(waitFor([&] { return isChecked(*page, typing.choice); }, 10s),
+                  "the arrows did not choose " + std::to_string(typing.choice) +
+                      ", the focus is on " + std::to_string(focusedId(*page)));
+            check(waitFor([&] { return isEnabled(*page, typing.field); }, 10s),
+                  "the choice did not switch its field on");
+            input.key("Tab");
+            check(waitFor([&] { return focusedId(*page) == typing.field; }, 10s),
+                  "Tab went to " + std::to_string(focusedId(*page)) + ", not to the field");
+            input.key("ctrl+a");
+            input.type(typing.typed);
+            settle(sheet);
+            check(waitFor([&] { return page->itemText(typing.field) == typing.typed; }, 10s),
+                  std::string("typed ") + typing.typed + ", the field shows " +
+                      page->itemText(typing.field));
+            input.key("shift+Tab");
+            check(waitFor([&] { return focusedId(*page) == typing.choice; }, 10s),
+                  "Shift+Tab did not go back to the chosen button");
+        }
+        screenshot(sheet, "gtk-wizard-method-page-typed");
+        // 2 100 000 bytes in three: 684 KB each.
+        check(page->itemText(kSizeField) == "684",
+              "3 files do not plan 684 KB but " + page->itemText(kSizeField));
+        press(sheet, kNext);
+        page = waitForPage(sheet, destination_page::kSelectedFolderChoice);
+        check(page != nullptr, "no destination page");
+        if (page == nullptr) return;
+        press(sheet, kNext);
+        page = waitForPage(sheet, options_page::kRecoveryField);
+        check(page != nullptr, "no options page");
+        if (page == nullptr) return;
+        check(typeInto(input, *page, options_page::kRecoveryField, "2"), "could not type");
+        check(waitFor([&] { return page->itemText(options_page::kRecoveryField) == "2"; }, 10s),
+              "typed 2, the recovery field shows " + page->itemText(options_page::kRecoveryField));
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::gtk
