@@ -13,6 +13,9 @@
 #   ZARN_BENCH_ROUNDS   timed runs of each side (default 5)
 #   ZARN_BENCH_SIZE_MB  size of the test file in MiB (default 2048)
 #   ZARN_BENCH_SEGMENTS segment sizes in KB (default "512 100000")
+#   ZARN_BENCH_BEFORE   another zarn (say, a build of the code before a change) whose joins,
+#                       checksum off, are timed in the same rounds as this one's, for a
+#                       before/after row of the same run
 #
 # Method: every configuration first runs once untimed (warm-up; it also fills the page
 # cache with the input, so every timed run reads a cached input, and checks the result).
@@ -78,6 +81,8 @@ else
     zarn_bin="$build/src/app/zarn"
 fi
 [ -x "$zarn_bin" ] || fail "no zarn program at $zarn_bin"
+before_bin="${ZARN_BENCH_BEFORE:-}"
+[ -z "$before_bin" ] || [ -x "$before_bin" ] || fail "no zarn program at $before_bin"
 
 # --- one run per file system ------------------------------------------------------------
 
@@ -86,7 +91,8 @@ if [ -z "${ZARN_BENCH_DIR:-}" ]; then
     for place in /dev/shm "${TMPDIR:-/var/tmp}"; do
         [ -d "$place" ] && [ -w "$place" ] || continue
         echo "=== $place ($(df -PT "$place" | awk 'NR == 2 { print $2 }'))"
-        ZARN_BIN="$zarn_bin" ZARN_BENCH_DIR="$place" "$0" || status=$?
+        ZARN_BIN="$zarn_bin" ZARN_BENCH_BEFORE="$before_bin" ZARN_BENCH_DIR="$place" "$0" ||
+            status=$?
         echo
     done
     exit "$status"
@@ -134,19 +140,30 @@ write_settings() {
     [ "$(stat -c %s "$file")" -eq 58 ] || fail "settings file $file is not 58 bytes"
 }
 
-# Both copies find the program's core library in the private library folder beside their
-# folders (../lib/<multiarch>/zarn/), as in the build tree.
-core_library="$(cd "$(dirname "$zarn_bin")/.." && find lib -name libzarn-core.so 2>/dev/null |
-    head -n 1)"
-if [ -n "$core_library" ]; then
-    mkdir -p "$work/$(dirname "$core_library")"
-    cp "$(dirname "$zarn_bin")/../$core_library" "$work/$core_library"
+# install_zarn PROGRAM ROOT CHECKSUM: a copy of PROGRAM in ROOT/bin-CHECKSUM with its own
+# settings. Every copy under one ROOT finds the program's core library in the private
+# library folder beside their folders (ROOT/lib/<multiarch>/zarn/), as in the build tree,
+# so a zarn to compare with gets a ROOT of its own.
+install_zarn() {
+    local program=$1 root=$2 checksum=$3 library
+    library="$(cd "$(dirname "$program")/.." && find lib -name libzarn-core.so 2>/dev/null |
+        head -n 1)"
+    if [ -n "$library" ] && [ ! -e "$root/$library" ]; then
+        mkdir -p "$root/$(dirname "$library")"
+        cp "$(dirname "$program")/../$library" "$root/$library"
+    fi
+    mkdir -p "$root/bin-$checksum"
+    cp "$program" "$root/bin-$checksum/zarn"
+    write_settings "$root/bin-$checksum/dZarn.dat" "$([ "$checksum" = on ] && echo 1 || echo 0)"
+}
+for checksum in off on; do install_zarn "$zarn_bin" "$work" "$checksum"; done
+# The zarn to compare with is the side "before"; it joins the sets this one made with
+# the checksum off.
+join_sides="off on"
+if [ -n "$before_bin" ]; then
+    install_zarn "$before_bin" "$work/before" off
+    join_sides="off on before"
 fi
-for checksum in off on; do
-    mkdir -p "$work/bin-$checksum"
-    cp "$zarn_bin" "$work/bin-$checksum/zarn"
-    write_settings "$work/bin-$checksum/dZarn.dat" "$([ "$checksum" = on ] && echo 1 || echo 0)"
-done
 
 zarn_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
     XDG_RUNTIME_DIR="$work/runtime")
@@ -163,7 +180,7 @@ sync
 # --- measuring ----------------------------------------------------------------------------
 
 results="$work/results.txt"
-declare -A split_kb segment_counts
+declare -A split_kb segment_counts thread_peaks
 : >"$results"
 
 # run_measured KEY COMMAND...: runs COMMAND once under GNU time and appends
@@ -215,11 +232,35 @@ join_side() {
         run_measured "$key" sh -c 'out=$1; shift; exec cat -- "$@" >"$out"' sh \
             "$destination/$source_name" "${pieces[@]}"
         ;;
-    off | on)
+    off | on | before)
         local first=("$input"/*0001.zrn)
-        run_measured "$key" "${zarn_env[@]}" "$work/bin-$side/zarn" "/i=${first[0]}" "/o=$destination" /q
+        run_measured "$key" "${zarn_env[@]}" "$(zarn_of "$side")" "/i=${first[0]}" "/o=$destination" /q
         ;;
     esac
+}
+
+zarn_of() {
+    case "$1" in
+    before) echo "$work/before/bin-off/zarn" ;;
+    *) echo "$work/bin-$1/zarn" ;;
+    esac
+}
+
+# peak_threads KEY COMMAND...: runs COMMAND (untimed) and records the most threads its
+# process was seen to run at once, sampled while it runs: the join's writers and the job
+# thread.
+peak_threads() {
+    local key=$1
+    shift
+    "$@" >"$work/command.out" 2>&1 &
+    local pid=$! peak=0 count
+    while [ -d "/proc/$pid/task" ]; do
+        count="$(find "/proc/$pid/task" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)" || count=0
+        ((count > peak)) && peak=$count
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    wait "$pid" || fail "command failed: $* (see $work/command.out)"
+    thread_peaks[$key]=$peak
 }
 
 count_files() {
@@ -232,8 +273,10 @@ check_join() {
 }
 
 sides_in_order() {
-    local round=$1
-    if ((round % 2)); then echo system off on; else echo on off system; fi
+    local round=$1 op=$2 sides
+    sides="system off on"
+    [ "$op" = join ] && sides="system $join_sides"
+    if ((round % 2)); then echo "$sides"; else echo "$sides" | tr ' ' '\n' | tac | tr '\n' ' '; fi
 }
 
 header_bytes=652
@@ -271,15 +314,22 @@ for kb in $segments_kb; do
     # Warm-up joins, each compared with the source.
     join_side system "$kept/system" "$out"
     check_join "$out/$source_name" "cat of the split pieces"
-    for side in off on; do
-        join_side "$side" "$kept/$side/$set_name" "$out"
-        check_join "$out/$source_name" "zarn join (checksum $side)"
+    for side in $join_sides; do
+        input="$kept/$side/$set_name"
+        [ "$side" = before ] && input="$kept/off/$set_name"
+        join_side "$side" "$input" "$out"
+        check_join "$out/$source_name" "zarn join ($side)"
+        rm -rf "$out"
+        mkdir -p "$out"
+        settle
+        first=("$input"/*0001.zrn)
+        peak_threads "join.$kb.$side" "${zarn_env[@]}" "$(zarn_of "$side")" "/i=${first[0]}" "/o=$out" /q
     done
     rm -rf "$out"
 
     echo "Segment size $kb KB: $rounds timed rounds of split ..."
     for ((round = 1; round <= rounds; round++)); do
-        for side in $(sides_in_order "$round"); do
+        for side in $(sides_in_order "$round" split); do
             if [ "$side" = system ]; then
                 split_side system "${split_kb[$kb]}" "$out" "split.$kb.system"
             else
@@ -292,9 +342,10 @@ for kb in $segments_kb; do
 
     echo "Segment size $kb KB: $rounds timed rounds of join ..."
     for ((round = 1; round <= rounds; round++)); do
-        for side in $(sides_in_order "$round"); do
+        for side in $(sides_in_order "$round" join); do
             case "$side" in
             system) input="$kept/system" ;;
+            before) input="$kept/off/$set_name" ;;
             *) input="$kept/$side/$set_name" ;;
             esac
             join_side "$side" "$input" "$out" "join.$kb.$side"
@@ -411,24 +462,36 @@ for op in split join; do
     done
 done
 
-# The join against the split that made the same set, beside cat against split -b.
+# The join against the split that made the same set, beside cat against split -b, with
+# the most threads each join's process ran at once; a zarn to compare with (before) joins
+# the same sets in the same rounds, against the same split.
 echo
-printf '%-9s %8s | %8s %8s | %6s %6s %-4s | %9s\n' \
-    "join/split" segment "join s" "split s" ratio target "" "cat/split"
-printf '%s\n' "$(printf '%.0s-' {1..76})"
+printf '%-9s %8s | %8s %8s | %6s %6s %-4s | %9s | %7s | %12s\n' \
+    "join/split" segment "join s" "split s" ratio target "" "cat/split" threads "after/before"
+printf '%s\n' "$(printf '%.0s-' {1..103})"
 if [ "$fs_type" = tmpfs ]; then
     join_split_target="$target_join_split_tmpfs_ratio"
 else
     join_split_target="$target_join_split_ratio"
 fi
 for kb in $segments_kb; do
-    join_wall="$(field "join.$kb.off" 2 median)"
     split_wall="$(field "split.$kb.off" 2 median)"
-    ratio="$(calc '%.3f' "$join_wall / $split_wall")"
-    printf '%-9s %5s KB | %8.3f %8.3f | %6.3f %6s %-4s | %9.3f\n' zarn "$kb" \
-        "$(calc '%.6f' "$join_wall / 1000000")" "$(calc '%.6f' "$split_wall / 1000000")" \
-        "$ratio" "<=$join_split_target" "$(verdict "$ratio" "$join_split_target")" \
-        "$(calc '%.3f' "$(field "join.$kb.system" 2 median) / $(field "split.$kb.system" 2 median)")"
+    cat_split="$(calc '%.3f' "$(field "join.$kb.system" 2 median) / $(field "split.$kb.system" 2 median)")"
+    for side in off before; do
+        [ "$side" = off ] || [ -n "$before_bin" ] || continue
+        join_wall="$(field "join.$kb.$side" 2 median)"
+        ratio="$(calc '%.3f' "$join_wall / $split_wall")"
+        after_before=""
+        if [ "$side" = off ] && [ -n "$before_bin" ]; then
+            after_before="$(calc '%.3f' "$join_wall / $(field "join.$kb.before" 2 median)")"
+        fi
+        printf '%-9s %5s KB | %8.3f %8.3f | %6.3f %6s %-4s | %9.3f | %7s | %12s\n' \
+            "$([ "$side" = off ] && echo zarn || echo before)" "$kb" \
+            "$(calc '%.6f' "$join_wall / 1000000")" "$(calc '%.6f' "$split_wall / 1000000")" \
+            "$ratio" "<=$join_split_target" \
+            "$([ "$side" = off ] && verdict "$ratio" "$join_split_target" || echo "")" \
+            "$cat_split" "${thread_peaks[join.$kb.$side]:-?}" "$after_before"
+    done
 done
 } >"$table"
 cat "$table"
@@ -444,8 +507,10 @@ echo "CPU seconds (median user / system):"
 for op in split join; do
     for kb in $segments_kb; do
         line="$(printf '%-5s %6s KB' "$op" "$kb")"
-        for side in system off on; do
-            case "$side" in system) label=system ;; *) label="zarn-$side" ;; esac
+        sides="system off on"
+        [ "$op" = join ] && sides="system $join_sides"
+        for side in $sides; do
+            case "$side" in system) label=system ;; before) label=before ;; *) label="zarn-$side" ;; esac
             line+="$(printf '   %s %.2f / %.2f' "$label" \
                 "$(field "$op.$kb.$side" 4 median)" "$(field "$op.$kb.$side" 5 median)")"
         done
