@@ -35,8 +35,14 @@ constexpr std::uint64_t kJoinPiece = std::uint64_t{8} << 20;
 // without the reservation: 0.29 s).
 constexpr unsigned kMostJoinWriters = 4;
 constexpr unsigned kFewestJoinWriters = 2;
-// Into views of the file the kernel's reads take no lock of the file's, so the writers
-// there go up to the pool's limit; two of them took as long as one move after the other.
+// Into views of the file the kernel's reads take no lock of the file's, but every page
+// they fault in is added to the file's page cache under one lock, which each writer
+// waits for on nearly every page once several fault at once. On tmpfs, joins of 1 GiB
+// (median of 15-21 rounds, loaded machine; 512 KB and 100000 KB segments) took 0.25 and
+// 0.24 s with five writers, 0.26 s with six, 0.28 and 0.26 s with four and 0.29 and
+// 0.26-0.28 s with eight, which spent twice the processor time of four waiting for that
+// lock. Two writers took as long as one move after the other.
+constexpr unsigned kMostViewWriters = 5;
 constexpr unsigned kFewestViewWriters = 3;
 
 // Moves count bytes from one file's offset to the other's through buffer, with reads
@@ -389,7 +395,9 @@ JoinWay joinWayFor(const JobContext& context, unsigned processors, bool viewsSha
     if (context.options.joinThreads) return {*context.options.joinThreads, viewsShared};
     if (context.job.segmentCount < 2) return {0, false};
     const unsigned byMemory = segmentPoolThreads(processors, kPoolBufferBytes);
-    if (viewsShared && byMemory >= kFewestViewWriters) return {byMemory, true};
+    if (viewsShared && byMemory >= kFewestViewWriters) {
+        return {std::min(byMemory, kMostViewWriters), true};
+    }
     const unsigned writers = std::min(byMemory, kMostJoinWriters);
     return {writers >= kFewestJoinWriters ? writers : 0u, false};
 }

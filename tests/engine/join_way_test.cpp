@@ -24,7 +24,9 @@ TEST(JoinWayTest, WritersFollowTheSetTheProcessorsAndTheFileSystem) {
         {"disk, four processors", 100, false, std::nullopt, 4, false, 4, false},
         {"disk, two processors", 100, false, std::nullopt, 2, false, 2, false},
         {"disk, one processor", 100, false, std::nullopt, 1, false, 0, false},
-        {"tmpfs, many processors", 100, false, std::nullopt, 15, true, 8, true},
+        // More writers into views only wait longer for the file's page cache.
+        {"tmpfs, many processors", 100, false, std::nullopt, 15, true, 5, true},
+        {"tmpfs, four processors", 100, false, std::nullopt, 4, true, 4, true},
         // Two writers into views took as long as one copy after the other; positional
         // writers are worth it from two.
         {"tmpfs, two processors", 100, false, std::nullopt, 2, true, 2, false},
