@@ -16,6 +16,16 @@ namespace {
 // fill a pool thread's buffer.
 constexpr std::size_t kFedChunkBytes = std::size_t{128} << 10;
 
+// The most a move takes on between two looks at a stop request. Moved in one, a segment
+// of 100 MB kept a stop of the split waiting 0.15-0.18 s with the page cache taking the
+// writes, and longer on slow media; in pieces of 4 MiB the program ended 20-40 ms after
+// the request, and splits of 800 MB in 100 MB segments on tmpfs took the same time.
+constexpr std::uint64_t kStopPieceBytes = std::uint64_t{4} << 20;
+
+bool stopAsked(const MovePlace& place) {
+    return place.stop != nullptr && place.stop->load(std::memory_order_relaxed);
+}
+
 // The continuation header of a later segment of a Program set, at its start. False, with
 // the line that names the segment and why in failure, when it did not get in.
 bool writeHeader(Platform& platform, const SegmentMove& move, std::string& failure) {
@@ -75,18 +85,23 @@ void finishSegment(const MovePlace& place, SegmentMove& move) {
     if (place.closed && !move.kept) place.closed(move.number);
 }
 
-// Moves a segment that is not fed, in steps of place.step with the progress after each.
-bool moveWhole(const MovePlace& place, SegmentMove& move, std::span<std::uint8_t> buffer) {
+enum class Moved { All, Failed, Stopped };
+
+// Moves a segment that is not fed, in steps of place.step (at most a stop piece) with the
+// progress after each and a look at the stop request before it.
+Moved moveWhole(const MovePlace& place, SegmentMove& move, std::span<std::uint8_t> buffer) {
+    const std::uint64_t step =
+        place.step == 0 ? kStopPieceBytes : std::min(place.step, kStopPieceBytes);
     while (move.moved < move.count) {
-        const std::uint64_t left = move.count - move.moved;
-        const std::uint64_t count = place.step == 0 ? left : std::min(left, place.step);
+        if (stopAsked(place)) return Moved::Stopped;
+        const std::uint64_t count = std::min(move.count - move.moved, step);
         if (movePart(place.platform, move, place.key, move.moved, count, buffer) != count) {
-            return false;
+            return Moved::Failed;
         }
         move.moved += count;
         place.progress.bytesMoved.fetch_add(count);
     }
-    return true;
+    return Moved::All;
 }
 
 // The next chunk of a fed segment through the buffer: read, scrambled where it must be,
@@ -104,6 +119,8 @@ bool moveFed(const MovePlace& place, std::vector<SegmentMove>& group, std::size_
         std::min(kFedChunkBytes, buffer.size() / std::max<std::size_t>(fed, 1));
     std::vector<recovery::LaneFeed::Chunk> chunks;
     for (;;) {
+        // A round moves at most a chunk of each segment, well within a stop piece.
+        if (stopAsked(place)) return false;
         chunks.clear();
         std::size_t lane = 0;
         for (SegmentMove& move : group) {
@@ -146,10 +163,9 @@ bool moveSegments(const MovePlace& place, std::vector<SegmentMove>& group,
             place.feed->hashTogether({&head, 1});
             continue;
         }
-        if (!moveWhole(place, move, buffer)) {
-            noteMoveFailure(place, move);
-            return false;
-        }
+        const Moved moved = moveWhole(place, move, buffer);
+        if (moved == Moved::Failed) noteMoveFailure(place, move);
+        if (moved != Moved::All) return false;
         finishSegment(place, move);
     }
     return fed == 0 || moveFed(place, group, fed, buffer);

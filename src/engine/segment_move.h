@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,15 +57,19 @@ struct MovePlace {
     // The bytes a fed segment's file begins with, written before its data.
     std::span<const std::uint8_t> head;
     // How many bytes a segment that is not fed moves between two steps of the progress;
-    // 0 moves it in one.
+    // 0 leaves it to the pieces the stop is looked at between.
     std::uint64_t step = 0;
+    // Set when the job is asked to stop; null when nothing stops the moves.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Moves a group of segments through buffer: writes the header of each, then its data,
 // the fed ones side by side, a chunk of each in turn, hashing those chunks together; each
 // segment's end is written as soon as its last byte is in (the feed ended, the file noted
 // finished and closed, closed told). False at the first byte that did not get through,
-// its failure noted in the pool.
+// its failure noted in the pool, and false with nothing noted when the job was asked to
+// stop: that is looked at between pieces of a few MiB, so a stop does not wait for the
+// end of a segment of 100 MB.
 [[nodiscard]] bool moveSegments(const MovePlace& place, std::vector<SegmentMove>& group,
                                 std::span<std::uint8_t> buffer);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/prompts.h"
+#include "engine/worker_steps.h"
 
 namespace zarn {
 
@@ -103,6 +104,8 @@ std::optional<std::string> SegmentPool::failure() {
 void finishMoves(JobContext& context, SegmentPool& pool, const std::string& unnamedPath) {
     const bool moved = pool.finish();
     std::optional<std::string> line = pool.failure();
+    // A move that ended at a stop request noted nothing: the job ends as a stop.
+    if (!line && !moved && isAbandoned(context.job)) return;
     if (!line && !moved) {
         clearSystemError();
         line = failureLine(context.platform, unnamedPath);

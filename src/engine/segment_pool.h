@@ -105,7 +105,8 @@ private:
 // Waits for what is in flight, then ends the process with the earliest failure's notice
 // (reportWriteError) when there was one: so a failure's notice is the job's last word
 // and an abandoned job leaves the segments before it complete. A pool that failed has
-// noted why; unnamedPath is named for a failure nobody could name.
+// noted why; unnamedPath is named for a failure nobody could name. A pool whose moves
+// ended at the job's stop request without a failure has nothing to report.
 void finishMoves(JobContext& context, SegmentPool& pool, const std::string& unnamedPath);
 
 // How many segments past the oldest unfinished one may be handed over to a pool of this

@@ -186,7 +186,8 @@ void splitIntoSegments(TransferRun& run, File& source, std::unique_ptr<File> fir
                           .closed = closed,
                           .feed = feed,
                           .head = batchFile ? std::span<const std::uint8_t>() : header,
-                          .step = threads ? 0 : jobThreadStep(job)};
+                          .step = threads ? 0 : jobThreadStep(job),
+                          .stop = &job.stopRequested};
     const GroupPlan plan = groupPlanFor(job.segmentCount, pool.threadCount(),
                                         feed != nullptr ? feed->filesTogether() : 1);
     pool.setTaskSegments(plan.largest());

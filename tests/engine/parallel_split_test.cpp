@@ -113,6 +113,51 @@ TEST_F(ParallelSplitTest, CancelWhileEarlierSegmentsMoveTakesThemBack) {
     }
 }
 
+// A stop asked while a large segment moves is honoured within that segment, on the
+// job's thread and on a pool thread, fed to the volumes or not: the move ends a few MiB
+// after the request instead of at the segment's end (before, all 16 MiB of segment 1
+// moved), and the job takes back every file it made, as any stop does.
+TEST_F(ParallelSplitTest, StopAskedMidSegmentEndsTheMoveBeforeTheSegmentEnds) {
+    struct Case {
+        const char* name;
+        unsigned threads;
+        std::uint32_t volumes;
+    } const cases[] = {
+        {"on the job's thread", 0, 0},
+        {"on a pool thread", 1, 0},
+        {"on a pool thread feeding the volumes", 2, 1},
+    };
+    constexpr std::uint32_t kSegmentKB = 16 * kKB;
+    const std::string source = makeSource("data.bin", kSegmentKB * kKB + 3 * kKB);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(outputFolder());
+        std::filesystem::create_directory(outputFolder());
+        notices.clear();
+        job.stopRequested = false;
+        job.progress.bytesMoved = 0;
+        options.splitThreads = c.threads;
+        settings.recoveryVolumes = c.volumes;
+        // A few writes into segment 1's data, then the request, as Esc or SIGINT make it.
+        std::uint64_t movedAtStop = 0;
+        platform.runBeforeWrite(
+            segmentFileName("data", 1),
+            [&] {
+                movedAtStop = job.progress.bytesMoved.load();
+                job.stopRequested = true;
+            },
+            3);
+        armSplit(source, kSegmentKB);
+        run();
+        EXPECT_EQ(job.currentResult(), ResultCode::Abandoned);
+        EXPECT_LT(job.progress.bytesMoved.load() - movedAtStop,
+                  std::uint64_t{kSegmentKB} * kKB / 2);
+        EXPECT_TRUE(std::filesystem::is_empty(outputFolder()));
+        EXPECT_EQ(notices.count(), 0u);
+        EXPECT_EQ(platform.openFiles(), 0);
+    }
+}
+
 // What stands at a later segment's name is looked at before that segment is created,
 // while earlier ones move: a link that leads nowhere is asked about and replaced itself,
 // never followed; a link to the source refuses the job. Nothing is ever created where a
