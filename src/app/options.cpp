@@ -37,10 +37,10 @@ void takeInput(JobContext& context, const ArmedJobRunner& runJob) {
     HandedRepair handed(static_cast<bool>(runJob));
     inspectInput(context, nullptr, &handed);
     if (!handed.basePath) return;
-    job.repairBasePath = std::move(*handed.basePath);
+    job.repairBasePath = std::move(handed.basePath);
     job.setPhase(JobPhase::Armed);
     runJob();
-    job.repairBasePath.clear();
+    job.repairBasePath.reset();
     job.progress.reset();
     job.setPhase(JobPhase::Idle);
     // A set that could not be rebuilt has said why, and the result stays for the process

@@ -48,8 +48,10 @@ struct JobRecord {
     // window's Verify) instead of splitting or joining.
     std::string verifyPath;
     // The segment path base of a set with recovery files: the job only checks the set and
-    // rebuilds what it lost, so that the input can then be loaded.
-    std::string repairBasePath;
+    // rebuilds what it lost, so that the input can then be loaded. Nothing when the job is
+    // no such rebuild; an empty base is a set in the current folder (a segment named by a
+    // path of 8 characters or fewer), which is rebuilt like any other.
+    std::optional<std::string> repairBasePath;
     // Why the latest inspection took no input, in words that follow the input's path ("is
     // a folder", "is empty", the system's reason); empty when it took one.
     std::string inputRefusal;

@@ -494,7 +494,7 @@ bool verifySet(JobContext& context, Notices& notices, const std::string& segment
 void runSetRepair(JobContext& context, JobDisplay* display) {
     JobRecord& job = context.job;
     const SetRepairStep step =
-        repairSetBeforeJoin(context, context.notices, display, job.repairBasePath);
+        repairSetBeforeJoin(context, context.notices, display, job.repairBasePath.value_or(""));
     job.recoveryChecked = step != SetRepairStep::Stopped;
     if (job.recoveryChecked) job.checkedBasePath = job.repairBasePath;
     job.setPhase(JobPhase::Done);

@@ -18,7 +18,7 @@ void runJobSteps(JobContext& context, JobDisplay* display) {
         runVerify(context, display);
         return;
     }
-    if (!job.repairBasePath.empty()) {
+    if (job.repairBasePath) {
         runSetRepair(context, display);
         return;
     }
@@ -77,7 +77,7 @@ void runJob(JobContext& context, JobDisplay* display) {
     if (taken.filesRemoved == 0 && taken.filesLeft.empty()) return;
     job.filesLeftBehind = !taken.filesLeft.empty();
     job.takenBack =
-        takenBackText(taken, job.splitMode && job.verifyPath.empty() && job.repairBasePath.empty());
+        takenBackText(taken, job.splitMode && job.verifyPath.empty() && !job.repairBasePath);
 }
 
 }  // namespace zarn

@@ -140,7 +140,7 @@ void MainWindow::cancelCommand() {
     JobRecord& job = context_.job;
     // A Verify only reads, and a set is rebuilt before it loads: Cancel stops either, and
     // the window stays.
-    if (!job.verifyPath.empty() || !job.repairBasePath.empty()) {
+    if (!job.verifyPath.empty() || job.repairBasePath) {
         job.stopRequested = true;
         return;
     }

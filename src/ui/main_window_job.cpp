@@ -32,7 +32,7 @@ void MainWindow::endJob() {
     // A Verify's report has said everything; it leaves the set loaded and ready to join.
     // A set rebuilt before it loads has said what was done, and is loaded now.
     const bool verified = !job.verifyPath.empty();
-    const bool rebuilt = !job.repairBasePath.empty();
+    const bool rebuilt = job.repairBasePath.has_value();
     // Closed during the job, or stopped by an interrupt: the window goes, and the process
     // with it, now that the job has taken back what it made.
     const bool interrupted = job.stopRequested.load() && context_.platform.stopRequestSignal() != 0;
@@ -46,7 +46,7 @@ void MainWindow::endJob() {
     }
     if (verified || rebuilt) {
         job.verifyPath.clear();
-        job.repairBasePath.clear();
+        job.repairBasePath.reset();
     } else if (done && result == ResultCode::Finished) {
         showNotice(kFinishedText);
     } else if (result == ResultCode::ChecksumFailed) {

@@ -156,7 +156,7 @@ void WizardFilePage::endSetRepair() {
     JobRecord& job = this->job();
     repairJob_.stop(*page_);
     repairing_ = false;
-    job.repairBasePath.clear();
+    job.repairBasePath.reset();
     job.progress.reset();
     job.setPhase(JobPhase::Idle);
     page_->showItem(file_page::kProgressBar, false);

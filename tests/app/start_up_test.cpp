@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "program_fixture.h"
+#include "support/current_folder_set.h"
 
 namespace zarn {
 namespace {
@@ -243,6 +244,38 @@ TEST(StartUp, ALostFirstSegmentNamedByTheInputOptionIsRebuiltWithTheProgressLine
               std::string::npos)
         << join.notices.shown()[0].line1;
     EXPECT_EQ(join.notices.last().line2, "Finished");
+}
+
+// A segment named by a path of 8 characters or fewer belongs to the set of the current
+// folder, whose base path is empty and whose recovery files are named from that empty
+// base as par2 names them (".par2", ".vol00+01.par2"). Its lost segment is rebuilt and the
+// set joined, whichever short name chose it; an empty base once read as no rebuild at
+// all, and the job that ran in its place split the segment named into the output folder.
+TEST(StartUp, ASetChosenByAShortRelativePathIsRebuiltThenJoined) {
+    const auto source = testing::patternBytes(5000, 7);
+    ProgramFixture f({"/o=$T/out", "/i=$T/data.bin", "/s=2", "/q"});
+    testing::writeBytes(f.file("data.bin"), source);
+    std::filesystem::create_directories(f.temp.path() / "out");
+    ASSERT_EQ(startUp(f.program).reason, ExitReason::Finished);
+    const std::filesystem::path set = f.temp.path() / "out" / "data";
+    const std::vector<std::string> names = testing::giveSetAnEmptyBase(f.platform, set, "data", 3);
+    const std::vector<std::uint8_t> second = testing::readBytes((set / names[1]).string());
+
+    for (const char* chosen : {"0001.zrn", "0003.zrn", "a.zrn", ".zrn"}) {
+        SCOPED_TRACE(chosen);
+        std::filesystem::remove(set / names[1]);
+        ProgramFixture join({std::string("/i=") + chosen, "/o=$T/back", "/q"});
+        ExitReason reason = ExitReason::Abandoned;
+        {
+            const testing::InFolder inSet(set);
+            reason = startUp(join.program).reason;
+        }
+        EXPECT_EQ(reason, ExitReason::Finished);
+        EXPECT_EQ(testing::readBytes((set / names[1]).string()), second);
+        EXPECT_EQ(testing::readBytes(join.file("back/data.bin")), source);
+        EXPECT_TRUE(std::filesystem::is_empty(join.temp.path() / "desktop"));
+        EXPECT_EQ(testing::segmentFilesIn(set), names);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/segment_format.h"
+#include "support/current_folder_set.h"
 
 namespace zarn::ui::testing {
 namespace {
@@ -536,6 +537,30 @@ TEST_F(MainWindowVerifyTest, ALostFirstSegmentIsRebuiltAsAJobBeforeTheSetLoads) 
     EXPECT_EQ(notices2().back(), "Finished");
     EXPECT_EQ(zarn::testing::readBytes(temp.file("joined/film.mkv")),
               zarn::testing::readBytes(source));
+}
+
+// A segment named by a path of 8 characters or fewer belongs to the set of the current
+// folder, whose base is empty: the window checks and rebuilds it as the job it is, and
+// the set loads once it is whole. An empty base once read as no rebuild at all, and the
+// job that ran in its place split the segment named.
+TEST_F(MainWindowVerifyTest, ASetChosenByAShortRelativePathIsRebuiltBeforeItLoads) {
+    splitWithVolume();
+    const std::filesystem::path out = temp.path() / "out";
+    const std::vector<std::string> names =
+        zarn::testing::giveSetAnEmptyBase(platform, out, "film", 4);
+    const std::vector<std::uint8_t> sent = zarn::testing::readBytes((out / names[1]).string());
+    std::filesystem::remove(out / names[1]);
+    {
+        const zarn::testing::InFolder inSet(out);
+        load("0003.zrn");
+        runJobToEnd();
+    }
+    EXPECT_NE(lastReport().find("Rebuilt from the recovery volumes: 0002.zrn"), std::string::npos)
+        << lastReport();
+    EXPECT_EQ(zarn::testing::readBytes((out / names[1]).string()), sent);
+    EXPECT_TRUE(job.inputReady);
+    EXPECT_EQ(window.itemText(kStartButton), "Go UnZarn!");
+    EXPECT_EQ(segmentsOnDisk().size(), 4u + 2u);
 }
 
 }  // namespace
