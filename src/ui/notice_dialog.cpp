@@ -1,5 +1,6 @@
 #include "ui/notice_dialog.h"
 
+#include "text/legacy_text.h"
 #include "ui/notice_table.h"
 
 namespace zarn::ui {
@@ -54,6 +55,22 @@ std::string_view leadingCharacters(std::string_view text, std::size_t characters
     return text.substr(0, end);
 }
 
+// A text for one line of the notice. The file names in them may hold line ends and other
+// control characters, which would break a line in two and let a name pass for a line of
+// the notice's own: they show as '?', as on the terminal. So do the line and paragraph
+// separators U+2028 and U+2029, at which the GTK labels' layout breaks a line too.
+std::string oneLine(std::string_view text) {
+    std::string line = textWithoutControls(text, false);
+    if (!isValidUtf8(line)) return line;
+    for (const std::string_view separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        for (std::size_t at = line.find(separator); at != std::string::npos;
+             at = line.find(separator, at + 1)) {
+            line.replace(at, separator.size(), "?");
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 std::string shortenedKeepingName(std::string_view text, std::size_t characters) {
@@ -88,15 +105,16 @@ void NoticeDialog::onInit(DialogWindow& dialog) {
         }
         dialog.showItem(kNoticeTextView, true);
     }
-    dialog.setItemText(kNoticeLine1, state_.line1);
-    dialog.setItemText(kNoticeLine2, state_.line2);
-    dialog.setItemText(kNoticeLine3, state_.line3);
+    dialog.setItemText(kNoticeLine1, oneLine(state_.line1));
+    dialog.setItemText(kNoticeLine2, oneLine(state_.line2));
+    dialog.setItemText(kNoticeLine3, oneLine(state_.line3));
     // A failure's reason is the notice's last line; no notice that has one uses line 4.
     // A long path gives up part of its folder, so that the file's own name and the
     // reason stay in view.
-    dialog.setItemText(kNoticeLine4,
-                       shortenedKeepingName(state_.line4.empty() ? state_.reason : state_.line4,
-                                            kNoticeLineCharacters));
+    dialog.setItemText(
+        kNoticeLine4,
+        shortenedKeepingName(oneLine(state_.line4.empty() ? state_.reason : state_.line4),
+                             kNoticeLineCharacters));
     dialog.setItemText(kNoticeTextView, state_.line1);
     if (state_.autoCloseSeconds > 0) {
         dialog.startTimer(kNoticeAutoCloseTimer, state_.autoCloseSeconds * 1000u);

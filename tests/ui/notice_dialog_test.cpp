@@ -85,6 +85,71 @@ TEST_F(NoticeDialogTest, AFailuresReasonIsItsLastLine) {
     EXPECT_EQ(dialogs.last().text(kNoticeLine4), "/x/film0004.zrn: No space left on device");
 }
 
+// A file's name may hold line ends and other control characters: on the notice's lines
+// each shows as '?', so that no name breaks its line in two and passes for a line of the
+// notice's own, whichever line it is on. The text view of a description or a report
+// keeps its lines.
+TEST_F(NoticeDialogTest, ControlCharactersInANameShowAsQuestionMarksOnItsLine) {
+    const struct {
+        const char* name;
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"a line end", "/x/a.zrn\nFinished", "/x/a.zrn?Finished"},
+        {"CR LF", "/x/a\r\nb.zrn", "/x/a??b.zrn"},
+        {"an escape sequence", "/x/\x1b[2Jb.zrn", "/x/?[2Jb.zrn"},
+        {"a tab", "/x/a\tb.zrn", "/x/a?b.zrn"},
+        {"C1 next line, in UTF-8",
+         "/x/a\xC2\x85"
+         "b.zrn",
+         "/x/a?b.zrn"},
+        {"DEL",
+         "/x/a\x7F"
+         "b.zrn",
+         "/x/a?b.zrn"},
+        {"a line separator",
+         "/x/a\xE2\x80\xA8"
+         "b.zrn",
+         "/x/a?b.zrn"},
+        {"a paragraph separator",
+         "/x/a\xE2\x80\xA9"
+         "b.zrn",
+         "/x/a?b.zrn"},
+        {"any other character of three bytes, kept",
+         "/x/a\xE2\x80\xA6"
+         "b.zrn",
+         "/x/a\xE2\x80\xA6"
+         "b.zrn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool asReason : {false, true}) {
+            state = NoticeState{};
+            state.mode = NoticeMode::Confirm;
+            state.line1 = c.path;
+            state.line2 = c.path;
+            state.line3 = c.path;
+            if (asReason) {
+                state.reason = c.path + ": gone";
+            } else {
+                state.line4 = c.path;
+            }
+            dialogs.queueNoticeResponse(NoticeResponse::PressEnter);
+            notices.runOwned(state, nullptr);
+            for (const int line : {kNoticeLine1, kNoticeLine2, kNoticeLine3}) {
+                EXPECT_EQ(dialogs.last().text(line), c.shown) << line;
+            }
+            EXPECT_EQ(dialogs.last().text(kNoticeLine4), asReason ? c.shown + ": gone" : c.shown);
+        }
+    }
+    state = NoticeState{};
+    state.mode = NoticeMode::TextView;
+    state.line1 = "first line\nsecond line\n";
+    dialogs.queueNoticeResponse(NoticeResponse::PressEnter);
+    notices.runOwned(state, nullptr);
+    EXPECT_EQ(dialogs.last().text(kNoticeTextView), "first line\nsecond line\n");
+}
+
 struct AnswerCase {
     const char* name;
     NoticeMode mode;
