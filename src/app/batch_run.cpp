@@ -162,7 +162,9 @@ ExitReason runBatch(Program& program) {
     }
     program.platform.routeStopRequests(job.stopRequested, job.phase);
     job.setPhase(JobPhase::Armed);
-    runWatchedJob(program);
+    runWatchedJob(program, holding.empty()
+                               ? nullptr
+                               : std::make_shared<HoldingFolderPlatform>(program, holding));
     // The file goes out checked or not: a mismatch ends with its status all the same, as
     // a join into a folder keeps the file it made.
     const bool sent = holding.empty() || job.currentPhase() != JobPhase::Done ||
@@ -181,16 +183,23 @@ ExitReason runBatch(Program& program) {
     return exitReasonAfterJob(job, program.platform);
 }
 
-void runWatchedJob(Program& program) {
-    if (program.job.quiet) {
-        JobContext context = program.jobContext();
+void runWatchedJob(Program& program, const std::shared_ptr<Platform>& jobPlatform) {
+    const auto runOnce = [&program](Platform* through) {
+        JobContext context{through != nullptr ? *through : program.platform,
+                           program.notices,
+                           program.notice,
+                           program.job,
+                           program.settings,
+                           program.options};
         runJob(context, nullptr);
+    };
+    if (program.job.quiet) {
+        runOnce(jobPlatform.get());
         return;
     }
     auto watched = std::make_shared<WatchedJob>();
-    program.platform.startThread([&program, watched] {
-        JobContext context = program.jobContext();
-        runJob(context, nullptr);
+    program.platform.startThread([runOnce, jobPlatform, watched] {
+        runOnce(jobPlatform.get());
         watched->workerReturned = true;
     });
     watchJob(program, *watched);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/program.h"
 #include "platform/platform.h"
@@ -22,8 +23,9 @@ inline constexpr unsigned kBatchPollMilliseconds = 100;
 
 // Runs the job armed in the record as the batch run does, and returns once it has ended:
 // with quiet on on this thread, otherwise on a worker thread while this one shows the
-// progress line on a terminal. No end is reported.
-void runWatchedJob(Program& program);
+// progress line on a terminal. No end is reported. The job works through jobPlatform, held
+// for as long as the worker runs, or the program's own platform when it is null.
+void runWatchedJob(Program& program, const std::shared_ptr<Platform>& jobPlatform = nullptr);
 
 // The way the process ends after a job that left this result.
 [[nodiscard]] ExitReason exitReasonForResult(std::uint32_t result);

@@ -69,4 +69,9 @@ void removeHoldingFolder(Program& program, const std::string& holding) {
     (void)program.platform.removeEmptyFolder(holding);
 }
 
+void HoldingFolderPlatform::endProcess(ExitReason reason) {
+    removeHoldingFolder(program_, holding_);
+    ForwardingPlatform::endProcess(reason);
+}
+
 }  // namespace zarn

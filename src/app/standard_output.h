@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "platform/forwarding_platform.h"
 
 namespace zarn {
 
@@ -21,5 +22,21 @@ namespace zarn {
 
 // Removes the rebuilt file, if any, and the folder.
 void removeHoldingFolder(Program& program, const std::string& holding);
+
+// The platform such a join runs through. A failure that ends the job (a write that fails,
+// a segment that is a device) ends the process from inside it, where the removal that
+// follows a job that returns never comes: the folder goes before the process ends, after
+// the job has taken back its file.
+class HoldingFolderPlatform final : public ForwardingPlatform {
+public:
+    HoldingFolderPlatform(Program& program, std::string holding)
+        : ForwardingPlatform(program.platform), program_(program), holding_(std::move(holding)) {}
+
+    [[noreturn]] void endProcess(ExitReason reason) override;
+
+private:
+    Program& program_;
+    std::string holding_;
+};
 
 }  // namespace zarn

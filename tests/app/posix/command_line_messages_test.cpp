@@ -345,5 +345,29 @@ TEST_F(CommandLineMessagesTest, AJoinToStandardOutputGivesTheFileAndNothingElse)
     }
 }
 
+// A failure that ends a join to standard output ends the process from inside the job
+// (here a segment that is a device, which no length bounds): the job takes back its file
+// and the holding folder goes with it, on the job's own thread (quiet) and on a worker
+// thread alike. Before, the empty folder stayed in the temporary folder.
+TEST_F(CommandLineMessagesTest, AJoinToStandardOutputThatFailsLeavesNoFolderBehind) {
+    ASSERT_EQ(run({"/o=" + (work() / "parts").string(), "/i=" + (work() / "clip.mkv").string(),
+                   "/s=1024", "/q"})
+                  .exitCode,
+              0);
+    damage(Damage::SegmentTwoADevice);
+    const std::string first = (work() / "parts" / "clip" / "clip0001.zrn").string();
+    for (const bool quiet : {true, false}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        std::vector<std::string> arguments{"/i=" + first, "/o=-"};
+        if (quiet) arguments.emplace_back("/q");
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.exitCode, 74) << result.error;
+        EXPECT_NE(result.error.find("a device or a pipe, not a file"), std::string::npos)
+            << result.error;
+        EXPECT_TRUE(fs::is_empty(home.tempDir));
+        EXPECT_FALSE(fs::exists(home.desktop / "clip"));
+    }
+}
+
 }  // namespace
 }  // namespace zarn
