@@ -36,7 +36,9 @@ std::string makeHoldingFolder(Program& program) {
         std::string folder =
             temporary + platform.pathSeparator() + ".zarn-output-" + std::to_string(n);
         if (platform.createFolder(folder)) return folder;
-        if (!platform.fileExists(folder)) break;
+        // A folder a killed run left, or anything else at the name, sends the search on;
+        // a name with nothing at it that still could not be made ends it.
+        if (!platform.fileExists(folder) && !platform.attributesOf(folder)) break;
     }
     say(program, "/o=-: no folder to rebuild the file in");
     say(program, failureLine(platform, temporary));

@@ -369,5 +369,29 @@ TEST_F(CommandLineMessagesTest, AJoinToStandardOutputThatFailsLeavesNoFolderBehi
     }
 }
 
+// A run that was killed leaves its holding folder, and a file may stand at such a name:
+// the next join to standard output takes the first free name after them, and leaves
+// what it found as it was. Before, a folder at the first name ended every later join
+// with "no folder to rebuild the file in".
+TEST_F(CommandLineMessagesTest, AJoinToStandardOutputPassesFoldersAKilledRunLeft) {
+    const std::vector<std::uint8_t> source = testing::readBytes((work() / "clip.mkv").string());
+    ASSERT_EQ(run({"/o=" + (work() / "parts").string(), "/i=" + (work() / "clip.mkv").string(),
+                   "/s=1024", "/q"})
+                  .exitCode,
+              0);
+    fs::create_directory(home.tempDir / ".zarn-output-1");
+    testing::writeBytes((home.tempDir / ".zarn-output-1" / "clip.mkv").string(), {1, 2, 3});
+    testing::writeBytes((home.tempDir / ".zarn-output-2").string(), {4});
+    const ProgramRun result =
+        run({"/i=" + (work() / "parts" / "clip" / "clip0002.zrn").string(), "/o=-", "/q"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output.size(), source.size());
+    EXPECT_EQ(testing::readBytes((home.tempDir / ".zarn-output-1" / "clip.mkv").string()),
+              (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(testing::readBytes((home.tempDir / ".zarn-output-2").string()),
+              std::vector<std::uint8_t>{4});
+    EXPECT_FALSE(fs::exists(home.tempDir / ".zarn-output-3"));
+}
+
 }  // namespace
 }  // namespace zarn
