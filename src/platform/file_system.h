@@ -163,7 +163,7 @@ public:
 // removing them, and moving bytes between open files.
 class FileSystem {
 public:
-    virtual ~FileSystem() = default;
+    virtual ~FileSystem();
 
     [[nodiscard]] virtual std::unique_ptr<File> openForReading(const std::string& path,
                                                                Sharing sharing) = 0;

@@ -56,71 +56,153 @@ private:
     std::unique_ptr<File> inner_;
 };
 
-// A platform that passes every call to another one, which it may own. A decorator
-// derives from it and overrides only what it changes.
+// A platform that passes each call to the object that serves its role: the files, the
+// process and its memory, the places, the shell. By default all four are one inner
+// platform, which it may own. A decorator that changes a whole role hands that role's
+// object in (the window toolkit's shell); one that changes a few calls derives from this
+// and overrides only those (the job's ledger, the tests' failing platform), reaching the
+// rest through the role accessors.
+//
+// Each pass is written once, here, where it is declared. The constructors, the
+// destructor and endProcess stay in the core library, so a user of this class outside it
+// (the window module) carries none of its code.
 class ForwardingPlatform : public Platform {
 public:
-    explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
-    explicit ForwardingPlatform(std::unique_ptr<Platform> inner)
-        : owned_(std::move(inner)), inner_(*owned_) {}
+    explicit ForwardingPlatform(Platform& inner);
+    explicit ForwardingPlatform(std::unique_ptr<Platform> inner);
+    // Every role of inner's but the shell, which is this one.
+    ForwardingPlatform(Platform& inner, std::unique_ptr<Shell> shell);
+    ~ForwardingPlatform() override;
+    ForwardingPlatform(const ForwardingPlatform&) = delete;
+    ForwardingPlatform& operator=(const ForwardingPlatform&) = delete;
 
+    // ---- files and folders
     [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
-                                                       Sharing sharing) override;
-    [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
+                                                       Sharing sharing) override {
+        return files_.openForReading(path, sharing);
+    }
+    [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override {
+        return files_.openForUpdate(path);
+    }
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
-                                                   std::uint32_t attributes) override;
+                                                   std::uint32_t attributes) override {
+        return files_.createFile(path, access, attributes);
+    }
     [[nodiscard]] std::unique_ptr<File> createNewFile(const std::string& path, CreateAccess access,
-                                                      std::uint32_t attributes) override;
-    [[nodiscard]] bool fileExists(const std::string& path) override;
-    [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
-    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
-    [[nodiscard]] bool createFolder(const std::string& path) override;
-    [[nodiscard]] bool removeFile(const std::string& path) override;
-    [[nodiscard]] bool removeEmptyFolder(const std::string& path) override;
-    [[nodiscard]] bool removeAbandonedFile(const std::string& path) override;
-    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
-    [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override;
-    void noteUnfinishedFile(const std::string& path) override;
-    void noteFinishedFile(const std::string& path) override;
+                                                      std::uint32_t attributes) override {
+        return files_.createNewFile(path, access, attributes);
+    }
+    [[nodiscard]] bool fileExists(const std::string& path) override {
+        return files_.fileExists(path);
+    }
+    [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override {
+        return files_.attributesOf(path);
+    }
+    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override {
+        return files_.identityOf(path);
+    }
+    [[nodiscard]] bool createFolder(const std::string& path) override {
+        return files_.createFolder(path);
+    }
+    [[nodiscard]] bool removeFile(const std::string& path) override {
+        return files_.removeFile(path);
+    }
+    [[nodiscard]] bool removeEmptyFolder(const std::string& path) override {
+        return files_.removeEmptyFolder(path);
+    }
+    [[nodiscard]] bool removeAbandonedFile(const std::string& path) override {
+        return files_.removeAbandonedFile(path);
+    }
+    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override {
+        return files_.moveReplacing(from, to);
+    }
+    [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override {
+        return files_.filesIn(folder);
+    }
+    void noteUnfinishedFile(const std::string& path) override { files_.noteUnfinishedFile(path); }
+    void noteFinishedFile(const std::string& path) override { files_.noteFinishedFile(path); }
     [[nodiscard]] bool replaceFileContents(const std::string& path,
-                                           std::span<const std::uint8_t> bytes) override;
+                                           std::span<const std::uint8_t> bytes) override {
+        return files_.replaceFileContents(path, bytes);
+    }
+    // The inner file system gets the files as they are: it takes the kernel's way only
+    // where both files hand it their system handles.
     [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
-                                         std::span<std::uint8_t> scratch) override;
+                                         std::span<std::uint8_t> scratch) override {
+        return files_.moveData(from, to, count, scratch);
+    }
     [[nodiscard]] std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
                                            std::uint64_t toAt, std::uint64_t count,
-                                           std::span<std::uint8_t> scratch) override;
-    [[nodiscard]] std::unique_ptr<SharedTarget> shareTarget(File& target) override;
-    [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
-    [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
+                                           std::span<std::uint8_t> scratch) override {
+        return files_.moveDataAt(from, fromAt, to, toAt, count, scratch);
+    }
+    [[nodiscard]] std::unique_ptr<SharedTarget> shareTarget(File& target) override {
+        return files_.shareTarget(target);
+    }
+    [[nodiscard]] char pathSeparator() const override { return files_.pathSeparator(); }
+
+    // ---- the process and its memory
+    [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override {
+        return process_.totalPhysicalMemory();
+    }
+    [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override {
+        return process_.allocateZeroed(bytes);
+    }
     [[noreturn]] void endProcess(ExitReason reason) override;
-    [[nodiscard]] int exitCode(ExitReason reason) const override;
-    void startThread(std::function<void()> routine) override;
-    void sleepMilliseconds(unsigned milliseconds) override;
-    [[nodiscard]] bool claimSingleInstance() override;
-    [[nodiscard]] InstanceScope instanceScope() const override;
-    [[nodiscard]] std::string instanceLockName() override;
+    [[nodiscard]] int exitCode(ExitReason reason) const override {
+        return process_.exitCode(reason);
+    }
+    void startThread(std::function<void()> routine) override {
+        process_.startThread(std::move(routine));
+    }
+    void sleepMilliseconds(unsigned milliseconds) override {
+        process_.sleepMilliseconds(milliseconds);
+    }
+    [[nodiscard]] bool claimSingleInstance() override { return process_.claimSingleInstance(); }
+    [[nodiscard]] InstanceScope instanceScope() const override { return process_.instanceScope(); }
+    [[nodiscard]] std::string instanceLockName() override { return process_.instanceLockName(); }
     void routeStopRequests(std::atomic<bool>& stop,
-                           const std::atomic<std::uint32_t>& phase) override;
-    [[nodiscard]] int stopRequestSignal() const override;
-    [[nodiscard]] std::string errorText(int code) override;
-    [[nodiscard]] std::string programFilePath() override;
-    [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
-    [[nodiscard]] std::string userDataRoot() override;
-    [[nodiscard]] std::string desktopFolder() override;
-    [[nodiscard]] std::string temporaryFolder() override;
-    [[nodiscard]] std::string fullPathOf(const std::string& path) override;
-    [[nodiscard]] std::string installedShareFolder() override;
-    void registerFileAssociation(const std::string& programFolder) override;
-    void openDocument(const std::string& path) override;
-    [[nodiscard]] char pathSeparator() const override;
+                           const std::atomic<std::uint32_t>& phase) override {
+        process_.routeStopRequests(stop, phase);
+    }
+    [[nodiscard]] int stopRequestSignal() const override { return process_.stopRequestSignal(); }
+    [[nodiscard]] std::string errorText(int code) override { return process_.errorText(code); }
+
+    // ---- where things are
+    [[nodiscard]] std::string programFilePath() override { return places_.programFilePath(); }
+    [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override {
+        return places_.isOnRemovableMedia(path);
+    }
+    [[nodiscard]] std::string userDataRoot() override { return places_.userDataRoot(); }
+    [[nodiscard]] std::string desktopFolder() override { return places_.desktopFolder(); }
+    [[nodiscard]] std::string temporaryFolder() override { return places_.temporaryFolder(); }
+    [[nodiscard]] std::string fullPathOf(const std::string& path) override {
+        return places_.fullPathOf(path);
+    }
+    [[nodiscard]] std::string installedShareFolder() override {
+        return places_.installedShareFolder();
+    }
+
+    // ---- the shell
+    void registerFileAssociation(const std::string& programFolder) override {
+        shell_.registerFileAssociation(programFolder);
+    }
+    void openDocument(const std::string& path) override { shell_.openDocument(path); }
 
 protected:
-    [[nodiscard]] Platform& inner() { return inner_; }
-    [[nodiscard]] const Platform& inner() const { return inner_; }
+    [[nodiscard]] FileSystem& files() { return files_; }
+    [[nodiscard]] ProcessAndMemory& process() { return process_; }
+    [[nodiscard]] const ProcessAndMemory& process() const { return process_; }
+    [[nodiscard]] Places& places() { return places_; }
+    [[nodiscard]] Shell& shell() { return shell_; }
 
 private:
     std::unique_ptr<Platform> owned_;
-    Platform& inner_;
+    std::unique_ptr<Shell> ownedShell_;
+    FileSystem& files_;
+    ProcessAndMemory& process_;
+    Places& places_;
+    Shell& shell_;
 };
 
 }  // namespace zarn

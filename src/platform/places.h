@@ -8,7 +8,7 @@ namespace zarn {
 // folder, and whether a path lies on removable media.
 class Places {
 public:
-    virtual ~Places() = default;
+    virtual ~Places();
 
     // Full path of the running program file, or empty when it cannot be found.
     [[nodiscard]] virtual std::string programFilePath() = 0;

@@ -63,6 +63,12 @@ std::uint64_t copyAtThroughBuffer(File& from, std::uint64_t fromAt, File& to, st
         {});
 }
 
+// Out of line, so that the ports' type information lives in this library alone, however
+// many users outside it implement a role (the window module's shell).
+FileSystem::~FileSystem() = default;
+ProcessAndMemory::~ProcessAndMemory() = default;
+Places::~Places() = default;
+Shell::~Shell() = default;
 Platform::~Platform() = default;
 
 int commonExitCode(ExitReason reason, int transferError, int alreadyRunning, int stopSignal) {

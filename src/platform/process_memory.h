@@ -50,7 +50,7 @@ using ZeroedMemory = std::unique_ptr<std::uint8_t[], ZeroedMemoryDeleter>;
 // its error numbers.
 class ProcessAndMemory {
 public:
-    virtual ~ProcessAndMemory() = default;
+    virtual ~ProcessAndMemory();
 
     // Total physical memory in bytes, or nothing when the system does not say.
     [[nodiscard]] virtual std::optional<std::uint64_t> totalPhysicalMemory() = 0;

@@ -8,7 +8,7 @@ namespace zarn {
 // with the user's program for it.
 class Shell {
 public:
-    virtual ~Shell() = default;
+    virtual ~Shell();
 
     // Makes segment files open with the program at programFolder. Failures are silent.
     virtual void registerFileAssociation(const std::string& programFolder) = 0;

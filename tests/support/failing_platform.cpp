@@ -438,67 +438,54 @@ std::uint64_t FailingPlatform::millisecondsSlept() const {
 
 // ---------------------------------------------------------------- files and folders
 
-std::unique_ptr<File> FailingPlatform::wrap(std::unique_ptr<File> file, const std::string& path) {
+std::unique_ptr<File> FailingPlatform::open(const std::string& path,
+                                            const std::function<std::unique_ptr<File>()>& opener) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->openedPaths.push_back(path);
+    }
+    if (state_->check(Operation::Open, &path).hit) return nullptr;
+    std::unique_ptr<File> file = opener();
     if (!file) return nullptr;
     return std::make_unique<FaultyFile>(state_, std::move(file), path);
 }
 
 std::unique_ptr<File> FailingPlatform::openForReading(const std::string& path, Sharing sharing) {
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->openedPaths.push_back(path);
-    }
-    if (state_->check(Operation::Open, &path).hit) return nullptr;
-    return wrap(inner().openForReading(path, sharing), path);
+    return open(path, [&] { return files().openForReading(path, sharing); });
 }
 
 std::unique_ptr<File> FailingPlatform::openForUpdate(const std::string& path) {
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->openedPaths.push_back(path);
-    }
-    if (state_->check(Operation::Open, &path).hit) return nullptr;
-    return wrap(inner().openForUpdate(path), path);
+    return open(path, [&] { return files().openForUpdate(path); });
 }
 
 std::unique_ptr<File> FailingPlatform::createFile(const std::string& path, CreateAccess access,
                                                   std::uint32_t attributes) {
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->openedPaths.push_back(path);
-    }
-    if (state_->check(Operation::Open, &path).hit) return nullptr;
-    return wrap(inner().createFile(path, access, attributes), path);
+    return open(path, [&] { return files().createFile(path, access, attributes); });
 }
 
 std::unique_ptr<File> FailingPlatform::createNewFile(const std::string& path, CreateAccess access,
                                                      std::uint32_t attributes) {
-    {
-        const std::lock_guard lock(state_->mutex);
-        state_->openedPaths.push_back(path);
-    }
-    if (state_->check(Operation::Open, &path).hit) return nullptr;
-    return wrap(inner().createNewFile(path, access, attributes), path);
+    return open(path, [&] { return files().createNewFile(path, access, attributes); });
 }
 
 std::optional<std::uint32_t> FailingPlatform::attributesOf(const std::string& path) {
     if (state_->check(Operation::Attributes, &path).hit) return std::nullopt;
-    return inner().attributesOf(path);
+    return files().attributesOf(path);
 }
 
 bool FailingPlatform::createFolder(const std::string& path) {
     if (state_->check(Operation::CreateFolder, &path).hit) return false;
-    return inner().createFolder(path);
+    return files().createFolder(path);
 }
 
 bool FailingPlatform::removeFile(const std::string& path) {
     if (state_->check(Operation::RemoveFile, &path).hit) return false;
-    return inner().removeFile(path);
+    return files().removeFile(path);
 }
 
 bool FailingPlatform::moveReplacing(const std::string& from, const std::string& to) {
     if (state_->check(Operation::Rename, &to).hit) return false;
-    return inner().moveReplacing(from, to);
+    return files().moveReplacing(from, to);
 }
 
 void FailingPlatform::noteUnfinishedFile(const std::string& path) {
@@ -506,7 +493,7 @@ void FailingPlatform::noteUnfinishedFile(const std::string& path) {
         const std::lock_guard lock(state_->mutex);
         state_->unfinishedFiles.push_back(path);
     }
-    inner().noteUnfinishedFile(path);
+    files().noteUnfinishedFile(path);
 }
 
 void FailingPlatform::noteFinishedFile(const std::string& path) {
@@ -514,7 +501,7 @@ void FailingPlatform::noteFinishedFile(const std::string& path) {
         const std::lock_guard lock(state_->mutex);
         state_->finishedFiles.push_back(path);
     }
-    inner().noteFinishedFile(path);
+    files().noteFinishedFile(path);
 }
 
 std::vector<std::string> FailingPlatform::finishedFiles() const {
@@ -529,13 +516,13 @@ std::vector<std::string> FailingPlatform::unfinishedFiles() const {
 
 std::string FailingPlatform::errorText(int code) {
     if (code == kInjectedErrorCode) return kInjectedErrorText;
-    return inner().errorText(code);
+    return process().errorText(code);
 }
 
 bool FailingPlatform::replaceFileContents(const std::string& path,
                                           std::span<const std::uint8_t> bytes) {
     if (state_->check(Operation::ReplaceContents, &path).hit) return false;
-    return inner().replaceFileContents(path, bytes);
+    return files().replaceFileContents(path, bytes);
 }
 
 // ---------------------------------------------------------------- memory
@@ -545,7 +532,7 @@ std::optional<std::uint64_t> FailingPlatform::totalPhysicalMemory() {
         const std::lock_guard lock(state_->mutex);
         if (state_->physicalMemory) return *state_->physicalMemory;
     }
-    return inner().totalPhysicalMemory();
+    return process().totalPhysicalMemory();
 }
 
 ZeroedMemory FailingPlatform::allocateZeroed(std::size_t bytes) {
@@ -557,7 +544,7 @@ ZeroedMemory FailingPlatform::allocateZeroed(std::size_t bytes) {
             return ZeroedMemory(nullptr, {});
         }
     }
-    return inner().allocateZeroed(bytes);
+    return process().allocateZeroed(bytes);
 }
 
 // ---------------------------------------------------------------- process
@@ -584,7 +571,7 @@ void FailingPlatform::startThread(std::function<void()> routine) {
             routine();
         };
     }
-    inner().startThread(std::move(routine));
+    process().startThread(std::move(routine));
 }
 
 void FailingPlatform::sleepMilliseconds(unsigned milliseconds) {
@@ -598,7 +585,7 @@ void FailingPlatform::sleepMilliseconds(unsigned milliseconds) {
     if (skip) {
         std::this_thread::yield();
     } else {
-        inner().sleepMilliseconds(milliseconds);
+        process().sleepMilliseconds(milliseconds);
     }
 }
 
@@ -608,7 +595,7 @@ bool FailingPlatform::claimSingleInstance() {
 
 InstanceScope FailingPlatform::instanceScope() const {
     const std::lock_guard lock(state_->mutex);
-    return state_->instanceScope.value_or(inner().instanceScope());
+    return state_->instanceScope.value_or(process().instanceScope());
 }
 
 void FailingPlatform::setInstanceScope(InstanceScope scope) {
@@ -622,44 +609,35 @@ std::string FailingPlatform::instanceLockName() {
 
 // ---------------------------------------------------------------- where things are
 
-std::string FailingPlatform::programFilePath() {
+template <typename Value, typename Ask>
+Value FailingPlatform::placed(std::optional<Value> PlaceOverrides::*place, Ask ask) {
     {
         const std::lock_guard lock(state_->mutex);
-        if (state_->places.programFilePath) return *state_->places.programFilePath;
+        if (state_->places.*place) return *(state_->places.*place);
     }
-    return inner().programFilePath();
+    return ask();
+}
+
+std::string FailingPlatform::programFilePath() {
+    return placed(&PlaceOverrides::programFilePath, [&] { return places().programFilePath(); });
 }
 
 bool FailingPlatform::isOnRemovableMedia(const std::string& path) {
-    {
-        const std::lock_guard lock(state_->mutex);
-        if (state_->places.removableMedia) return *state_->places.removableMedia;
-    }
-    return inner().isOnRemovableMedia(path);
+    return placed(&PlaceOverrides::removableMedia,
+                  [&] { return places().isOnRemovableMedia(path); });
 }
 
 std::string FailingPlatform::userDataRoot() {
-    {
-        const std::lock_guard lock(state_->mutex);
-        if (state_->places.userDataRoot) return *state_->places.userDataRoot;
-    }
-    return inner().userDataRoot();
+    return placed(&PlaceOverrides::userDataRoot, [&] { return places().userDataRoot(); });
 }
 
 std::string FailingPlatform::desktopFolder() {
-    {
-        const std::lock_guard lock(state_->mutex);
-        if (state_->places.desktopFolder) return *state_->places.desktopFolder;
-    }
-    return inner().desktopFolder();
+    return placed(&PlaceOverrides::desktopFolder, [&] { return places().desktopFolder(); });
 }
 
 std::string FailingPlatform::installedShareFolder() {
-    {
-        const std::lock_guard lock(state_->mutex);
-        if (state_->places.installedShareFolder) return *state_->places.installedShareFolder;
-    }
-    return inner().installedShareFolder();
+    return placed(&PlaceOverrides::installedShareFolder,
+                  [&] { return places().installedShareFolder(); });
 }
 
 // ---------------------------------------------------------------- shell integration

@@ -186,7 +186,12 @@ public:
     struct State;
 
 private:
-    [[nodiscard]] std::unique_ptr<File> wrap(std::unique_ptr<File> file, const std::string& path);
+    // Notes the path and the call, and wraps what the opener opens, unless a fault hits.
+    [[nodiscard]] std::unique_ptr<File> open(const std::string& path,
+                                             const std::function<std::unique_ptr<File>()>& opener);
+    // The place the test set, else what the inner platform says.
+    template <typename Value, typename Ask>
+    [[nodiscard]] Value placed(std::optional<Value> PlaceOverrides::*place, Ask ask);
 
     std::shared_ptr<State> state_;
 };

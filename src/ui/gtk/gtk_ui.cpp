@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/forwarding_platform.h"
 #include "ui/about_dialog.h"
-#include "ui/gtk/gtk_desktop_platform.h"
+#include "ui/gtk/gtk_desktop_shell.h"
 #include "ui/gtk/gtk_icons.h"
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_program_ui.h"
@@ -121,7 +122,7 @@ std::string operatingSystemName() {
 }
 
 std::unique_ptr<Platform> makeDesktopPlatform(Platform& program) {
-    return std::make_unique<DesktopPlatform>(program);
+    return std::make_unique<ForwardingPlatform>(program, std::make_unique<DesktopShell>(program));
 }
 
 std::unique_ptr<ProgramUi> startProgramUi(std::string& whyNot) {

@@ -5,10 +5,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/failing_platform.h"
 #include "support/temp_folder.h"
-#include "ui/gtk/gtk_desktop_platform.h"
+#include "ui/gtk/gtk_program_ui.h"
 
 namespace zarn::ui::gtk {
 namespace {
@@ -51,10 +52,13 @@ TEST(DesktopPlatformTest, ADocumentWithoutApplicationGoesToTheProgramsOpener) {
     zarn::testing::writeBytes(document, {1, 2, 3});
 
     zarn::testing::FailingPlatform program;
-    DesktopPlatform desktop(program);
-    desktop.openDocument(document);
+    const std::unique_ptr<Platform> desktop = makeDesktopPlatform(program);
+    desktop->openDocument(document);
     ASSERT_EQ(program.openedDocuments().size(), 1u);
     EXPECT_EQ(program.openedDocuments().front(), document);
+    // The rest of the shell is the program's own.
+    desktop->registerFileAssociation("/opt/zarn");
+    EXPECT_EQ(program.registeredFolders(), std::vector<std::string>{"/opt/zarn"});
 }
 
 }  // namespace
