@@ -1,3 +1,6 @@
+#include <optional>
+#include <string>
+
 #include "text/text_routines.h"
 #include "ui/output_field.h"
 #include "ui/wizard_pages.h"
@@ -75,34 +78,33 @@ void WizardDestinationPage::onCommand(int id) {
 
 void WizardDestinationPage::choose(int id) {
     selectRadio(id);
-    SettingsRecord& settings = this->settings();
+    // Every choice but a folder still to be chosen ends alike: the output field shows the
+    // folder it starts from (when the choice names one; the write runs the field's own
+    // command first), the kind is noted, the output resolved, and the folder is the
+    // user's to change or not.
+    const auto take = [this](const std::optional<std::string>& folder, DestinationKind kind,
+                             bool folderChoice) {
+        if (folder) page_->setItemText(kOutputField, *folder);
+        settings().destinationKind = kind;
+        resolve();
+        enableFolderChoice(folderChoice);
+    };
     Platform& platform = run_.context.platform;
     switch (id) {
         case kDesktopChoice:
-            page_->setItemText(kOutputField, platform.desktopFolder());
-            settings.destinationKind = DestinationKind::Folder;
-            resolve();
-            enableFolderChoice(false);
+            take(platform.desktopFolder(), DestinationKind::Folder, false);
             break;
         case kSameFolderChoice:
-            page_->setItemText(kOutputField, folderPart(job().inputPath, separator()));
-            settings.destinationKind = DestinationKind::SameAsSource;
-            resolve();
-            enableFolderChoice(false);
+            take(folderPart(job().inputPath, separator()), DestinationKind::SameAsSource, false);
             break;
         case kNamedOnDesktopChoice:
-            page_->setItemText(kOutputField, platform.desktopFolder());
-            settings.destinationKind = DestinationKind::NamedFolder;
-            resolve();
-            enableFolderChoice(false);
+            take(platform.desktopFolder(), DestinationKind::NamedFolder, false);
             break;
         case kNamedInFolderChoice:
-            settings.destinationKind = DestinationKind::NamedFolder;
-            resolve();
-            enableFolderChoice(true);
+            take(std::nullopt, DestinationKind::NamedFolder, true);
             break;
         case kSelectedFolderChoice:
-            settings.destinationKind = DestinationKind::Folder;
+            settings().destinationKind = DestinationKind::Folder;
             enableFolderChoice(true);
             break;
         default:
