@@ -76,6 +76,9 @@ public:
 private:
     void showPage(int index);
     void turn(int target);
+    // Next or Back, while its button can be pressed: the page's handler says where the
+    // sheet turns to.
+    void pressTurn(GtkWidget* button, int (WizardPage::*handler)());
     void end(Ending ending);
     void applyButtons(unsigned buttons);
 
@@ -250,20 +253,20 @@ void SheetRun::turn(int target) {
     if (open()) showPage(target);
 }
 
-void SheetRun::pressNext() {
-    if (!open() || current_ < 0 || !gtk_widget_is_sensitive(next_)) return;
+void SheetRun::pressTurn(GtkWidget* button, int (WizardPage::*handler)()) {
+    if (!open() || current_ < 0 || !gtk_widget_is_sensitive(button)) return;
     WizardPage& page = *pages_[static_cast<std::size_t>(current_)];
     int target = WizardPage::kStayOnPage;
-    dispatch([&] { target = page.onWizardNext(); });
+    dispatch([&] { target = (page.*handler)(); });
     turn(target);
 }
 
+void SheetRun::pressNext() {
+    pressTurn(next_, &WizardPage::onWizardNext);
+}
+
 void SheetRun::pressBack() {
-    if (!open() || current_ < 0 || !gtk_widget_is_sensitive(back_)) return;
-    WizardPage& page = *pages_[static_cast<std::size_t>(current_)];
-    int target = WizardPage::kStayOnPage;
-    dispatch([&] { target = page.onWizardBack(); });
-    turn(target);
+    pressTurn(back_, &WizardPage::onWizardBack);
 }
 
 void SheetRun::pressFinish() {

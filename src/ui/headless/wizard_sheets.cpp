@@ -107,22 +107,21 @@ void HeadlessSheet::setItemFont(Window& page, int id, const FontSpec& font) {
     }
 }
 
-bool HeadlessSheet::pressNext() {
-    if (ending_ != SheetEnding::Open || (buttons_ & kWizardNext) == 0) return false;
+bool HeadlessSheet::pressTurn(unsigned button, int (WizardPage::*handler)()) {
+    if (ending_ != SheetEnding::Open || (buttons_ & button) == 0) return false;
     WizardPage& page = *pages_[static_cast<std::size_t>(current_)];
     int target = WizardPage::kStayOnPage;
-    dispatch([&] { target = page.onWizardNext(); });
+    dispatch([&] { target = (page.*handler)(); });
     if (ending_ == SheetEnding::Open) turn(target);
     return true;
 }
 
+bool HeadlessSheet::pressNext() {
+    return pressTurn(kWizardNext, &WizardPage::onWizardNext);
+}
+
 bool HeadlessSheet::pressBack() {
-    if (ending_ != SheetEnding::Open || (buttons_ & kWizardBack) == 0) return false;
-    WizardPage& page = *pages_[static_cast<std::size_t>(current_)];
-    int target = WizardPage::kStayOnPage;
-    dispatch([&] { target = page.onWizardBack(); });
-    if (ending_ == SheetEnding::Open) turn(target);
-    return true;
+    return pressTurn(kWizardBack, &WizardPage::onWizardBack);
 }
 
 bool HeadlessSheet::pressFinish() {

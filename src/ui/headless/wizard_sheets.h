@@ -74,6 +74,9 @@ private:
 
     void showPage(int index);
     void turn(int target);
+    // Next or Back, while the sheet shows that button: the page's handler says where the
+    // sheet turns to.
+    bool pressTurn(unsigned button, int (WizardPage::*handler)());
     void end(SheetEnding ending);
     // Runs one event of a page, then carries out what it posted.
     void dispatch(const std::function<void()>& event);
