@@ -30,42 +30,46 @@ OVERLAPPED at(std::uint64_t offset) {
     return where;
 }
 
-// On a handle opened for plain (not overlapped) use, a read or write at an offset still
-// completes before it returns. At the end of the file such a read fails with
-// ERROR_HANDLE_EOF where a plain read returns nothing; either ends the loop.
-std::size_t readFrom(File& file, HANDLE handle, std::uint64_t offset,
-                     std::span<std::uint8_t> buffer) {
+// Moves count bytes at offset in pieces that ReadFile and WriteFile can count, one call
+// (read or write) a piece, until every byte is through, a call fails or one moves
+// nothing; a failed call's reason is noted on the file. On a handle opened for plain (not
+// overlapped) use, a read or write at an offset still completes before it returns. At the
+// end of the file a read at an offset fails with ERROR_HANDLE_EOF where a plain read
+// returns nothing: for a read (endIsNoFailure) that is the end, not a failure.
+template <typename Call>
+std::size_t inPieces(File& file, std::uint64_t offset, std::size_t count, bool endIsNoFailure,
+                     Call call) {
     std::size_t done = 0;
-    while (done < buffer.size()) {
-        const auto piece = static_cast<DWORD>(std::min(buffer.size() - done, kLargestPiece));
+    while (done < count) {
+        const auto piece = static_cast<DWORD>(std::min(count - done, kLargestPiece));
         OVERLAPPED where = at(offset + done);
-        DWORD got = 0;
-        if (!ReadFile(handle, buffer.data() + done, piece, &got, &where)) {
-            if (GetLastError() != ERROR_HANDLE_EOF)
-                file.noteError(static_cast<int>(GetLastError()));
+        DWORD moved = 0;
+        if (!call(done, piece, moved, where)) {
+            const DWORD error = GetLastError();
+            if (!endIsNoFailure || error != ERROR_HANDLE_EOF)
+                file.noteError(static_cast<int>(error));
             break;
         }
-        if (got == 0) break;
-        done += got;
+        if (moved == 0) break;
+        done += moved;
     }
     return done;
 }
 
+std::size_t readFrom(File& file, HANDLE handle, std::uint64_t offset,
+                     std::span<std::uint8_t> buffer) {
+    return inPieces(file, offset, buffer.size(), true,
+                    [&](std::size_t done, DWORD piece, DWORD& got, OVERLAPPED& where) {
+                        return ReadFile(handle, buffer.data() + done, piece, &got, &where) != FALSE;
+                    });
+}
+
 std::size_t writeTo(File& file, HANDLE handle, std::uint64_t offset,
                     std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, kLargestPiece));
-        OVERLAPPED where = at(offset + done);
-        DWORD put = 0;
-        if (!WriteFile(handle, bytes.data() + done, piece, &put, &where)) {
-            file.noteError(static_cast<int>(GetLastError()));
-            break;
-        }
-        if (put == 0) break;
-        done += put;
-    }
-    return done;
+    return inPieces(file, offset, bytes.size(), false,
+                    [&](std::size_t done, DWORD piece, DWORD& put, OVERLAPPED& where) {
+                        return WriteFile(handle, bytes.data() + done, piece, &put, &where) != FALSE;
+                    });
 }
 
 HANDLE handleOf(std::intptr_t handle) {
