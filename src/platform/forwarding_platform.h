@@ -161,6 +161,12 @@ public:
     [[nodiscard]] bool claimSingleInstance() override { return process_.claimSingleInstance(); }
     [[nodiscard]] InstanceScope instanceScope() const override { return process_.instanceScope(); }
     [[nodiscard]] std::string instanceLockName() override { return process_.instanceLockName(); }
+    [[nodiscard]] HandOverReply handOverToRunningCopy(std::string_view path) override {
+        return process_.handOverToRunningCopy(path);
+    }
+    [[nodiscard]] bool receiveHandOvers(HandOverTaker take) override {
+        return process_.receiveHandOvers(std::move(take));
+    }
     void routeStopRequests(std::atomic<bool>& stop,
                            const std::atomic<std::uint32_t>& phase) override {
         process_.routeStopRequests(stop, phase);

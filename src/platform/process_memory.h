@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zarn {
 
@@ -35,6 +36,33 @@ enum class ExitReason {
 inline constexpr int kStopByHangUp = 1;
 inline constexpr int kStopByInterrupt = 2;
 inline constexpr int kStopByTermination = 15;
+
+// What the copy that holds the single-instance lock answered a later start that handed
+// it a path to load (or, with no path, asked its window to come to the front). The values
+// travel between processes, so they never change.
+enum class HandOverReply : std::uint32_t {
+    // Nobody answered: no window of a copy that takes hand-overs, or none in time.
+    NoAnswer = 0,
+    // The window was idle and loads the path as though it had been chosen there.
+    Loading = 1,
+    // A job, a question or a dialog holds the window: the path was not loaded.
+    Busy = 2,
+    // No path came; the window was brought to the front.
+    Shown = 3,
+    // What came is no path the window can load (too long, control characters, an option).
+    Refused = 4,
+};
+
+// The longest path a hand-over carries, in bytes; a longer message is refused unread.
+inline constexpr std::size_t kMaxHandedPathBytes = 4096;
+
+// On Windows a hand-over is a WM_COPYDATA message to the window of the class "Zarn",
+// carrying the path in UTF-16 without its terminating NUL, tagged with this value.
+inline constexpr std::uintptr_t kHandOverCopyDataTag = 0x5A484F31u;  // "ZHO1"
+
+// How the receiving copy answers one hand-over: called with the path (empty for a
+// request to come to the front), it says what it does with it.
+using HandOverTaker = std::function<HandOverReply(std::string_view path)>;
 
 // Memory handed out by allocateZeroed; released by its deleter.
 struct ZeroedMemoryDeleter {
@@ -69,6 +97,14 @@ public:
     [[nodiscard]] virtual InstanceScope instanceScope() const = 0;
     // Where the single-instance lock lives, for a message that names it.
     [[nodiscard]] virtual std::string instanceLockName() = 0;
+    // Hands path (made absolute here, as the running copy's folder is not this one's) to
+    // the copy that holds the single-instance lock, and waits a few seconds at most for
+    // its answer. An empty path asks its window to come to the front.
+    [[nodiscard]] virtual HandOverReply handOverToRunningCopy(std::string_view path) = 0;
+    // Has take answer the hand-overs of later starts for the rest of the process, on a
+    // thread of the platform's, once this copy holds the single-instance lock. False where
+    // the platform carries none: on Windows the main window's class receives them.
+    [[nodiscard]] virtual bool receiveHandOvers(HandOverTaker take) = 0;
     // Has the system's requests to stop the process (SIGINT, SIGTERM, SIGHUP; a console's
     // Ctrl-C, Ctrl-Break and close, a log-off or shut-down) set stop while phase shows a
     // job at Armed or beyond, so that the job ends by its own steps and takes back what it

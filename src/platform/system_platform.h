@@ -72,6 +72,8 @@ public:
     [[nodiscard]] bool claimSingleInstance() override;
     [[nodiscard]] InstanceScope instanceScope() const override;
     [[nodiscard]] std::string instanceLockName() override;
+    [[nodiscard]] HandOverReply handOverToRunningCopy(std::string_view path) override;
+    [[nodiscard]] bool receiveHandOvers(HandOverTaker take) override;
     void routeStopRequests(std::atomic<bool>& stop,
                            const std::atomic<std::uint32_t>& phase) override;
     [[nodiscard]] int stopRequestSignal() const override;

@@ -86,6 +86,9 @@ struct FailingPlatform::State {
     std::vector<std::string> unfinishedFiles;
     std::vector<std::string> finishedFiles;
     std::optional<InstanceScope> instanceScope;
+    HandOverReply handOverReply = HandOverReply::NoAnswer;
+    std::vector<std::string> handedOver;
+    HandOverTaker handOverTaker;
     unsigned threadsStarted = 0;
     std::uint64_t millisecondsSlept = 0;
 
@@ -605,6 +608,33 @@ void FailingPlatform::setInstanceScope(InstanceScope scope) {
 
 std::string FailingPlatform::instanceLockName() {
     return "test lock";
+}
+
+HandOverReply FailingPlatform::handOverToRunningCopy(std::string_view path) {
+    const std::lock_guard lock(state_->mutex);
+    state_->handedOver.emplace_back(path);
+    return state_->handOverReply;
+}
+
+bool FailingPlatform::receiveHandOvers(HandOverTaker take) {
+    const std::lock_guard lock(state_->mutex);
+    state_->handOverTaker = std::move(take);
+    return true;
+}
+
+void FailingPlatform::setHandOverReply(HandOverReply reply) {
+    const std::lock_guard lock(state_->mutex);
+    state_->handOverReply = reply;
+}
+
+std::vector<std::string> FailingPlatform::handedOver() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->handedOver;
+}
+
+HandOverTaker FailingPlatform::handOverTaker() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->handOverTaker;
 }
 
 // ---------------------------------------------------------------- where things are

@@ -74,9 +74,9 @@ struct PlaceOverrides {
 // after faults are changed. What no fault touches goes straight to the inner platform.
 //
 // What would reach outside the test is recorded instead of done: the single-instance
-// lock is not taken, no file association is written and no document is opened.
-// endProcess writes "endProcess: <reason>" to stderr and ends the process with the
-// inner platform's code, for death tests (EXPECT_EXIT).
+// lock is not taken, hand-overs to a running copy are noted and answered as set, no file
+// association is written and no document is opened. endProcess writes "endProcess: <reason>" to
+// stderr and ends the process with the inner platform's code, for death tests (EXPECT_EXIT).
 //
 // Thread-safe: the code under test may run on a worker thread.
 class FailingPlatform : public ForwardingPlatform {
@@ -148,6 +148,11 @@ public:
     // Which starts take the lock; the inner platform's own scope unless set.
     void setInstanceScope(InstanceScope scope);
     [[nodiscard]] std::uint64_t millisecondsSlept() const;
+    // What handOverToRunningCopy answers (NoAnswer unless set), the paths it was given,
+    // and the taker receiveHandOvers was handed (empty until then).
+    void setHandOverReply(HandOverReply reply);
+    [[nodiscard]] std::vector<std::string> handedOver() const;
+    [[nodiscard]] HandOverTaker handOverTaker() const;
 
     // ---- Platform: the calls a fault or an override can change
     [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
@@ -173,6 +178,8 @@ public:
     [[nodiscard]] bool claimSingleInstance() override;
     [[nodiscard]] InstanceScope instanceScope() const override;
     [[nodiscard]] std::string instanceLockName() override;
+    [[nodiscard]] HandOverReply handOverToRunningCopy(std::string_view path) override;
+    [[nodiscard]] bool receiveHandOvers(HandOverTaker take) override;
     [[nodiscard]] std::string errorText(int code) override;
     [[nodiscard]] std::string programFilePath() override;
     [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;

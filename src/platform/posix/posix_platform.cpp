@@ -1,3 +1,4 @@
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_platform_state.h"
@@ -9,6 +10,11 @@ SystemPlatform::SystemPlatform(TransferWay allowed) : state_(std::make_unique<St
 }
 
 SystemPlatform::~SystemPlatform() {
+    // Shutting the listener down wakes its thread, which then ends.
+    if (state_->handOverListener >= 0) {
+        (void)::shutdown(state_->handOverListener, SHUT_RDWR);
+        ::close(state_->handOverListener);
+    }
     if (state_->instanceLock >= 0) ::close(state_->instanceLock);
 }
 

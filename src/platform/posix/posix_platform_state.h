@@ -10,6 +10,8 @@ struct SystemPlatform::State {
     TransferWay allowedWay = TransferWay::Best;
     // The descriptor of the held single-instance lock file, or -1.
     int instanceLock = -1;
+    // The socket that takes later starts' hand-overs once the lock is held, or -1.
+    int handOverListener = -1;
 };
 
 }  // namespace zarn
