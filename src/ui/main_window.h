@@ -41,6 +41,27 @@ struct MainWindowPorts {
     WizardRunner* wizard = nullptr;
 };
 
+// The window's notices, owned by it, counting those that are open: a path handed over
+// finds the window busy while one is. The worker's questions open on its thread, the
+// window's own notices on the window's.
+class CountingNotices final : public Notices {
+public:
+    CountingNotices(WindowNotices& notices, Window* owner) : inner_(notices, owner) {}
+    void run(NoticeState& state) override {
+        open_.fetch_add(1);
+        inner_.run(state);
+        open_.fetch_sub(1);
+    }
+    void report(NoticeState& state) override { inner_.report(state); }
+    [[nodiscard]] bool anyOpen() const { return open_.load() > 0; }
+
+private:
+    OwnedNotices inner_;
+    std::atomic<int> open_{0};
+};
+
+inline constexpr std::string_view kBusyHandOverText = "Zarn is busy with a job.";
+
 // Texts typed into the window reach the records cut to this length.
 inline constexpr std::size_t kMaxFieldText = 599;
 
@@ -72,6 +93,7 @@ public:
     bool onCloseRequest() override;
     void onSessionEnd() override;
     void onDestroy() override;
+    HandOverReply onHandOver(std::string_view path) override;
 
     // Starts the armed job on a worker thread and follows it with the job timer. The
     // start button and the wizard use it.
@@ -115,6 +137,8 @@ private:
     void outputFieldCommand();
     void presetCommand();
     void wizardCommand();
+    // The wizard in the window's place: the window is hidden while it runs.
+    void runWizardInstead();
     void destinationCommand();
     void checkChecksumCommand();
     void verifyCommand();
@@ -133,11 +157,23 @@ private:
     // The job that rebuilds the set an inspection handed over, and the load after it.
     void startSetRepair();
     void loadRepairedInput();
+    // A dialog of the window's own (a file or folder chooser, the about dialog, the
+    // wizard) or a notice is open over it.
+    [[nodiscard]] bool modalOpen() const;
+    // The path a later start handed over, taken up when the window's answer has gone.
+    void takeHandedPath();
+    // Runs a dialog of the window's own, noting that it is open.
+    template <typename Dialog>
+    void runDialog(Dialog&& dialog) {
+        ++dialogsOpen_;
+        dialog();
+        --dialogsOpen_;
+    }
 
     Window& window_;
     // The notices of everything the window does, owned by it. Before context_, which
     // refers to it.
-    OwnedNotices notices_;
+    CountingNotices notices_;
     JobContext context_;
     MainWindowHost& host_;
     const Folders& folders_;
@@ -157,6 +193,16 @@ private:
     std::string repairedInput_;
     // Set when the window is to close as soon as its job has ended.
     bool closingAfterJob_ = false;
+    // Set once the window's initialisation has run.
+    bool initialised_ = false;
+    // The window's own dialogs open now, and whether the wizard, which hides the window,
+    // is one of them.
+    unsigned dialogsOpen_ = 0;
+    bool wizardOpen_ = false;
+    // A path a later start handed over, waiting for the hand-over timer.
+    std::optional<std::string> handedPath_;
+    // Set while the window says it is busy to a later start: the job's end waits for it.
+    bool busyNoticeOpen_ = false;
 };
 
 }  // namespace zarn::ui

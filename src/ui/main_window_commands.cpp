@@ -63,7 +63,7 @@ void MainWindow::onCommand(int id) {
             context_.platform.openDocument(guidePath(context_.platform, folders_));
             break;
         case kAboutButton:
-            host_.showAbout(window_);
+            runDialog([this] { host_.showAbout(window_); });
             break;
         case kInputChooseButton:
             if (isIdle(job)) chooseInputFile();
@@ -72,7 +72,7 @@ void MainWindow::onCommand(int id) {
             if (isIdle(job)) fileFieldCommand();
             break;
         case kOutputChooseButton:
-            if (isIdle(job)) chooseOutputFolder(context_, host_, window_);
+            if (isIdle(job)) runDialog([this] { chooseOutputFolder(context_, host_, window_); });
             break;
         case kOutputField:
             if (isIdle(job) && job.inputReady) outputFieldCommand();
@@ -180,7 +180,8 @@ void MainWindow::onSessionEnd() {
 
 void MainWindow::chooseInputFile() {
     JobRecord& job = context_.job;
-    std::optional<std::string> path = host_.chooseFileToOpen(window_, job.inputPath, kOpenFilters);
+    std::optional<std::string> path;
+    runDialog([&] { path = host_.chooseFileToOpen(window_, job.inputPath, kOpenFilters); });
     if (!path) return;
     job.inputPath = clipped(std::move(*path));
     job.inputReady = false;
@@ -295,10 +296,18 @@ void MainWindow::wizardCommand() {
     context_.settings.wizardAtStart = 1;
     readOut();
     saveSettings(context_.platform, folders_.dataFolder, context_.settings);
-    window_.hide();
-    if (wizard_ != nullptr) wizard_->runWizard(*this);
-    window_.show();
+    runWizardInstead();
     window_.returnFocus(kFileField);
+}
+
+void MainWindow::runWizardInstead() {
+    window_.hide();
+    wizardOpen_ = true;
+    runDialog([this] {
+        if (wizard_ != nullptr) wizard_->runWizard(*this);
+    });
+    wizardOpen_ = false;
+    window_.show();
 }
 
 void MainWindow::destinationCommand() {

@@ -38,6 +38,8 @@ void MainWindow::onTimer(int timerId) {
         initialise();
     } else if (timerId == kJobTimer) {
         jobTick();
+    } else if (timerId == kHandOverTimer) {
+        takeHandedPath();
     }
 }
 
@@ -81,12 +83,11 @@ void MainWindow::initialise() {
         if (job.inputPath.size() > kMaxFieldText) job.inputPath.resize(kMaxFieldText);
         loadInput();
     }
+    initialised_ = true;
 
     // Not over a job that rebuilds the set just loaded: the wizard works on the same records.
     if (context_.settings.wizardAtStart != 0 && job.currentPhase() == JobPhase::Idle) {
-        window_.hide();
-        if (wizard_ != nullptr) wizard_->runWizard(*this);
-        window_.show();
+        runWizardInstead();
     }
 }
 

@@ -19,8 +19,10 @@ void MainWindow::startJob() {
 }
 
 void MainWindow::jobTick() {
-    // A worker that returned without reporting an end ends the job without a notice.
-    if (job_.tick(window_, context_.job)) endJob();
+    // A worker that returned without reporting an end ends the job without a notice. The
+    // end waits while the window tells a later start it is busy, so that its notice does
+    // not open over that one.
+    if (job_.tick(window_, context_.job) && !busyNoticeOpen_) endJob();
 }
 
 void MainWindow::endJob() {

@@ -47,6 +47,10 @@ inline constexpr std::string_view kOnTopToggleText = "On Top Toggle";
 // Timers of the main window besides the job's (ui/window_job.h).
 inline constexpr int kInitTimer = 5;
 inline constexpr unsigned kInitTimerMilliseconds = 1;
+// A path a later start handed over is taken up on this timer, once the start has its
+// answer.
+inline constexpr int kHandOverTimer = 6;
+inline constexpr unsigned kHandOverTimerMilliseconds = 1;
 
 // Icons.
 inline constexpr int kProgramIcon = 500;

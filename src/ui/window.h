@@ -43,6 +43,9 @@ public:
     // fallback when that one is still off, and the default button follows the focus. A
     // renderer that tracks no focus does nothing.
     virtual void returnFocus(int fallbackId) { (void)fallbackId; }
+    // Raises the window above the others and gives it the focus, as the system allows; a
+    // renderer without a screen does nothing.
+    virtual void bringToFront() {}
     // Whether the control holds the keyboard focus, so that the user may be typing into
     // it; a renderer that cannot tell says no.
     [[nodiscard]] virtual bool hasFocus(int id) const {

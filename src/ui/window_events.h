@@ -2,6 +2,9 @@
 
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "platform/process_memory.h"
 
 namespace zarn::ui {
 
@@ -28,6 +31,13 @@ public:
     // The session is ending (WM_ENDSESSION): the system ends the process once this
     // returns, so whatever must be done before is done here.
     virtual void onSessionEnd() {}
+    // A later start of the program handed over a path to load (empty: it asks the window
+    // to come to the front). The answer goes back to that start at once; what the window
+    // does with the path it does afterwards.
+    virtual HandOverReply onHandOver(std::string_view path) {
+        (void)path;
+        return HandOverReply::NoAnswer;
+    }
     virtual void onDestroy() {}
 };
 

@@ -280,6 +280,18 @@ void HeadlessWindow::hide() {
     });
 }
 
+void HeadlessWindow::bringToFront() {
+    onWindowThread([this] {
+        const std::lock_guard lock(mutex_);
+        ++broughtToFront_;
+    });
+}
+
+unsigned HeadlessWindow::timesBroughtToFront() const {
+    const std::lock_guard lock(mutex_);
+    return broughtToFront_;
+}
+
 void HeadlessWindow::show() {
     onWindowThread([this] {
         const std::lock_guard lock(mutex_);

@@ -60,6 +60,7 @@ public:
     void stopTimer(int timerId) override;
     void hide() override;
     void show() override;
+    void bringToFront() override;
     void destroy() override;
     [[nodiscard]] bool hasFocus(int id) const override;
     // ---- DialogWindow
@@ -115,6 +116,8 @@ public:
     [[nodiscard]] bool isTopmost() const;
     [[nodiscard]] std::optional<unsigned> timerPeriod(int timerId) const;
     [[nodiscard]] bool isShown() const;
+    // How often the logic asked for the window to come to the front.
+    [[nodiscard]] unsigned timesBroughtToFront() const;
     [[nodiscard]] bool isDestroyed() const;
     [[nodiscard]] int focusedItem() const;
     // Commands sent for id so far.
@@ -157,6 +160,7 @@ private:
     std::string caption_;
     bool topmost_ = false;
     bool shown_;
+    unsigned broughtToFront_ = 0;
     bool destroyed_ = false;
     bool tooltipWindow_ = false;
     std::atomic<int> modalDepth_{0};
