@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,19 +50,23 @@ bool runWindows(const zarn::ui::gtk::WindowModule& windows, zarn::Program& progr
 }
 
 // Only the window takes the single-instance lock (batch jobs, which never write the
-// settings, run side by side). A second window ends without doing anything and says why:
-// on the terminal, naming the lock, and with a display in a notice.
-[[nodiscard]] bool claimTheWindowsLock(const zarn::ui::gtk::WindowModule* windows,
-                                       zarn::Program& program) {
-    if (zarn::claimInstanceForWindow(program)) return true;
-    if (windows == nullptr) return false;
+// settings, run side by side). A second window hands its path to the running one, or
+// asks it to come to the front; when nothing answers, it ends without doing anything and
+// says why: on the terminal, naming the lock, and with a display in a notice. The reason
+// the process ends for, when it is not to open a window.
+[[nodiscard]] std::optional<zarn::ExitReason> claimTheWindowsLock(
+    const zarn::ui::gtk::WindowModule* windows, zarn::Program& program) {
+    const zarn::InstanceClaim claim = zarn::claimInstanceForWindow(program);
+    if (claim.held) return std::nullopt;
     std::string whyNot;
-    if (const std::unique_ptr<zarn::ui::ProgramUi> ui = windows->startProgramUi(whyNot)) {
-        zarn::NoticeState notice;
-        notice.line2 = "Zarn is already running.";
-        ui->notices().run(notice);
+    if (claim.reply == zarn::HandOverReply::NoAnswer && windows != nullptr) {
+        if (const std::unique_ptr<zarn::ui::ProgramUi> ui = windows->startProgramUi(whyNot)) {
+            zarn::NoticeState notice;
+            notice.line2 = "Zarn is already running.";
+            ui->notices().run(notice);
+        }
     }
-    return false;
+    return zarn::exitReasonAfterHandOver(claim.reply);
 }
 
 // The windows' code, loaded only now that a window is to open. Without a display
@@ -117,8 +122,9 @@ int main(int argc, char** argv) {
     if (program.job.inputPath.empty()) {
         bool unusable = false;
         const zarn::ui::gtk::WindowModule* windows = loadTheWindows(*platform, whyNot, unusable);
-        if (!unusable && !claimTheWindowsLock(windows, program)) {
-            platform->endProcess(zarn::ExitReason::AlreadyRunning);
+        if (!unusable) {
+            if (const std::optional<zarn::ExitReason> end = claimTheWindowsLock(windows, program))
+                platform->endProcess(*end);
         }
         if (windows != nullptr) (void)runWindows(*windows, program, arguments, whyNot);
     }

@@ -1,34 +1,99 @@
 #include "app/start_up.h"
 
 #include "app/batch_run.h"
+#include "app/option_warnings.h"
 #include "app/options.h"
+#include "engine/input_inspection.h"
 #include "persist/settings_file.h"
 
 namespace zarn {
 
 namespace {
 
-bool claimInstance(Program& program) {
-    if (program.platform.claimSingleInstance()) return true;
-    std::string message = "zarn: another copy of Zarn is running";
+std::string runningCopyText(Program& program) {
+    std::string text = "another copy of Zarn is running";
     const std::string lock = program.platform.instanceLockName();
-    if (!lock.empty()) message += " (it holds " + lock + ")";
-    program.screen.printMessage(printableText(message, false) + "\n");
-    return false;
+    if (!lock.empty()) text += " (it holds " + lock + ")";
+    return text;
+}
+
+// A second start that the running copy did not answer says so, naming the lock.
+HandOverReply handOverOrSay(Program& program) {
+    const HandOverReply reply = handOverSecondStart(program);
+    if (reply == HandOverReply::NoAnswer) {
+        program.screen.printMessage("zarn: " + printableText(runningCopyText(program), false) +
+                                    "\n");
+    }
+    return reply;
+}
+
+// The path a second start hands over: argument 1 when it is a path and nothing follows
+// it. Nothing when the command line is empty; false when it is anything else.
+bool handedPath(const ArgumentSource& arguments, std::string& path) {
+    path.clear();
+    std::string first;
+    const ArgumentStatus status = arguments.argument(1, first);
+    if (status == ArgumentStatus::NoSuchArgument) return true;
+    std::string second;
+    // What the options would read as an option, known or not, is none.
+    if (status != ArgumentStatus::Found || isOptionArgument(first) ||
+        unknownArgumentWarning(1, first).has_value() ||
+        arguments.argument(2, second) != ArgumentStatus::NoSuchArgument) {
+        return false;
+    }
+    path = std::move(first);
+    return true;
 }
 
 }  // namespace
 
-bool claimInstanceForWindow(Program& program) {
-    if (program.platform.instanceScope() == InstanceScope::EveryStart) return true;
-    return claimInstance(program);
+HandOverReply handOverSecondStart(Program& program) {
+    std::string path;
+    if (!handedPath(program.arguments, path)) return HandOverReply::NoAnswer;
+    const HandOverReply reply = program.platform.handOverToRunningCopy(path);
+    const std::string shown = printableText(path, false);
+    std::string message;
+    switch (reply) {
+        case HandOverReply::Loading:
+            message = "zarn: handed " + shown + " to the Zarn window that is running";
+            break;
+        case HandOverReply::Busy:
+            message = "zarn: the Zarn window that is running is busy with a job or a question; " +
+                      shown + " was not loaded (open it again once that has ended)";
+            break;
+        case HandOverReply::Refused:
+            message = "zarn: the Zarn window that is running cannot load " + shown;
+            break;
+        case HandOverReply::Shown:
+            message = "zarn: " + printableText(runningCopyText(program), false) +
+                      "; its window was brought to the front";
+            break;
+        case HandOverReply::NoAnswer:
+            return reply;
+    }
+    program.screen.printMessage(message + "\n");
+    return reply;
+}
+
+ExitReason exitReasonAfterHandOver(HandOverReply reply) {
+    return reply == HandOverReply::Loading ? ExitReason::Finished : ExitReason::AlreadyRunning;
+}
+
+InstanceClaim claimInstanceForWindow(Program& program) {
+    if (program.platform.instanceScope() == InstanceScope::EveryStart ||
+        program.platform.claimSingleInstance()) {
+        return {true, HandOverReply::NoAnswer};
+    }
+    return {false, handOverOrSay(program)};
 }
 
 StartUpOutcome startUp(Program& program) {
     // A second copy leaves before it touches anything. Where only the window needs the
     // lock, batch jobs, which never write the settings, run side by side.
-    if (program.platform.instanceScope() == InstanceScope::EveryStart && !claimInstance(program)) {
-        return {AfterStartUp::EndProcess, ExitReason::AlreadyRunning};
+    if (program.platform.instanceScope() == InstanceScope::EveryStart) {
+        if (!program.platform.claimSingleInstance()) {
+            return {AfterStartUp::EndProcess, exitReasonAfterHandOver(handOverOrSay(program))};
+        }
     }
 
     program.folders = selectFolders(program.platform);

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "program_fixture.h"
 #include "support/current_folder_set.h"
@@ -28,6 +31,8 @@ TEST(StartUp, ASecondCopyLeavesBeforeTouchingAnythingWhereEveryStartTakesTheLock
     EXPECT_TRUE(f.platform.openedPaths().empty());
     EXPECT_EQ(f.platform.calls(Operation::CreateFolder), 0u);
     EXPECT_EQ(f.notices.count(), 0u);
+    // A batch job is not the running window's to take.
+    EXPECT_TRUE(f.platform.handedOver().empty());
 }
 
 TEST(StartUp, WhereOnlyTheWindowTakesTheLockBatchJobsRunSideBySide) {
@@ -39,10 +44,127 @@ TEST(StartUp, WhereOnlyTheWindowTakesTheLockBatchJobsRunSideBySide) {
 
     EXPECT_EQ(f.platform.calls(Operation::ClaimInstance), 0u);
     EXPECT_NE(outcome.reason, ExitReason::AlreadyRunning);
-    // The window's start-up is refused, and says so with the lock's name.
-    EXPECT_FALSE(claimInstanceForWindow(f.program));
+    // The window's start-up is refused, and says so with the lock's name; a batch job's
+    // command line is no window's to take, so the running copy is not asked.
+    const InstanceClaim claim = claimInstanceForWindow(f.program);
+    EXPECT_FALSE(claim.held);
+    EXPECT_EQ(claim.reply, HandOverReply::NoAnswer);
+    EXPECT_TRUE(f.platform.handedOver().empty());
     EXPECT_EQ(f.terminal.errorText(),
               "zarn: another copy of Zarn is running (it holds test lock)\n");
+}
+
+// A second window's start, refused by the lock, as the running copy answers it.
+struct SecondStartCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    HandOverReply answer;
+    // What the running copy was handed: nothing when it was not asked.
+    std::optional<std::string> handed;
+    ExitReason end;
+    const char* error;
+};
+
+class SecondStart : public ::testing::TestWithParam<SecondStartCase> {};
+
+TEST_P(SecondStart, HandsAPathAloneToTheRunningWindowAndSaysWhatBecameOfIt) {
+    const SecondStartCase& c = GetParam();
+    ProgramFixture f(c.arguments);
+    f.platform.setInstanceScope(InstanceScope::WindowOnly);
+    f.platform.fail(Operation::ClaimInstance, {.times = testing::kEveryTime});
+    f.platform.setHandOverReply(c.answer);
+
+    const InstanceClaim claim = claimInstanceForWindow(f.program);
+
+    EXPECT_FALSE(claim.held);
+    const std::vector<std::string> handed = f.platform.handedOver();
+    if (c.handed) {
+        EXPECT_EQ(handed, std::vector<std::string>{*c.handed});
+        EXPECT_EQ(claim.reply, c.answer);
+    } else {
+        EXPECT_TRUE(handed.empty());
+        EXPECT_EQ(claim.reply, HandOverReply::NoAnswer);
+    }
+    EXPECT_EQ(exitReasonAfterHandOver(claim.reply), c.end);
+    EXPECT_EQ(f.terminal.errorText(), c.error);
+    EXPECT_EQ(f.notices.count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, SecondStart,
+    ::testing::Values(
+        SecondStartCase{"Loaded",
+                        {"/data/film.0002.zrn"},
+                        HandOverReply::Loading,
+                        "/data/film.0002.zrn",
+                        ExitReason::Finished,
+                        "zarn: handed /data/film.0002.zrn to the Zarn window that is running\n"},
+        SecondStartCase{"Busy",
+                        {"/data/film.0002.zrn"},
+                        HandOverReply::Busy,
+                        "/data/film.0002.zrn",
+                        ExitReason::AlreadyRunning,
+                        "zarn: the Zarn window that is running is busy with a job or a question; "
+                        "/data/film.0002.zrn was not loaded (open it again once that has "
+                        "ended)\n"},
+        SecondStartCase{"Refused",
+                        {"/data/film.0002.zrn"},
+                        HandOverReply::Refused,
+                        "/data/film.0002.zrn",
+                        ExitReason::AlreadyRunning,
+                        "zarn: the Zarn window that is running cannot load /data/film.0002.zrn\n"},
+        SecondStartCase{"NobodyAnswers",
+                        {"/data/film.0002.zrn"},
+                        HandOverReply::NoAnswer,
+                        "/data/film.0002.zrn",
+                        ExitReason::AlreadyRunning,
+                        "zarn: another copy of Zarn is running (it holds test lock)\n"},
+        SecondStartCase{"NoArgumentsBringTheWindowForward",
+                        {},
+                        HandOverReply::Shown,
+                        "",
+                        ExitReason::AlreadyRunning,
+                        "zarn: another copy of Zarn is running (it holds test lock); its window "
+                        "was brought to the front\n"},
+        SecondStartCase{"AnOptionIsNotHandedOver",
+                        {"/q"},
+                        HandOverReply::Loading,
+                        std::nullopt,
+                        ExitReason::AlreadyRunning,
+                        "zarn: another copy of Zarn is running (it holds test lock)\n"},
+        SecondStartCase{"NorAPathWithAnOption",
+                        {"/data/film.0002.zrn", "/q"},
+                        HandOverReply::Loading,
+                        std::nullopt,
+                        ExitReason::AlreadyRunning,
+                        "zarn: another copy of Zarn is running (it holds test lock)\n"},
+        SecondStartCase{"NorAnOutputFolder",
+                        {"/o=/data"},
+                        HandOverReply::Loading,
+                        std::nullopt,
+                        ExitReason::AlreadyRunning,
+                        "zarn: another copy of Zarn is running (it holds test lock)\n"},
+        SecondStartCase{"NorAVerify",
+                        {"/v=/data/film.0001.zrn"},
+                        HandOverReply::Loading,
+                        std::nullopt,
+                        ExitReason::AlreadyRunning,
+                        "zarn: another copy of Zarn is running (it holds test lock)\n"}),
+    [](const ::testing::TestParamInfo<SecondStartCase>& info) { return info.param.name; });
+
+TEST(StartUp, WhereEveryStartTakesTheLockAPathAloneIsHandedOverBeforeAnythingElse) {
+    ProgramFixture f({"/data/film.0002.zrn"});
+    f.platform.setInstanceScope(InstanceScope::EveryStart);
+    f.platform.fail(Operation::ClaimInstance, {.times = testing::kEveryTime});
+    f.platform.setHandOverReply(HandOverReply::Loading);
+
+    const StartUpOutcome outcome = startUp(f.program);
+
+    EXPECT_EQ(outcome.next, AfterStartUp::EndProcess);
+    EXPECT_EQ(outcome.reason, ExitReason::Finished);
+    EXPECT_EQ(f.platform.handedOver(), std::vector<std::string>{"/data/film.0002.zrn"});
+    EXPECT_TRUE(f.platform.registeredFolders().empty());
+    EXPECT_EQ(f.platform.calls(Operation::CreateFolder), 0u);
 }
 
 TEST(StartUp, TheWindowTakesTheLockOnlyWhereStartUpDidNot) {
@@ -50,11 +172,11 @@ TEST(StartUp, TheWindowTakesTheLockOnlyWhereStartUpDidNot) {
     f.platform.setInstanceScope(InstanceScope::EveryStart);
     f.platform.fail(Operation::ClaimInstance, {.times = testing::kEveryTime});
     // Start-up holds it already there.
-    EXPECT_TRUE(claimInstanceForWindow(f.program));
+    EXPECT_TRUE(claimInstanceForWindow(f.program).held);
     EXPECT_EQ(f.platform.calls(Operation::ClaimInstance), 0u);
     f.platform.setInstanceScope(InstanceScope::WindowOnly);
     f.platform.clearFaults();
-    EXPECT_TRUE(claimInstanceForWindow(f.program));
+    EXPECT_TRUE(claimInstanceForWindow(f.program).held);
     EXPECT_EQ(f.platform.calls(Operation::ClaimInstance), 1u);
 }
 

@@ -96,9 +96,18 @@ bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentRe
     MainWindow main(
         MainWindowPorts{context, notices_, *main_, host, folders, std::move(arguments), wizard});
     main_->setEvents(&main);
+    // Later starts hand their paths over on the platform's thread; the window answers on
+    // its own, and only while it runs.
+    const auto target = std::make_shared<WindowEvents*>(&main);
+    (void)context.platform.receiveHandOvers([target](std::string_view path) {
+        return callOnMainThread([&] {
+            return *target != nullptr ? (*target)->onHandOver(path) : HandOverReply::NoAnswer;
+        });
+    });
     main.onCreate();
     main_->show();
     g_main_loop_run(loop);
+    *target = nullptr;
     main_->setEvents(nullptr);
     if (!main_->destroyed()) main_->destroy();
     g_main_loop_unref(loop);

@@ -74,6 +74,8 @@ public:
     void stopTimer(int timerId) override;
     void hide() override;
     void show() override;
+    // Presenting the shown window raises it and asks the window manager for the focus.
+    void bringToFront() override { show(); }
     void destroy() override;
     [[nodiscard]] bool hasFocus(int id) const override;
     void returnFocus(int fallbackId) override;

@@ -33,6 +33,10 @@ bool DialogBase::dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& a
             return onNotify(*reinterpret_cast<const NMHDR*>(lParam), answer);
         case WM_CLOSE:
             return onClose();
+        case WM_COPYDATA:
+            if (lParam == 0) return false;
+            answer = onCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+            return answer != 0;
         case WM_ENDSESSION:
             if (wParam != FALSE) onSessionEnd();
             answer = 0;

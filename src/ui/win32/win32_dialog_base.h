@@ -58,6 +58,12 @@ protected:
     virtual bool onClose() { return false; }
     // The session ends (WM_ENDSESSION); the process ends once this returns.
     virtual void onSessionEnd() {}
+    // Data another process sent (WM_COPYDATA), valid only until this returns; the
+    // answer goes back to the sender. 0 when not understood.
+    virtual LRESULT onCopyData(const COPYDATASTRUCT& data) {
+        (void)data;
+        return 0;
+    }
     // The window is being destroyed; the object no longer receives messages.
     virtual void onDestroy() {}
 

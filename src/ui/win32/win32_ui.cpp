@@ -14,6 +14,33 @@ namespace zarn::ui::win32 {
 
 namespace {
 
+// The path of a hand-over from a later start (win32_hand_over.cpp in the platform): UTF-16
+// of a bounded length, no NUL inside, in the program's code page once converted. False
+// when the data is none of that.
+bool handedPath(const COPYDATASTRUCT& data, std::string& path) {
+    path.clear();
+    if (data.cbData == 0) return true;
+    if (data.lpData == nullptr || data.cbData % sizeof(wchar_t) != 0 ||
+        data.cbData > kMaxHandedPathBytes) {
+        return false;
+    }
+    const std::wstring wide(static_cast<const wchar_t*>(data.lpData),
+                            data.cbData / sizeof(wchar_t));
+    if (wide.find(L'\0') != std::wstring::npos) return false;
+    const int size = static_cast<int>(wide.size());
+    // A character the code page lacks would load another file than the one handed over;
+    // UTF-8, the program's usual code page, has them all and takes no such check.
+    BOOL lossy = FALSE;
+    BOOL* const lossyCheck = GetACP() == CP_UTF8 ? nullptr : &lossy;
+    const int needed =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, lossyCheck);
+    if (needed <= 0 || lossy != FALSE) return false;
+    path.resize(static_cast<std::size_t>(needed));
+    return WideCharToMultiByte(CP_ACP, 0, wide.data(), size, path.data(), needed, nullptr,
+                               lossyCheck) == needed &&
+           lossy == FALSE;
+}
+
 // The main window's messages, handed to its logic. The template names the class "Zarn",
 // so the dialog manager creates the window with it and no dialog procedure. A close from
 // the frame destroys the window without the Cancel command, once a running job has ended.
@@ -36,6 +63,12 @@ private:
     }
     void onSessionEnd() override { events_.onSessionEnd(); }
     void onDestroy() override { events_.onDestroy(); }
+    LRESULT onCopyData(const COPYDATASTRUCT& data) override {
+        if (data.dwData != kHandOverCopyDataTag) return 0;
+        std::string path;
+        if (!handedPath(data, path)) return static_cast<LRESULT>(HandOverReply::Refused);
+        return static_cast<LRESULT>(events_.onHandOver(path));
+    }
 
     WindowEvents& events_;
 };

@@ -196,6 +196,11 @@ void Win32Window::show() {
     ShowWindow(window_, SW_SHOW);
 }
 
+void Win32Window::bringToFront() {
+    if (IsIconic(window_) != FALSE) ShowWindow(window_, SW_RESTORE);
+    (void)SetForegroundWindow(window_);
+}
+
 void Win32Window::destroy() {
     DestroyWindow(window_);
 }

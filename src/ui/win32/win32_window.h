@@ -38,6 +38,7 @@ public:
     void stopTimer(int timerId) override;
     void hide() override;
     void show() override;
+    void bringToFront() override;
     void destroy() override;
     [[nodiscard]] bool hasFocus(int id) const override;
     void returnFocus(int fallbackId) override;

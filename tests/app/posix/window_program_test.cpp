@@ -32,8 +32,9 @@ void PrintTo(const WindowStop& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WindowProgramTest : public testing::ProgramCopyTest,
-                          public ::testing::WithParamInterface<WindowStop> {
+// The real program with its window, on an X server of the test's own, in a home and a
+// runtime folder of the test's own.
+class WindowProgram : public testing::ProgramCopyTest {
 protected:
     void SetUp() override {
         // Run on an X server of their own (the ctest entry app_window_program_tests),
@@ -43,6 +44,12 @@ protected:
             GTEST_SKIP() << "not on an X server of their own";
         }
         environment = home.environment();
+        // The hand-over socket lives in the runtime folder, and a socket's path has room
+        // for 107 bytes only, which a folder named after a test can pass.
+        std::string runtime = (fs::temp_directory_path() / "zarn-run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
+        shortRuntime = runtime;
+        environment["XDG_RUNTIME_DIR"] = runtime;
         environment["DISPLAY"] = display;
         environment["GDK_BACKEND"] = "x11";
         environment["GSK_RENDERER"] = "cairo";
@@ -60,6 +67,12 @@ protected:
         }
         settings.resize(58, 0);
         testing::writeBytes((temp.path() / "bin" / "dZarn.dat").string(), settings);
+    }
+
+    void TearDown() override {
+        if (shortRuntime.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(shortRuntime, ignored);
     }
 
     // Runs the real-input tool with the words; true when it sent them.
@@ -90,7 +103,59 @@ protected:
     }
 
     std::map<std::string, std::string> environment;
+    std::string shortRuntime;
 };
+
+class WindowProgramTest : public WindowProgram, public ::testing::WithParamInterface<WindowStop> {};
+
+// Double-clicking a second file while Zarn runs: the later start hands the file to the
+// running window, which loads it when idle and says it is busy while a question is up;
+// a later start without a file brings the window forward. Each later start ends at once,
+// saying what became of it.
+TEST_F(WindowProgram, ASecondStartHandsItsFileToTheRunningWindow) {
+    testing::TerminalRun first(program(), {}, environment, work());
+    ASSERT_TRUE(sendWithin({"activate", "title=Zarn"}, 20s)) << first.shown();
+
+    const std::string source = (work() / "clip.mkv").string();
+    testing::writeBytes(source, testing::patternBytes(48 * 1024 * 1024, 6));
+    testing::writeBytes((work() / "clip0002.zrn").string(), {1, 2, 3});
+    // Given as the file manager's folder would not be: relative to the later start's own.
+    const testing::ProgramRun handed =
+        testing::runProgram(program(), {"clip.mkv"}, environment, work());
+    EXPECT_EQ(handed.exitCode, 0) << handed.error;
+    EXPECT_EQ(handed.error, "zarn: handed clip.mkv to the Zarn window that is running\n");
+
+    // The window loaded it: Enter starts its split, which stands at the question about
+    // the older segment 2.
+    ASSERT_TRUE(send({"activate", "title=Zarn"}));
+    ASSERT_TRUE(send({"key", "Return"}));
+    ASSERT_TRUE(windowShownWithin("Zarning File 2", 20s)) << first.shown();
+
+    const std::string other = (work() / "other.avi").string();
+    testing::writeBytes(other, testing::patternBytes(1000, 2));
+    const testing::ProgramRun busy = testing::runProgram(program(), {other}, environment, work());
+    EXPECT_EQ(busy.exitCode, 75);
+    EXPECT_EQ(busy.error,
+              "zarn: the Zarn window that is running is busy with a job or a question; " + other +
+                  " was not loaded (open it again once that has ended)\n");
+
+    const testing::ProgramRun bare = testing::runProgram(program(), {}, environment, work());
+    EXPECT_EQ(bare.exitCode, 75);
+    EXPECT_NE(bare.error.find("its window was brought to the front"), std::string::npos)
+        << bare.error;
+
+    // An option is no file: answered as before (here without a display of its own, where
+    // the notice of a copy already running would wait for a click).
+    std::map<std::string, std::string> noDisplay = environment;
+    noDisplay.erase("DISPLAY");
+    const testing::ProgramRun option = testing::runProgram(program(), {"/q"}, noDisplay, work());
+    EXPECT_EQ(option.exitCode, 75);
+    EXPECT_NE(option.error.find("another copy of Zarn is running"), std::string::npos)
+        << option.error;
+
+    first.sendSignal(SIGTERM);
+    EXPECT_EQ(first.finish(20s), 143) << first.shown();
+}
 
 // A split from the window stands at the question about an older segment 2, segment 1
 // written. Signalled, the question gives up, the job takes segment 1 back and leaves the
