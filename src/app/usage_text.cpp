@@ -85,7 +85,8 @@ segments. A second Ctrl-C while a job takes back ends it at once, leaving
 the segments it had finished.
 
 Exit status:
-   0  finished
+   0  finished; or, for a start while the zarn window runs, the window took
+      the file to load
    1  joined, but the rebuilt file is not the one that was split: its
       checksum (CRC) differs, or the segments hold another number of bytes
       than the set says ("The segments hold N bytes; the set says M."); or,
@@ -100,7 +101,8 @@ Exit status:
       from the recovery volumes too), or a quiet join found a segment
       missing; the line below the message says which and why
   75  another copy of zarn with its window is running (batch jobs run side
-      by side)
+      by side); a file given alone was handed to that window, which was
+      busy and did not load it
   99  abandoned: a question was answered Cancel or could not be asked; or
       refused: the rebuilt file would replace a segment, the output would
       replace the source, or the set's file name cannot be used
