@@ -9,6 +9,7 @@
 
 #include "ui/gtk/gtk_window.h"
 #include "ui/gtk/gtk_window_keys.h"
+#include "ui/posting_sheet.h"
 
 namespace zarn::ui::gtk {
 
@@ -38,7 +39,7 @@ enum class Ending { Open, Finish, Cancel, Closed };
 
 // One run of the sheet. Every event reaches the pages through dispatch, so that the
 // buttons a page asks for are shown once its event is over, as a posted request is.
-class SheetRun final : public WizardSheet {
+class SheetRun final : public PostingSheet {
 public:
     SheetRun(std::span<WizardPage* const> pages) : pages_(pages.begin(), pages.end()) {
         windows_.resize(pages_.size());
@@ -58,7 +59,6 @@ public:
 
     void build();
     void run();
-    void dispatch(const std::function<void()>& event);
     [[nodiscard]] bool open() const { return ending_ == Ending::Open; }
 
     void pressNext();
@@ -68,12 +68,15 @@ public:
     bool keyPressed(guint key, GdkModifierType modifiers);
 
     // ---- WizardSheet
-    void setWizardButtons(unsigned buttons) override;
-    void postNext() override;
     void close() override { end(Ending::Closed); }
     void setItemFont(Window& page, int id, const FontSpec& font) override;
 
 private:
+    // ---- PostingSheet: a closed sheet takes nothing posted
+    [[nodiscard]] bool takesPosted() const override { return open(); }
+    void showButtons(unsigned buttons) override { applyButtons(buttons); }
+    void pressPostedNext() override { pressNext(); }
+
     void showPage(int index);
     void turn(int target);
     // Next or Back, while its button can be pressed: the page's handler says where the
@@ -93,9 +96,6 @@ private:
     GtkWidget* cancel_ = nullptr;
     GMainLoop* loop_ = nullptr;
     int current_ = -1;
-    int depth_ = 0;
-    std::optional<unsigned> postedButtons_;
-    bool postedNext_ = false;
     Ending ending_ = Ending::Open;
 };
 
@@ -183,32 +183,6 @@ void SheetRun::run() {
     }
     g_main_loop_unref(loop_);
     loop_ = nullptr;
-}
-
-void SheetRun::dispatch(const std::function<void()>& event) {
-    ++depth_;
-    event();
-    --depth_;
-    if (depth_ > 0 || !open()) return;
-    if (postedButtons_) {
-        const unsigned buttons = *postedButtons_;
-        postedButtons_.reset();
-        applyButtons(buttons);
-    }
-    if (postedNext_) {
-        postedNext_ = false;
-        pressNext();
-    }
-}
-
-void SheetRun::setWizardButtons(unsigned buttons) {
-    postedButtons_ = buttons;
-    if (depth_ == 0) dispatch([] {});
-}
-
-void SheetRun::postNext() {
-    postedNext_ = true;
-    if (depth_ == 0) dispatch([] {});
 }
 
 // Finish takes the place of Next, as on the last page of a wizard of Windows.

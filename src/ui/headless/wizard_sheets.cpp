@@ -41,21 +41,6 @@ void HeadlessSheet::open() {
     if (!pages_.empty()) showPage(0);
 }
 
-void HeadlessSheet::dispatch(const std::function<void()>& event) {
-    ++depth_;
-    event();
-    --depth_;
-    if (depth_ > 0) return;
-    if (postedButtons_) {
-        buttons_ = *postedButtons_;
-        postedButtons_.reset();
-    }
-    if (postedNext_) {
-        postedNext_ = false;
-        (void)pressNext();
-    }
-}
-
 void HeadlessSheet::showPage(int index) {
     if (index < 0 || index >= static_cast<int>(pages_.size())) return;
     const auto i = static_cast<std::size_t>(index);
@@ -85,16 +70,6 @@ void HeadlessSheet::end(SheetEnding ending) {
     for (auto& window : windows_) {
         if (window) window->destroy();
     }
-}
-
-void HeadlessSheet::setWizardButtons(unsigned buttons) {
-    postedButtons_ = buttons;
-    if (depth_ == 0) dispatch([] {});
-}
-
-void HeadlessSheet::postNext() {
-    postedNext_ = true;
-    if (depth_ == 0) dispatch([] {});
 }
 
 void HeadlessSheet::close() {

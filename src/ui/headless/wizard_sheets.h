@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/headless/headless_window.h"
-#include "ui/wizard_sheet.h"
+#include "ui/posting_sheet.h"
 
 namespace zarn::ui::headless {
 
@@ -28,7 +28,7 @@ enum class SheetEnding {
 // effect once the event that posted them is over. The user actions refuse (return false)
 // what a user could not do: press a button the sheet does not offer, or act on a sheet
 // that has closed.
-class HeadlessSheet final : public WizardSheet {
+class HeadlessSheet final : public PostingSheet {
 public:
     HeadlessSheet(std::string caption, std::span<WizardPage* const> pages);
     ~HeadlessSheet() override;
@@ -39,8 +39,6 @@ public:
     void open();
 
     // ---- WizardSheet
-    void setWizardButtons(unsigned buttons) override;
-    void postNext() override;
     void close() override;
     void setItemFont(Window& page, int id, const FontSpec& font) override;
 
@@ -78,8 +76,9 @@ private:
     // sheet turns to.
     bool pressTurn(unsigned button, int (WizardPage::*handler)());
     void end(SheetEnding ending);
-    // Runs one event of a page, then carries out what it posted.
-    void dispatch(const std::function<void()>& event);
+    // ---- PostingSheet
+    void showButtons(unsigned buttons) override { buttons_ = buttons; }
+    void pressPostedNext() override { (void)pressNext(); }
 
     std::string caption_;
     std::vector<WizardPage*> pages_;
@@ -87,11 +86,8 @@ private:
     std::vector<std::unique_ptr<PageEvents>> events_;
     std::map<std::pair<int, int>, FontSpec> fonts_;
     std::vector<int> shown_;
-    std::optional<unsigned> postedButtons_;
-    bool postedNext_ = false;
     unsigned buttons_ = 0;
     int current_ = -1;
-    int depth_ = 0;
     SheetEnding ending_ = SheetEnding::Open;
 };
 
