@@ -63,9 +63,8 @@ private:
 // and overrides only those (the job's ledger, the tests' failing platform), reaching the
 // rest through the role accessors.
 //
-// Each pass is written once, here, where it is declared. The constructors, the
-// destructor and endProcess stay in the core library, so a user of this class outside it
-// (the window module) carries none of its code.
+// Every pass is defined in the core library, not in this header: a decorator outside it
+// (the program's own, app/) would otherwise carry a copy of each pass it leaves alone.
 class ForwardingPlatform : public Platform {
 public:
     explicit ForwardingPlatform(Platform& inner);
@@ -78,122 +77,64 @@ public:
 
     // ---- files and folders
     [[nodiscard]] std::unique_ptr<File> openForReading(const std::string& path,
-                                                       Sharing sharing) override {
-        return files_.openForReading(path, sharing);
-    }
-    [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override {
-        return files_.openForUpdate(path);
-    }
+                                                       Sharing sharing) override;
+    [[nodiscard]] std::unique_ptr<File> openForUpdate(const std::string& path) override;
     [[nodiscard]] std::unique_ptr<File> createFile(const std::string& path, CreateAccess access,
-                                                   std::uint32_t attributes) override {
-        return files_.createFile(path, access, attributes);
-    }
+                                                   std::uint32_t attributes) override;
     [[nodiscard]] std::unique_ptr<File> createNewFile(const std::string& path, CreateAccess access,
-                                                      std::uint32_t attributes) override {
-        return files_.createNewFile(path, access, attributes);
-    }
-    [[nodiscard]] bool fileExists(const std::string& path) override {
-        return files_.fileExists(path);
-    }
-    [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override {
-        return files_.attributesOf(path);
-    }
-    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override {
-        return files_.identityOf(path);
-    }
-    [[nodiscard]] bool createFolder(const std::string& path) override {
-        return files_.createFolder(path);
-    }
-    [[nodiscard]] bool removeFile(const std::string& path) override {
-        return files_.removeFile(path);
-    }
-    [[nodiscard]] bool removeEmptyFolder(const std::string& path) override {
-        return files_.removeEmptyFolder(path);
-    }
-    [[nodiscard]] bool removeAbandonedFile(const std::string& path) override {
-        return files_.removeAbandonedFile(path);
-    }
-    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override {
-        return files_.moveReplacing(from, to);
-    }
-    [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override {
-        return files_.filesIn(folder);
-    }
-    void noteUnfinishedFile(const std::string& path) override { files_.noteUnfinishedFile(path); }
-    void noteFinishedFile(const std::string& path) override { files_.noteFinishedFile(path); }
+                                                      std::uint32_t attributes) override;
+    [[nodiscard]] bool fileExists(const std::string& path) override;
+    [[nodiscard]] std::optional<std::uint32_t> attributesOf(const std::string& path) override;
+    [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path) override;
+    [[nodiscard]] bool createFolder(const std::string& path) override;
+    [[nodiscard]] bool removeFile(const std::string& path) override;
+    [[nodiscard]] bool removeEmptyFolder(const std::string& path) override;
+    [[nodiscard]] bool removeAbandonedFile(const std::string& path) override;
+    [[nodiscard]] bool moveReplacing(const std::string& from, const std::string& to) override;
+    [[nodiscard]] std::vector<FolderFile> filesIn(const std::string& folder) override;
+    void noteUnfinishedFile(const std::string& path) override;
+    void noteFinishedFile(const std::string& path) override;
     [[nodiscard]] bool replaceFileContents(const std::string& path,
-                                           std::span<const std::uint8_t> bytes) override {
-        return files_.replaceFileContents(path, bytes);
-    }
+                                           std::span<const std::uint8_t> bytes) override;
     // The inner file system gets the files as they are: it takes the kernel's way only
     // where both files hand it their system handles.
     [[nodiscard]] std::uint64_t moveData(File& from, File& to, std::uint64_t count,
-                                         std::span<std::uint8_t> scratch) override {
-        return files_.moveData(from, to, count, scratch);
-    }
+                                         std::span<std::uint8_t> scratch) override;
     [[nodiscard]] std::uint64_t moveDataAt(File& from, std::uint64_t fromAt, File& to,
                                            std::uint64_t toAt, std::uint64_t count,
-                                           std::span<std::uint8_t> scratch) override {
-        return files_.moveDataAt(from, fromAt, to, toAt, count, scratch);
-    }
-    [[nodiscard]] std::unique_ptr<SharedTarget> shareTarget(File& target) override {
-        return files_.shareTarget(target);
-    }
-    [[nodiscard]] char pathSeparator() const override { return files_.pathSeparator(); }
+                                           std::span<std::uint8_t> scratch) override;
+    [[nodiscard]] std::unique_ptr<SharedTarget> shareTarget(File& target) override;
+    [[nodiscard]] char pathSeparator() const override;
 
     // ---- the process and its memory
-    [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override {
-        return process_.totalPhysicalMemory();
-    }
-    [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override {
-        return process_.allocateZeroed(bytes);
-    }
+    [[nodiscard]] std::optional<std::uint64_t> totalPhysicalMemory() override;
+    [[nodiscard]] ZeroedMemory allocateZeroed(std::size_t bytes) override;
     [[noreturn]] void endProcess(ExitReason reason) override;
-    [[nodiscard]] int exitCode(ExitReason reason) const override {
-        return process_.exitCode(reason);
-    }
-    void startThread(std::function<void()> routine) override {
-        process_.startThread(std::move(routine));
-    }
-    void sleepMilliseconds(unsigned milliseconds) override {
-        process_.sleepMilliseconds(milliseconds);
-    }
-    [[nodiscard]] bool claimSingleInstance() override { return process_.claimSingleInstance(); }
-    [[nodiscard]] InstanceScope instanceScope() const override { return process_.instanceScope(); }
-    [[nodiscard]] std::string instanceLockName() override { return process_.instanceLockName(); }
-    [[nodiscard]] HandOverReply handOverToRunningCopy(std::string_view path) override {
-        return process_.handOverToRunningCopy(path);
-    }
-    [[nodiscard]] bool receiveHandOvers(HandOverTaker take) override {
-        return process_.receiveHandOvers(std::move(take));
-    }
+    [[nodiscard]] int exitCode(ExitReason reason) const override;
+    void startThread(std::function<void()> routine) override;
+    void sleepMilliseconds(unsigned milliseconds) override;
+    [[nodiscard]] bool claimSingleInstance() override;
+    [[nodiscard]] InstanceScope instanceScope() const override;
+    [[nodiscard]] std::string instanceLockName() override;
+    [[nodiscard]] HandOverReply handOverToRunningCopy(std::string_view path) override;
+    [[nodiscard]] bool receiveHandOvers(HandOverTaker take) override;
     void routeStopRequests(std::atomic<bool>& stop,
-                           const std::atomic<std::uint32_t>& phase) override {
-        process_.routeStopRequests(stop, phase);
-    }
-    [[nodiscard]] int stopRequestSignal() const override { return process_.stopRequestSignal(); }
-    [[nodiscard]] std::string errorText(int code) override { return process_.errorText(code); }
+                           const std::atomic<std::uint32_t>& phase) override;
+    [[nodiscard]] int stopRequestSignal() const override;
+    [[nodiscard]] std::string errorText(int code) override;
 
     // ---- where things are
-    [[nodiscard]] std::string programFilePath() override { return places_.programFilePath(); }
-    [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override {
-        return places_.isOnRemovableMedia(path);
-    }
-    [[nodiscard]] std::string userDataRoot() override { return places_.userDataRoot(); }
-    [[nodiscard]] std::string desktopFolder() override { return places_.desktopFolder(); }
-    [[nodiscard]] std::string temporaryFolder() override { return places_.temporaryFolder(); }
-    [[nodiscard]] std::string fullPathOf(const std::string& path) override {
-        return places_.fullPathOf(path);
-    }
-    [[nodiscard]] std::string installedShareFolder() override {
-        return places_.installedShareFolder();
-    }
+    [[nodiscard]] std::string programFilePath() override;
+    [[nodiscard]] bool isOnRemovableMedia(const std::string& path) override;
+    [[nodiscard]] std::string userDataRoot() override;
+    [[nodiscard]] std::string desktopFolder() override;
+    [[nodiscard]] std::string temporaryFolder() override;
+    [[nodiscard]] std::string fullPathOf(const std::string& path) override;
+    [[nodiscard]] std::string installedShareFolder() override;
 
     // ---- the shell
-    void registerFileAssociation(const std::string& programFolder) override {
-        shell_.registerFileAssociation(programFolder);
-    }
-    void openDocument(const std::string& path) override { shell_.openDocument(path); }
+    void registerFileAssociation(const std::string& programFolder) override;
+    void openDocument(const std::string& path) override;
 
 protected:
     [[nodiscard]] FileSystem& files() { return files_; }
