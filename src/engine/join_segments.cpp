@@ -41,7 +41,9 @@ constexpr unsigned kFewestJoinWriters = 2;
 // (median of 15-21 rounds, loaded machine; 512 KB and 100000 KB segments) took 0.25 and
 // 0.24 s with five writers, 0.26 s with six, 0.28 and 0.26 s with four and 0.29 and
 // 0.26-0.28 s with eight, which spent twice the processor time of four waiting for that
-// lock. Two writers took as long as one move after the other.
+// lock. Where the pages are huge ones (a tmpfs mounted so) the writers seldom meet there,
+// and eight took 0.03-0.08 s, no longer than the split of the same set. Two writers into
+// views took as long as one move after the other.
 constexpr unsigned kMostViewWriters = 5;
 constexpr unsigned kFewestViewWriters = 3;
 
@@ -388,15 +390,17 @@ std::uint64_t joinAtOnce(TransferRun& run, File& rebuilt, SharedTarget* target, 
 
 }  // namespace
 
-JoinWay joinWayFor(const JobContext& context, unsigned processors, bool viewsShared) {
+JoinWay joinWayFor(const JobContext& context, unsigned processors, SharedViews views) {
     // One medium, one segment at a time: the question for the next comes once the last
     // is in. A set of one segment is one copy, which the kernel makes best.
     if (context.job.promptPerSegment) return {0, false};
+    const bool viewsShared = views != SharedViews::none;
     if (context.options.joinThreads) return {*context.options.joinThreads, viewsShared};
     if (context.job.segmentCount < 2) return {0, false};
     const unsigned byMemory = segmentPoolThreads(processors, kPoolBufferBytes);
     if (viewsShared && byMemory >= kFewestViewWriters) {
-        return {std::min(byMemory, kMostViewWriters), true};
+        return {views == SharedViews::hugePages ? byMemory : std::min(byMemory, kMostViewWriters),
+                true};
     }
     const unsigned writers = std::min(byMemory, kMostJoinWriters);
     return {writers >= kFewestJoinWriters ? writers : 0u, false};
@@ -408,7 +412,10 @@ std::uint64_t joinSegments(TransferRun& run, File& rebuilt, TrailingFileHash* tr
     // it. A medium per segment has only the first segments at hand to measure.
     if (!context.job.promptPerSegment) (void)rebuilt.reserve(reservationFor(context));
     std::unique_ptr<SharedTarget> target = context.platform.shareTarget(rebuilt);
-    const JoinWay way = joinWayFor(context, std::thread::hardware_concurrency(), target != nullptr);
+    const SharedViews views = target == nullptr       ? SharedViews::none
+                              : target->inHugePages() ? SharedViews::hugePages
+                                                      : SharedViews::smallPages;
+    const JoinWay way = joinWayFor(context, std::thread::hardware_concurrency(), views);
     if (!way.intoViews) target.reset();
     if (way.writers > 0) {
         SegmentPool pool(context.platform, way.writers, kPoolBufferBytes, {});

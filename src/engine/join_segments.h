@@ -18,7 +18,10 @@ struct JoinWay {
     unsigned writers = 0;
     bool intoViews = false;
 };
-[[nodiscard]] JoinWay joinWayFor(const JobContext& context, unsigned processors, bool viewsShared);
+// What the platform shares of the rebuilt file for writers at once: no views, or views
+// whose pages come one small page or one huge page at a time.
+enum class SharedViews { none, smallPages, hugePages };
+[[nodiscard]] JoinWay joinWayFor(const JobContext& context, unsigned processors, SharedViews views);
 
 // Moves every segment of the set, from job.currentSegment on, into the rebuilt file, in
 // order, and returns the length the rebuilt file has then. Each segment is opened on the

@@ -157,6 +157,9 @@ public:
     [[nodiscard]] virtual std::uint64_t moveInto(File& from, std::uint64_t fromAt,
                                                  std::uint64_t toAt, std::uint64_t count,
                                                  std::span<std::uint8_t> scratch) = 0;
+    // Whether the file's pages come as huge pages (a tmpfs mounted to give them): the
+    // moves then fault in few pages each and seldom wait for one another.
+    [[nodiscard]] virtual bool inHugePages() const { return false; }
 };
 
 // The files and folders of the system: opening, creating, listing, renaming and

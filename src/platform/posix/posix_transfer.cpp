@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/posix/huge_pages.h"
 #include "platform/posix/posix_file.h"
 
 namespace zarn {
@@ -444,17 +445,23 @@ std::uint64_t moveAt(File& from, std::uint64_t fromAt, File& to, std::uint64_t t
 class ViewedTarget final : public SharedTarget {
 public:
     ViewedTarget(File& target, int descriptor, TransferWay allowed)
-        : target_(target), views_(descriptor), allowed_(allowed) {}
+        : target_(target),
+          views_(descriptor),
+          allowed_(allowed),
+          hugePages_(posix::fileGetsHugePages(descriptor)) {}
 
     std::uint64_t moveInto(File& from, std::uint64_t fromAt, std::uint64_t toAt,
                            std::uint64_t count, std::span<std::uint8_t> scratch) override {
         return moveAt(from, fromAt, target_, toAt, count, scratch, allowed_, &views_);
     }
 
+    [[nodiscard]] bool inHugePages() const override { return hugePages_; }
+
 private:
     File& target_;
     TargetViews views_;
     TransferWay allowed_;
+    bool hugePages_;
 };
 
 }  // namespace
