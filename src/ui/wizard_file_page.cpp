@@ -162,6 +162,7 @@ void WizardFilePage::endSetRepair() {
     page_->showItem(file_page::kProgressBar, false);
     page_->showItem(file_page::kStatusText, false);
     enableFileChoice(true);
+    page_->returnFocus(file_page::kFileField);
     const bool pressNext = nextOnceRepaired_;
     nextOnceRepaired_ = false;
     if (job.recoveryChecked) {

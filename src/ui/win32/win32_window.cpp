@@ -48,21 +48,48 @@ std::string Win32Window::itemText(int id) const {
     return std::string(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
 }
 
+bool canTakeFocus(HWND control) {
+    return control != nullptr && IsWindowEnabled(control) != FALSE &&
+           IsWindowVisible(control) != FALSE;
+}
+
+// Tab walks a wizard page's controls and its sheet's buttons as one dialog, so the focus
+// is moved in the top-level one: there the dialog manager also gives the default style
+// to a focused push button and back to the default button otherwise.
+void moveFocusTo(HWND control) {
+    HWND root = GetAncestor(control, GA_ROOT);
+    if (root != nullptr) SendMessageA(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+bool moveFocusOn(HWND dialog, HWND from) {
+    HWND next = GetNextDlgTabItem(dialog, from, FALSE);
+    // The dialog manager hands back a control that takes no Tab (a static text) when no
+    // tab stop is left.
+    if (next == nullptr || next == from || !canTakeFocus(next) ||
+        (GetWindowLongA(next, GWL_STYLE) & WS_TABSTOP) == 0) {
+        return false;
+    }
+    moveFocusTo(next);
+    return true;
+}
+
 // A disabled control cannot keep the focus, and a window whose focus is nowhere hears no
 // keys: Escape would do nothing. As the dialog manager does for Tab, the focus moves on
-// to the next control that can take it, or to the window itself.
+// to the next control that can take it (on a wizard page, a button of the sheet when the
+// page has none left), or to the window itself.
 void Win32Window::enableItem(int id, bool enabled) {
     HWND control = item(id);
     if (control == nullptr) return;
     HWND focus = GetFocus();
     const bool losesFocus =
         !enabled && focus != nullptr && (focus == control || IsChild(control, focus));
+    bool moved = false;
     if (losesFocus) {
         if (parked_ == kNoId) parked_ = id;
-        SendMessageA(window_, WM_NEXTDLGCTL, 0, FALSE);
+        moved = moveFocusOn(GetAncestor(window_, GA_ROOT), control);
     }
     EnableWindow(control, enabled ? TRUE : FALSE);
-    if (losesFocus && GetFocus() == nullptr) SetFocus(window_);
+    if (losesFocus && !moved) SetFocus(window_);
 }
 
 void Win32Window::showItem(int id, bool visible) {
@@ -210,13 +237,9 @@ bool Win32Window::hasFocus(int id) const {
     return control != nullptr && GetFocus() == control;
 }
 
-// WM_NEXTDLGCTL moves the focus as Tab does, so that the dialog manager gives the
-// default style to a focused push button and back to the default button otherwise; a bare
-// SetFocus would leave it on a button that no longer has the focus.
+// The focus moves as Tab moves it (moveFocusTo): a bare SetFocus would leave the default
+// style on a button that no longer has the focus.
 void Win32Window::returnFocus(int fallbackId) {
-    const auto usable = [](HWND control) {
-        return control != nullptr && IsWindowEnabled(control) && IsWindowVisible(control);
-    };
     HWND target = nullptr;
     if (parked_ != kNoId) {
         // The control the focus was pushed off, not the one it landed on by chance.
@@ -225,9 +248,8 @@ void Win32Window::returnFocus(int fallbackId) {
     } else if (HWND focus = GetFocus(); focus != nullptr && IsChild(window_, focus)) {
         target = focus;
     }
-    if (!usable(target)) target = item(fallbackId);
-    if (!usable(target)) return;
-    SendMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    if (!canTakeFocus(target)) target = item(fallbackId);
+    if (canTakeFocus(target)) moveFocusTo(target);
 }
 
 // The dialog manager gives the focus to a text of several lines with all of it selected,

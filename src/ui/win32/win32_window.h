@@ -8,6 +8,14 @@
 
 namespace zarn::ui::win32 {
 
+// Whether the control is there to take the keyboard focus: enabled and shown.
+[[nodiscard]] bool canTakeFocus(HWND control);
+// Gives the control the focus as Tab does, through its top-level dialog.
+void moveFocusTo(HWND control);
+// Moves the focus from the control to the next tab stop of the dialog that can take it;
+// false when there is none.
+bool moveFocusOn(HWND dialog, HWND from);
+
 // The window operations on a real dialog. Calls from another thread than the window's
 // reach it through the system's sent messages, which the window's thread carries out.
 class Win32Window final : public DialogWindow {

@@ -18,6 +18,9 @@ namespace {
 
 struct SheetRun;
 
+// Posted to a page behind the sheet's buttons: see keepFocusInSheet.
+constexpr UINT kKeepFocusMessage = WM_APP + 1;
+
 // One page of a run: its logic, the template the sheet builds it from, and, once the
 // page exists, its window, tooltips and font.
 class PageRun final : public DialogBase {
@@ -56,7 +59,10 @@ struct SheetRun final : WizardSheet {
     bool ended = false;
 
     void setWizardButtons(unsigned buttons) override {
-        if (sheet != nullptr) PostMessageA(sheet, PSM_SETWIZBUTTONS, 0, buttons);
+        if (sheet == nullptr) return;
+        PostMessageA(sheet, PSM_SETWIZBUTTONS, 0, buttons);
+        HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        if (page != nullptr) PostMessageA(page, kKeepFocusMessage, 0, 0);
     }
 
     // Behind the buttons posted before it in the queue.
@@ -86,6 +92,25 @@ struct SheetRun final : WizardSheet {
         }
     }
 };
+
+// A button that the sheet switches off cannot keep the focus, and a sheet whose focus
+// is nowhere hears no keys: Escape would not reach Cancel while a page's own controls are
+// off (a rebuild on the first page). Once the sheet has set its buttons, the focus moves
+// on to the next control that can take it, as Tab would; a focus that is fine stays.
+void keepFocusInSheet(HWND sheet) {
+    if (GetActiveWindow() != sheet) return;
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(sheet, focus) != FALSE && canTakeFocus(focus)) return;
+    moveFocusOn(sheet, focus != nullptr && IsChild(sheet, focus) != FALSE ? focus : nullptr);
+}
+
+INT_PTR CALLBACK pageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kKeepFocusMessage) {
+        keepFocusInSheet(GetParent(page));
+        return TRUE;
+    }
+    return DialogBase::pageProcedure(page, message, wParam, lParam);
+}
 
 // Tooltips of a page belong to it and go with it.
 HWND makeTooltipWindow(HINSTANCE instance, HWND page) {
@@ -178,7 +203,7 @@ void Win32WizardSheets::runSheet(std::string_view caption, std::span<WizardPage*
         description.dwFlags = PSP_DLGINDIRECT;
         description.hInstance = instance_;
         description.pResource = page->dialogTemplate().get();
-        description.pfnDlgProc = DialogBase::pageProcedure;
+        description.pfnDlgProc = pageProcedure;
         description.lParam = reinterpret_cast<LPARAM>(static_cast<DialogBase*>(page.get()));
         HPROPSHEETPAGE handle = CreatePropertySheetPageA(&description);
         if (handle == nullptr) {
