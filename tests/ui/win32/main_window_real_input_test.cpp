@@ -14,6 +14,7 @@
 #include "ui/win32/win32_real_input.h"
 #include "ui/win32/win32_test_helpers.h"
 #include "ui/win32/win32_window_fixture.h"
+#include "ui/wizard_table.h"
 
 namespace zarn::ui::win32 {
 namespace {
@@ -176,6 +177,110 @@ TEST_F(Win32MainWindowRealInputTest, AReportOpensAtItsFirstLine) {
     driver.join();
     EXPECT_EQ(failure, "");
 }
+
+// The push buttons of the window that wear the default style, for a failure message.
+std::string defaultStyled(HWND main) {
+    std::string ids;
+    for (const int id : {kHelpButton, kAboutButton, kWizardButton, kVerifyButton, kCancelButton,
+                         kStartButton, kCheckChecksumButton, kOutputChooseButton}) {
+        if (hasDefaultStyle(main, id)) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    }
+    return ids.empty() ? "none" : ids;
+}
+
+// Waits until the button has the focus and is the one button with the default style;
+// what is there instead when it does not come. The window may restore its focus as it is
+// activated again before it hands the focus back, and the focus moves an instant before
+// the style, so the two are awaited together.
+std::string awaitFocusAndDefault(HWND main, int id) {
+    if (waitFor(
+            [&] {
+                return focusOf(main) == GetDlgItem(main, id) &&
+                       defaultStyled(main) == std::to_string(id);
+            },
+            10s)) {
+        return {};
+    }
+    return "the focus is on control " + std::to_string(GetDlgCtrlID(focusOf(main))) +
+           ", the default style on " + defaultStyled(main);
+}
+
+// Verify clicked for a set with recovery volumes, its report closed with Enter: the focus
+// and the default style are back on Verify, not on Cancel, and the next Enter verifies
+// again instead of quitting.
+TEST_F(Win32MainWindowRealInputTest, AfterVerifyEnterDoesNotQuit) {
+    const std::string segment = makeSet(temp.file("set"), 1);
+    run([&](HWND main) {
+        SetDlgItemTextA(main, kFileField, segment.c_str());
+        check(waitFor([&] { return IsWindowEnabled(GetDlgItem(main, kVerifyButton)) != FALSE; }),
+              "the set did not load with Verify on");
+        for (int round = 1; round <= 2 && failure.empty(); ++round) {
+            if (round == 1) {
+                check(realClick(main, kVerifyButton), "could not click Verify");
+            } else {
+                realKey("Return");
+            }
+            HWND report = waitForReport();
+            check(report != nullptr, "Verify showed no report in round " + std::to_string(round));
+            if (report == nullptr) return;
+            check(realActivate(report), "the report did not get the focus");
+            realKey("Return");
+            check(waitFor([&] { return !IsWindow(report); }, 10s), "Enter left the report open");
+            const std::string wrong = awaitFocusAndDefault(main, kVerifyButton);
+            check(wrong.empty(), "after Verify " + wrong);
+        }
+        check(IsWindow(main) != FALSE, "Enter after Verify quit");
+    });
+    EXPECT_EQ(job.currentResult(), ResultCode::Finished);
+}
+
+// How the user leaves the wizard opened from the main window.
+enum class WizardLeave { Escape, CloseWizard };
+
+class Win32RealInputWizardLeaveTest : public Win32MainWindowRealInputTest,
+                                      public ::testing::WithParamInterface<WizardLeave> {};
+
+// The wizard opened with a click on "Wizard" and left: the main window comes back with
+// the focus and the default style on "Wizard" (not on the disabled Decide!), and a real
+// Enter opens the wizard again.
+TEST_P(Win32RealInputWizardLeaveTest, TheWizardButtonKeepsTheFocusAndTheDefault) {
+    run([&](HWND main) {
+        const auto leaveWizard = [&](const std::string& round) {
+            HWND sheet = nullptr;
+            check(waitFor([&] { return (sheet = findSheet()) != nullptr; }, 10s),
+                  round + ": the wizard did not open");
+            if (sheet == nullptr) return;
+            HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+            check(page != nullptr && realActivate(sheet), round + ": the wizard took no keys");
+            if (GetParam() == WizardLeave::Escape) {
+                realKey("Escape");
+            } else if (page != nullptr) {
+                realClick(page, file_page::kCloseWizardButton);
+            }
+            check(waitFor([&] { return !IsWindow(sheet); }, 10s),
+                  round + ": the wizard did not close");
+            if (IsWindow(sheet)) pressSheetButton(sheet, PSBTN_CANCEL);
+            check(waitFor([&] { return IsWindowVisible(main) != FALSE; }, 10s),
+                  round + ": the main window did not come back");
+            const std::string wrong = awaitFocusAndDefault(main, kWizardButton);
+            check(wrong.empty(), round + ": " + wrong);
+        };
+        check(IsWindowEnabled(GetDlgItem(main, kStartButton)) == FALSE, "Decide! is on");
+        check(realClick(main, kWizardButton), "could not click Wizard");
+        leaveWizard("after the click");
+        if (!failure.empty()) return;
+        check(realActivate(main), "the main window did not get the focus back");
+        realKey("Return");
+        leaveWizard("after Enter");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Win32RealInputWizardLeaveTest,
+                         ::testing::Values(WizardLeave::Escape, WizardLeave::CloseWizard),
+                         [](const ::testing::TestParamInfo<WizardLeave>& info) {
+                             return std::string(info.param == WizardLeave::Escape ? "escape"
+                                                                                  : "closeWizard");
+                         });
 
 }  // namespace
 }  // namespace zarn::ui::win32
