@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -292,12 +293,28 @@ TEST_F(Win32WizardTest, ALostFirstSegmentIsRebuiltOnTheFilePageAndCancelStopsIt)
         check(IsWindowEnabled(GetDlgItem(page, file_page::kChooseButton)) != FALSE,
               "Choose stays off");
 
+        // Away from the middle of the screen, where a dialog of its own would open.
+        SetWindowPos(sheet, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         dropFile(page, segment);
         HWND view = waitForReport();
         check(view != nullptr, "the rebuild showed no report");
         if (view == nullptr) return;
         report = itemText(view, kNoticeTextView);
         check(GetWindow(view, GW_OWNER) == sheet, "the report is not the wizard's");
+        RECT over{};
+        RECT shown{};
+        GetWindowRect(sheet, &over);
+        GetWindowRect(view, &shown);
+        const auto centre = [](const RECT& r) {
+            return std::to_string((r.left + r.right) / 2) + "," +
+                   std::to_string((r.top + r.bottom) / 2);
+        };
+        check(std::abs((over.left + over.right) - (shown.left + shown.right)) <= 2 &&
+                  std::abs((over.top + over.bottom) - (shown.top + shown.bottom)) <= 2,
+              "the report is centred at " + centre(shown) + ", the wizard at " + centre(over));
+        // A moment for the report to be drawn over the wizard it belongs to.
+        Sleep(500);
+        screenshot(sheet, "wizard-report-over-the-sheet");
         PostMessageA(view, WM_COMMAND, MAKEWPARAM(kNoticeContinue, BN_CLICKED), 0);
         waitFor([&] { return !IsWindow(view); });
         check(waitFor([&] { return buttonEnabled(sheet, kSheetNextButton); }),
