@@ -124,5 +124,83 @@ INSTANTIATE_TEST_SUITE_P(Ways, Win32WizardRebuildKeysTest,
                              return std::string("drop");
                          });
 
+// The wizard's number fields, reached as a user reaches them: the method page's fields are
+// off while a preset is chosen (as the page opens, with EMail), so the user first picks
+// "Custom" or "Divide by number", then clicks into the field or Tabs to it, and types.
+// What was typed is what the field shows, and the other field is planned from it.
+TEST_F(Win32WizardRealInputTest, NumbersTypedIntoTheWizardStayAsTyped) {
+    enum class Reach { Click, Tab };
+    const struct {
+        int page;
+        int choice;  // clicked first, or kNoId
+        int field;
+        Reach reach;
+        const char* typed;
+        int planned;  // the field planned from the typed one, or kNoId
+        const char* plan;
+    } cases[] = {
+        {kMethodPage, method_page::kCustomChoice, method_page::kSizeField, Reach::Click, "650",
+         method_page::kCountField, "4"},
+        {kMethodPage, method_page::kCustomChoice, method_page::kSizeField, Reach::Tab, "1000",
+         method_page::kCountField, "3"},
+        {kMethodPage, method_page::kDivideChoice, method_page::kCountField, Reach::Click, "12",
+         method_page::kSizeField, "171"},
+        {kMethodPage, method_page::kDivideChoice, method_page::kCountField, Reach::Tab, "1234",
+         method_page::kSizeField, "2"},
+        {kOptionsPage, kNoId, options_page::kRecoveryField, Reach::Click, "3", kNoId, ""},
+    };
+    runWizard([&](HWND sheet) {
+        HWND page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        dropFile(page, source);
+        check(waitFor([&] { return buttonEnabled(sheet, kSheetNextButton); }),
+              "the dropped file brought no Next");
+        int shown = kFilePage;
+        for (const auto& typing : cases) {
+            if (!failure.empty()) break;
+            const std::string what = "field " + std::to_string(typing.field) + ", typed " +
+                                     typing.typed +
+                                     (typing.reach == Reach::Tab ? " after Tab" : "");
+            // The pages in between are passed with real clicks on Next.
+            while (shown < typing.page && failure.empty()) {
+                const int next = shown == kFilePage     ? method_page::kDivideChoice
+                                 : shown == kMethodPage ? destination_page::kSelectedFolderChoice
+                                                        : options_page::kUseZarnChoice;
+                check(realClick(sheet, kSheetNextButton), "could not click Next");
+                page = waitForPage(sheet, next);
+                check(page != nullptr, "Next did not turn the page");
+                ++shown;
+            }
+            if (page == nullptr || !failure.empty()) break;
+            HWND field = GetDlgItem(page, typing.field);
+            if (typing.choice != kNoId) {
+                check(realClick(page, typing.choice), "could not click the choice");
+                check(waitFor([&] { return IsWindowEnabled(field) != FALSE; }, 10s),
+                      what + ": the choice did not switch the field on");
+            }
+            if (typing.reach == Reach::Click) {
+                check(realTypeInto(page, typing.field, typing.typed), what + ": could not type");
+            } else {
+                // Tab from the choice goes to its field, with the field's text selected.
+                realKey("Tab");
+                check(
+                    waitFor([&] { return focusOf(sheet) == field; }, 10s),
+                    what + ": Tab went to control " + std::to_string(GetDlgCtrlID(focusOf(sheet))));
+                realType(typing.typed);
+            }
+            check(waitFor([&] { return itemText(page, typing.field) == typing.typed; }, 10s),
+                  what + ": the field shows " + itemText(page, typing.field));
+            if (typing.planned != kNoId) {
+                check(waitFor([&] { return itemText(page, typing.planned) == typing.plan; }, 10s),
+                      what + ": the plan shows " + itemText(page, typing.planned));
+            }
+        }
+        screenshot(sheet, "wizard-options-typed");
+        pressSheetButton(sheet, PSBTN_CANCEL);
+        check(waitFor([&] { return !IsWindow(sheet); }), "Cancel did not close the wizard");
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::win32
