@@ -44,6 +44,8 @@ struct BuiltControl {
     // An up-down's two arrows; its buddy is the control before it in the table.
     GtkWidget* up = nullptr;
     GtkWidget* down = nullptr;
+    // The letter Alt works the control with (gtk_mnemonics.h); 0 for none.
+    char mnemonic = 0;
     // Up-downs, trackbars and progress bars.
     std::uint32_t low = 0;
     std::uint32_t high = 100;

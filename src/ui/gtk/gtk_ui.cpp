@@ -89,6 +89,7 @@ bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentRe
     main_->addShortcut(GDK_KEY_F1, static_cast<GdkModifierType>(0), kHelpButton);
     main_->addShortcut(GDK_KEY_q, GDK_CONTROL_MASK, kCancelButton);
     main_->addShortcut(GDK_KEY_w, GDK_CONTROL_MASK, kCancelButton);
+    main_->setMnemonics(mainWindowMnemonics());
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     RendererMainWindowHost host(
         aboutDialogRunner(dialogs_, context.platform, folders, operatingSystemName()),

@@ -129,16 +129,9 @@ void GtkDialogWindow::setItemText(int id, std::string_view text) {
                 break;
             case ControlKind::PushButton:
             case ControlKind::DefaultPushButton:
-                if (GtkWidget* label =
-                        GTK_WIDGET(g_object_get_data(G_OBJECT(control->inner), "zarn-label"))) {
-                    gtk_label_set_text(GTK_LABEL(label), copy.c_str());
-                } else {
-                    gtk_button_set_label(GTK_BUTTON(control->inner), copy.c_str());
-                }
-                break;
             case ControlKind::AutoCheckBox:
             case ControlKind::AutoRadioButton:
-                gtk_check_button_set_label(GTK_CHECK_BUTTON(control->inner), copy.c_str());
+                writeCaption(*control, copy);
                 break;
             default:
                 break;
@@ -167,17 +160,9 @@ std::string GtkDialogWindow::itemText(int id) const {
                 break;
             case ControlKind::PushButton:
             case ControlKind::DefaultPushButton:
-                if (auto* label =
-                        GTK_WIDGET(g_object_get_data(G_OBJECT(control->inner), "zarn-label"))) {
-                    text = gtk_label_get_text(GTK_LABEL(label));
-                } else {
-                    text = gtk_button_get_label(GTK_BUTTON(control->inner));
-                }
-                break;
             case ControlKind::AutoCheckBox:
             case ControlKind::AutoRadioButton:
-                text = gtk_check_button_get_label(GTK_CHECK_BUTTON(control->inner));
-                break;
+                return captionOf(*control);
             default:
                 break;
         }

@@ -8,6 +8,7 @@
 
 #include "ui/dialog_window.h"
 #include "ui/gtk/gtk_controls.h"
+#include "ui/gtk/gtk_mnemonics.h"
 #include "ui/window_events.h"
 
 namespace zarn::ui::gtk {
@@ -53,6 +54,8 @@ public:
     // A key with its modifiers (Control, Shift, Alt) that sends the command, as a click on
     // the control of that id would: nothing while that control is disabled.
     void addShortcut(guint key, GdkModifierType modifiers, int command);
+    // The letters Alt works the controls with; set once, before the captions change.
+    void setMnemonics(std::span<const Mnemonic> mnemonics);
 
     // ---- Window
     void setItemText(int id, std::string_view text) override;

@@ -304,12 +304,14 @@ void GtkDialogWindow::setButtonIcon(int id, int iconId) {
         GtkWidget* image = gtk_image_new_from_paintable(icon);
         gtk_image_set_pixel_size(GTK_IMAGE(image), size);
         g_object_unref(icon);
-        const char* caption = gtk_button_get_label(GTK_BUTTON(control->inner));
-        GtkWidget* label = gtk_label_new(caption);
+        const std::string caption = captionOf(*control);
+        GtkWidget* label = gtk_label_new(nullptr);
         gtk_box_append(GTK_BOX(box), image);
         gtk_box_append(GTK_BOX(box), label);
         gtk_button_set_child(GTK_BUTTON(control->inner), box);
         g_object_set_data(G_OBJECT(control->inner), "zarn-label", label);
+        // The caption moves to the label, with its letter.
+        writeCaption(*control, caption);
     });
 }
 

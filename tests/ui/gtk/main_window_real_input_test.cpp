@@ -414,5 +414,56 @@ INSTANTIATE_TEST_SUITE_P(Ways, GtkRealInputFocusTest, ::testing::ValuesIn(kFocus
                              return std::string(info.param.name);
                          });
 
+// Alt and a letter work each labelled control, with the captions as they were: a label or
+// group box gives the focus to its field or list, a check box is clicked, a button pressed.
+TEST_F(GtkMainWindowRealInputTest, AltAndALetterWorkEachLabelledControl) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        load(main);
+        const struct {
+            const char* chord;
+            int focused;
+        } focusing[] = {{"alt+n", kCountField},    {"alt+s", kSizeField},
+                        {"alt+t", kPresetList},    {"alt+z", kRebuildMethodList},
+                        {"alt+y", kRecoveryField}, {"alt+i", kDestinationList},
+                        {"alt+m", kMemoryList},    {"alt+f", kFileField}};
+        for (const auto& press : focusing) {
+            check(input.key(press.chord), std::string("could not press ") + press.chord);
+            check(waitFor([&] { return focusedId(main) == press.focused; }, 10s),
+                  std::string(press.chord) + " went to " + std::to_string(focusedId(main)) +
+                      ", not to " + std::to_string(press.focused));
+        }
+        // The description field is on while "Use" is checked, which Alt+U clicks.
+        const bool used = isChecked(main, kUseDescriptionBox);
+        input.key("alt+u");
+        check(waitFor([&] { return isChecked(main, kUseDescriptionBox) != used; }, 10s),
+              "Alt+U did not click Use");
+        if (used) input.key("alt+u");
+        input.key("alt+d");
+        check(waitFor([&] { return focusedId(main) == kDescriptionField; }, 10s),
+              "Alt+D went to " + std::to_string(focusedId(main)));
+        const bool checked = isChecked(main, kUseChecksumBox);
+        input.key("alt+r");
+        check(waitFor([&] { return isChecked(main, kUseChecksumBox) != checked; }, 10s),
+              "Alt+R did not click Use CRC");
+        check(waitFor([&] { return focusedId(main) == kUseChecksumBox; }, 10s),
+              "Alt+R left the focus on " + std::to_string(focusedId(main)));
+        input.key("alt+h");
+        check(waitFor([&] { return !platform.openedDocuments().empty(); }, 10s),
+              "Alt+H did not press Help");
+        const struct {
+            int id;
+            const char* caption;
+        } captions[] = {{kHelpButton, "Help"},
+                        {kAboutButton, "About"},
+                        {kUseChecksumBox, "Use CRC"},
+                        {kStartButton, "Go Zarn!"},
+                        {kInputChooseButton, "Choose..."}};
+        for (const auto& caption : captions) {
+            check(main.itemText(caption.id) == caption.caption,
+                  "the caption reads " + main.itemText(caption.id) + ", not " + caption.caption);
+        }
+    });
+}
+
 }  // namespace
 }  // namespace zarn::ui::gtk
