@@ -4,7 +4,9 @@
 #include <gdk/x11/gdkx.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_test_helpers.h"
@@ -102,6 +104,38 @@ int focusedId(GtkDialogWindow& window) {
 
 bool focusShown(GtkWindow* window) {
     return callOnMainThread([&] { return gtk_window_get_focus_visible(window) != FALSE; });
+}
+
+bool screenRect(RealInput& input, GtkWindow* window, ScreenRect& rect) {
+    const auto size = callOnMainThread([&] {
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+        return std::pair{gtk_widget_get_width(GTK_WIDGET(window)) * scale,
+                         gtk_widget_get_height(GTK_WIDGET(window)) * scale};
+    });
+    rect.width = size.first;
+    rect.height = size.second;
+    return input.origin(xidOf(window), rect.x, rect.y);
+}
+
+bool moveWindow(RealInput& input, GtkWindow* window, int x, int y) {
+    runOnMainThread([&] {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+        if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
+        Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+        XMoveWindow(display, gdk_x11_surface_get_xid(surface), x, y);
+        XFlush(display);
+    });
+    // The window manager places its frame there; the window itself stands a little lower
+    // and to the right, inside the frame.
+    ScreenRect rect;
+    for (int tries = 0; tries < 250; ++tries) {
+        if (screenRect(input, window, rect) && std::abs(rect.x - x) < 100 &&
+            std::abs(rect.y - y) < 100) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
 }
 
 std::string windowClass(GtkWindow* window) {

@@ -27,6 +27,16 @@ bool typeInto(zarn::testing::RealInput& input, GtkDialogWindow& window, int id,
 [[nodiscard]] int focusedId(GtkDialogWindow& window);
 // Whether GTK draws the focus indicator in the window now.
 [[nodiscard]] bool focusShown(GtkWindow* window);
+// Where the window stands on the screen and how large it is, in the display's pixels.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+bool screenRect(zarn::testing::RealInput& input, GtkWindow* window, ScreenRect& rect);
+// Moves the window, as the user drags it by its title, and waits until it stands there.
+bool moveWindow(zarn::testing::RealInput& input, GtkWindow* window, int x, int y);
 // The window's WM_CLASS as "name.class", read from the X server.
 [[nodiscard]] std::string windowClass(GtkWindow* window);
 // Waits until the window's main loop has taken every event the server sent it so far.

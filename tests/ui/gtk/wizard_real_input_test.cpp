@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "gtk/gtk_real_input.h"
 #include "gtk/gtk_window_fixture.h"
+#include "ui/gtk/gtk_main_thread.h"
 #include "ui/gtk/gtk_test_helpers.h"
 #include "ui/main_window_table.h"
+#include "ui/notice_table.h"
 #include "ui/wizard_table.h"
 
 namespace zarn::ui::gtk {
@@ -29,8 +33,17 @@ protected:
             check(input.available(), "no XTEST on the display");
             check(activate(input, sheet), "the wizard did not get the focus");
             if (failure.empty()) drive(sheet, input);
-            // A drive that stopped half-way leaves the wizard as a user would.
-            if (findSheet() == sheet) press(sheet, "Cancel");
+            // A drive that stopped half-way leaves the wizard as a user would: it answers
+            // what the wizard asks, then cancels (once more, when the first Cancel only
+            // stopped a rebuild), so that the test ends instead of waiting on the wizard.
+            for (int tries = 0; tries < 3 && findSheet() == sheet; ++tries) {
+                if (GtkDialogWindow* asking = findWindow(noticeDialogTable())) {
+                    click(*asking, kNoticeContinue);
+                } else {
+                    press(sheet, "Cancel");
+                }
+                waitFor([&] { return findSheet() == nullptr; }, 5s);
+            }
         });
     }
 };
@@ -150,6 +163,44 @@ TEST_F(GtkWizardRealInputTest, NumbersTypedIntoThePagesStayAsTyped) {
         check(typeInto(input, *page, options_page::kRecoveryField, "2"), "could not type");
         check(waitFor([&] { return page->itemText(options_page::kRecoveryField) == "2"; }, 10s),
               "typed 2, the recovery field shows " + page->itemText(options_page::kRecoveryField));
+    });
+}
+
+// The report of a rebuild on the file page opens over the wizard, wherever the user has
+// put it, not in the middle of the screen.
+TEST_F(GtkWizardRealInputTest, TheReportOfARebuildOpensOverTheWizard) {
+    const std::string segment = makeSet(temp.file("set"), 1);
+    std::filesystem::remove(temp.file("set/film/film0001.zrn"));
+    run([&](GtkWindow* sheet, RealInput& input) {
+        GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+        check(page != nullptr, "no file page");
+        if (page == nullptr) return;
+        // Away from the middle of the screen (1600 x 1200), where the sheet opens.
+        check(moveWindow(input, sheet, 60, 80), "the wizard could not be moved");
+        ScreenRect wizard;
+        check(screenRect(input, sheet, wizard), "the wizard is not on the screen");
+        dropFile(*page, segment);
+        GtkDialogWindow* view = waitForReport();
+        check(view != nullptr, "the rebuild showed no report");
+        if (view == nullptr) return;
+        ScreenRect report;
+        // The window manager places it once it is mapped.
+        settle(view->topLevel());
+        check(screenRect(input, view->topLevel(), report), "the report is not on the screen");
+        screenshot(view->topLevel(), "gtk-wizard-rebuild-report");
+        const auto centre = [](int start, int length) { return start + length / 2; };
+        const int apartX = centre(report.x, report.width) - centre(wizard.x, wizard.width);
+        const int apartY = centre(report.y, report.height) - centre(wizard.y, wizard.height);
+        check(std::abs(apartX) <= wizard.width / 4 && std::abs(apartY) <= wizard.height / 4,
+              "the report opens " + std::to_string(apartX) + ", " + std::to_string(apartY) +
+                  " pixels from the wizard's middle (wizard at " + std::to_string(wizard.x) + ", " +
+                  std::to_string(wizard.y) + "; report at " + std::to_string(report.x) + ", " +
+                  std::to_string(report.y) + ")");
+        click(*view, kNoticeContinue);
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }),
+              "the report did not close");
+        check(waitFor([&] { return buttonOffered(sheet, kNext); }),
+              "the rebuilt set brought no Next");
     });
 }
 
