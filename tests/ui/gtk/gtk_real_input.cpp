@@ -67,10 +67,32 @@ bool screenCentre(RealInput& input, GtkWidget* widget, int& x, int& y) {
     return true;
 }
 
+// Under load the toolkit may not yet have laid out a page just shown, or the window
+// manager may still be placing the window: the click waits until the control is drawn and
+// stands still, or it lands beside the control and is lost.
 bool clickControl(RealInput& input, GtkDialogWindow& window, int id) {
+    GtkWidget* widget = window.widget(id);
+    if (widget == nullptr) return false;
+    const bool drawn = waitFor(
+        [&] { return gtk_widget_get_mapped(widget) && gtk_widget_get_width(widget) > 0; }, 10s);
+    if (!drawn) return false;
+    GtkWindow* top = callOnMainThread([&]() -> GtkWindow* {
+        GtkRoot* root = gtk_widget_get_root(widget);
+        return root != nullptr && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+    });
     int x = 0;
     int y = 0;
-    return screenCentre(input, window.widget(id), x, y) && input.click(x, y);
+    bool still = false;
+    for (int tries = 0; tries < 100 && !still; ++tries) {
+        settle(top);
+        int nextX = 0;
+        int nextY = 0;
+        if (!screenCentre(input, widget, nextX, nextY)) return false;
+        still = tries > 0 && nextX == x && nextY == y;
+        x = nextX;
+        y = nextY;
+    }
+    return still && input.click(x, y);
 }
 
 bool typeInto(RealInput& input, GtkDialogWindow& window, int id, const std::string& text) {
