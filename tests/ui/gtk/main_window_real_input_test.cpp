@@ -18,6 +18,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_table.h"
 #include "ui/notice_table.h"
+#include "ui/wizard_table.h"
 
 namespace zarn::ui::gtk {
 namespace {
@@ -462,6 +463,30 @@ TEST_F(GtkMainWindowRealInputTest, AltAndALetterWorkEachLabelledControl) {
             check(main.itemText(caption.id) == caption.caption,
                   "the caption reads " + main.itemText(caption.id) + ", not " + caption.caption);
         }
+    });
+}
+
+// Back from the wizard, the focus is on the Wizard button that opened it, so that Enter
+// presses that button (it opens the wizard again), not a start button that is off.
+TEST_F(GtkMainWindowRealInputTest, AfterTheWizardTheFocusIsOnItsButton) {
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        const auto closeWizard = [&] {
+            GtkWindow* sheet = nullptr;
+            check(waitFor([&] { return (sheet = findSheet()) != nullptr; }, 10s),
+                  "the wizard did not open");
+            if (sheet == nullptr) return;
+            GtkDialogWindow* page = waitForPage(sheet, file_page::kCloseWizardButton);
+            if (page != nullptr) click(*page, file_page::kCloseWizardButton);
+            check(waitFor([&] { return findSheet() == nullptr && windowShown(&main); }, 10s),
+                  "the main window did not come back");
+        };
+        check(clickControl(input, main, kWizardButton), "could not click Wizard");
+        closeWizard();
+        check(waitFor([&] { return focusedId(main) == kWizardButton; }, 10s),
+              "the focus is on " + std::to_string(focusedId(main)) + " after the wizard");
+        check(activate(input, main.topLevel()), "the main window has no keyboard focus");
+        input.key("Return");
+        closeWizard();
     });
 }
 
