@@ -71,6 +71,18 @@ Places::~Places() = default;
 Shell::~Shell() = default;
 Platform::~Platform() = default;
 
+HandOverReply handOverReplyFrom(std::uint64_t value) {
+    switch (value) {
+        case static_cast<std::uint64_t>(HandOverReply::Loading):
+        case static_cast<std::uint64_t>(HandOverReply::Busy):
+        case static_cast<std::uint64_t>(HandOverReply::Shown):
+        case static_cast<std::uint64_t>(HandOverReply::Refused):
+            return static_cast<HandOverReply>(value);
+        default:
+            return HandOverReply::NoAnswer;
+    }
+}
+
 int commonExitCode(ExitReason reason, int transferError, int alreadyRunning, int stopSignal) {
     switch (reason) {
         case ExitReason::Finished:

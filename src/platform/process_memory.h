@@ -53,6 +53,10 @@ enum class HandOverReply : std::uint32_t {
     Refused = 4,
 };
 
+// The reply a number that came back from the running copy stands for: NoAnswer for one
+// that is no reply at all (a copy of another build, a broken answer).
+[[nodiscard]] HandOverReply handOverReplyFrom(std::uint64_t value);
+
 // The longest path a hand-over carries, in bytes; a longer message is refused unread.
 inline constexpr std::size_t kMaxHandedPathBytes = 4096;
 

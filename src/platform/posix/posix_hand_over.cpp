@@ -99,18 +99,6 @@ std::uint32_t wordAt(const char* at) {
     return value;
 }
 
-HandOverReply replyFrom(std::uint32_t value) {
-    switch (static_cast<HandOverReply>(value)) {
-        case HandOverReply::Loading:
-        case HandOverReply::Busy:
-        case HandOverReply::Shown:
-        case HandOverReply::Refused:
-            return static_cast<HandOverReply>(value);
-        default:
-            return HandOverReply::NoAnswer;
-    }
-}
-
 // The running copy works in a folder of its own: a relative path is made whole here.
 std::string absolutePath(std::string_view path) {
     if (path.empty() || path.front() == '/') return std::string(path);
@@ -184,7 +172,7 @@ HandOverReply SystemPlatform::handOverToRunningCopy(std::string_view path) {
         std::array<char, 4> answer{};
         if (sendAll(descriptor, message.data(), message.size(), deadline) &&
             receiveAll(descriptor, answer.data(), answer.size(), deadline)) {
-            reply = replyFrom(wordAt(answer.data()));
+            reply = handOverReplyFrom(wordAt(answer.data()));
         }
     }
     ::close(descriptor);

@@ -41,18 +41,6 @@ bool toWide(const std::string& text, std::wstring& wide) {
                                needed) == needed;
 }
 
-HandOverReply replyFrom(DWORD_PTR value) {
-    switch (static_cast<HandOverReply>(value)) {
-        case HandOverReply::Loading:
-        case HandOverReply::Busy:
-        case HandOverReply::Shown:
-        case HandOverReply::Refused:
-            return static_cast<HandOverReply>(value);
-        default:
-            return HandOverReply::NoAnswer;
-    }
-}
-
 }  // namespace
 
 HandOverReply SystemPlatform::handOverToRunningCopy(std::string_view path) {
@@ -76,7 +64,7 @@ HandOverReply SystemPlatform::handOverToRunningCopy(std::string_view path) {
                             SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerMilliseconds, &answer) == 0) {
         return HandOverReply::NoAnswer;
     }
-    return replyFrom(answer);
+    return handOverReplyFrom(answer);
 }
 
 // The main window's class receives the hand-overs here, in its window procedure.
