@@ -63,28 +63,34 @@ bool waitUntil(int descriptor, short events, Clock::time_point deadline) {
     }
 }
 
-bool sendAll(int descriptor, const char* data, std::size_t size, Clock::time_point deadline) {
+// Moves size bytes over the connection, a piece each time it is ready (events: POLLOUT
+// to send, POLLIN to receive), until all are through, the deadline passes, or the
+// connection fails or closes. move moves what is left from `done` on and returns what
+// send or recv did.
+template <typename Move>
+bool moveAll(int descriptor, short events, std::size_t size, Clock::time_point deadline,
+             Move move) {
     std::size_t done = 0;
     while (done < size) {
-        if (!waitUntil(descriptor, POLLOUT, deadline)) return false;
-        const ssize_t put = ::send(descriptor, data + done, size - done, MSG_NOSIGNAL);
-        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
+        if (!waitUntil(descriptor, events, deadline)) return false;
+        const ssize_t moved = move(done);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (moved <= 0) return false;
+        done += static_cast<std::size_t>(moved);
     }
     return true;
 }
 
+bool sendAll(int descriptor, const char* data, std::size_t size, Clock::time_point deadline) {
+    return moveAll(descriptor, POLLOUT, size, deadline, [&](std::size_t done) {
+        return ::send(descriptor, data + done, size - done, MSG_NOSIGNAL);
+    });
+}
+
 bool receiveAll(int descriptor, char* data, std::size_t size, Clock::time_point deadline) {
-    std::size_t done = 0;
-    while (done < size) {
-        if (!waitUntil(descriptor, POLLIN, deadline)) return false;
-        const ssize_t got = ::recv(descriptor, data + done, size - done, MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return moveAll(descriptor, POLLIN, size, deadline, [&](std::size_t done) {
+        return ::recv(descriptor, data + done, size - done, MSG_DONTWAIT);
+    });
 }
 
 void putWord(char* at, std::uint32_t value) {
