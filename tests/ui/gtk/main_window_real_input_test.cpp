@@ -100,6 +100,12 @@ TEST_F(GtkMainWindowRealInputTest, EnterPressesTheDefaultButtonOnlyWhenItIsEnabl
 
         load(main);
         typeText(main, kOutputField, temp.file("out"));
+        // The file field loads its file again as it loses the focus, and the load switches
+        // the controls off for a moment: a click that comes then is lost. The focus leaves
+        // the field before the click.
+        main.focusItem(kOutputField);
+        check(waitFor([&] { return focusedId(main) == kOutputField; }, 10s),
+              "the output field did not take the focus");
         const bool checked = isChecked(main, kUseChecksumBox);
         check(clickControl(input, main, kUseChecksumBox), "could not click the check box");
         check(waitFor([&] { return focusedId(main) == kUseChecksumBox; }, 10s),
@@ -404,6 +410,14 @@ const FocusCase kFocusCases[] = {
                     "the notice did not go");
          typeText(main, kFileField, test.temp.file("out/film0001.zrn"));
          test.check(waitFor([&] { return isEnabled(main, kVerifyButton); }), "Verify is off");
+         // Leaving the file field loads the set again, with a check that switches the
+         // controls off; a click that came then would be lost. The focus goes first, and
+         // comes back to Verify once the check is over.
+         main.focusItem(kVerifyButton);
+         test.check(waitFor([&] {
+                        return focusedId(main) == kVerifyButton && isEnabled(main, kVerifyButton);
+                    }),
+                    "Verify did not keep the focus through the set's check");
          test.check(clickControl(input, main, kVerifyButton), "could not click Verify");
          return std::string();
      },
