@@ -238,6 +238,24 @@ round_trip file.bin 2500000
 round_trip 'Αρχείο δοκιμής.bin' 1900000
 round_trip '試験ファイル.dat' 1000000
 
+step "/o=- into a host pipe whose reader goes away"
+# Wine hands Zarn.exe the shell's pipe; once head has its bytes and is gone, the next
+# write fails, and the program must say so rather than end as though all went out. (The
+# exit code Wine gives the shell keeps 8 bits only; the Windows test programs check it.)
+rm -rf "$drive_c/pipe" && mkdir -p "$drive_c/pipe"
+rm -f "$work/input/piped.bin"
+make_source "$work/input/piped.bin" 3000000
+wine_zarn '/o=C:\pipe' "/i=$(windows_path "$work/input/piped.bin")" /s=1024 /q ||
+    fail "Zarn.exe split piped.bin: exit $?"
+got="$({ wine_zarn '/i=C:\pipe\piped\pipe0001.zrn' /o=- /q 2>"$work/pipe-error.txt" || true; } |
+    head -c 1000 | wc -c)"
+[ "$got" = 1000 ] || fail "head got $got bytes from /o=-"
+grep -qx 'zarn: File Write Error. The disk might be full.' "$work/pipe-error.txt" ||
+    fail "no write error after the reader went away: $(cat "$work/pipe-error.txt")"
+grep -q '^zarn: standard output: .' "$work/pipe-error.txt" ||
+    fail "the write error gives no reason: $(cat "$work/pipe-error.txt")"
+echo "   $(tr '\n' ' ' <"$work/pipe-error.txt")" >&2
+
 # ---------------------------------------------------------------------------------------
 step "registry values of the file association"
 registry_text() {

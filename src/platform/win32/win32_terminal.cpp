@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/terminal.h"
 #include "platform/win32/windows_headers.h"
 
@@ -18,8 +21,17 @@ public:
 
     bool canAsk() override { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_ERROR_HANDLE); }
 
-    void writeOutput(std::string_view text) override { write(STD_OUTPUT_HANDLE, text); }
-    void writeError(std::string_view text) override { write(STD_ERROR_HANDLE, text); }
+    void writeOutput(std::string_view text) override { (void)write(STD_OUTPUT_HANDLE, text); }
+    void writeError(std::string_view text) override { (void)write(STD_ERROR_HANDLE, text); }
+    // The handle takes the bytes as they are: WriteFile knows no text mode. A reader that
+    // went away (ERROR_BROKEN_PIPE, ERROR_NO_DATA), a full disk under a redirected file,
+    // or no standard output at all is a failure to say, not a file sent.
+    bool writeOutputBytes(std::string_view bytes) override {
+        const DWORD error = write(STD_OUTPUT_HANDLE, bytes);
+        if (error == ERROR_SUCCESS) return true;
+        noteSystemError(static_cast<int>(error));
+        return false;
+    }
 
     std::optional<std::string> readLine() override {
         HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -46,18 +58,25 @@ private:
                GetConsoleMode(handle, &mode) != FALSE;
     }
 
-    static void write(DWORD which, std::string_view text) {
+    // Every byte of text, in pieces a DWORD can count: 0 when they all got through, else
+    // the system's error. A text line that cannot be shown leaves the error noted for the
+    // failure it reports as it was.
+    static DWORD write(DWORD which, std::string_view text) {
         HANDLE handle = GetStdHandle(which);
-        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
         while (!text.empty()) {
+            const auto piece = static_cast<DWORD>(std::min(text.size(), kLargestWrite));
             DWORD put = 0;
-            if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ||
-                put == 0) {
-                return;
-            }
+            if (!WriteFile(handle, text.data(), piece, &put, nullptr)) return GetLastError();
+            // A pipe that takes nothing and says no error would be waited on for ever.
+            if (put == 0) return ERROR_WRITE_FAULT;
             text.remove_prefix(put);
         }
+        return ERROR_SUCCESS;
     }
+
+    // Well below 4 GiB, and a size every kind of handle takes in one call.
+    static constexpr std::size_t kLargestWrite = std::size_t{1} << 24;
 };
 
 }  // namespace
