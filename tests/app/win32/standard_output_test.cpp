@@ -63,7 +63,7 @@ TEST_F(ZarnExeStandardOutputTest, AFileGetsTheBytesExactly) {
     HANDLE error = testing::inheritableFile(folder.file("error.txt"), GENERIC_WRITE, CREATE_NEW);
     ASSERT_NE(output, nullptr);
     ASSERT_NE(error, nullptr);
-    const auto process = zarn.start({joinArguments(), output, error});
+    const auto process = zarn.start(testing::ZarnExeStart(joinArguments(), output, error));
     CloseHandle(output);
     CloseHandle(error);
     ASSERT_TRUE(process);
@@ -121,7 +121,7 @@ TEST_P(ZarnExeFailedOutputTest, EndsWithTheWriteErrorAndTakesItsFolderBack) {
     }
     HANDLE error = testing::inheritableFile(folder.file("error.txt"), GENERIC_WRITE, CREATE_NEW);
     ASSERT_NE(error, nullptr);
-    const auto process = zarn.start({joinArguments(), output, error});
+    const auto process = zarn.start(testing::ZarnExeStart(joinArguments(), output, error));
     if (output != nullptr) CloseHandle(output);
     CloseHandle(error);
     ASSERT_TRUE(process);

@@ -8,12 +8,9 @@
 
 namespace zarn::testing {
 
-namespace {
-
-// The build names the program by its path on the build machine; under Wine that machine's
-// root is drive Z:.
-std::string programPath() {
-    std::string path = ZARN_PROGRAM_PATH;
+// Under Wine the build machine's root is drive Z:.
+std::string builtProgram(const char* buildPath) {
+    std::string path = buildPath;
     if (!path.empty() && path.front() == '/') path = "Z:" + path;
     for (char& c : path) {
         if (c == '/') c = '\\';
@@ -21,17 +18,19 @@ std::string programPath() {
     return path;
 }
 
-}  // namespace
-
 ZarnExe::ZarnExe(const TempFolder& folder)
     : program_(folder.file("Zarn.exe")), temporary_(folder.file("tmp")) {
-    EXPECT_TRUE(CopyFileA(programPath().c_str(), program_.c_str(), FALSE))
-        << programPath() << ": " << GetLastError();
+    const std::string built = builtProgram(ZARN_PROGRAM_PATH);
+    EXPECT_TRUE(CopyFileA(built.c_str(), program_.c_str(), FALSE))
+        << built << ": " << GetLastError();
     std::filesystem::create_directory(temporary_);
 }
 
 std::optional<PROCESS_INFORMATION> ZarnExe::start(const ZarnExeStart& how) const {
-    std::string command = "\"" + program_ + "\" " + how.arguments;
+    // The test's folders hold no blank: the program's path needs no quotes, and the
+    // whole command line goes to a launcher as one quoted argument.
+    std::string command = program_ + " " + how.arguments;
+    if (!how.launcher.empty()) command = how.launcher + " \"" + command + "\"";
     // The child's environment: this one's, with the temporary folder the test's own.
     const std::string block = "TMP=" + temporary_ + '\0' + "TEMP=" + temporary_ + '\0';
     std::vector<char> environment(block.begin(), block.end());
@@ -61,7 +60,7 @@ std::optional<PROCESS_INFORMATION> ZarnExe::start(const ZarnExeStart& how) const
 }
 
 DWORD ZarnExe::run(const std::string& arguments) const {
-    const std::optional<PROCESS_INFORMATION> process = start({arguments});
+    const std::optional<PROCESS_INFORMATION> process = start(ZarnExeStart{arguments});
     if (!process) return ~DWORD{0};
     return waitForExit(*process).value_or(~DWORD{0});
 }

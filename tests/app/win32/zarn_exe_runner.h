@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win32/windows_headers.h"
 #include "support/temp_folder.h"
@@ -12,11 +13,21 @@ namespace zarn::testing {
 // The standard handles and the process group a copy of Zarn.exe starts with. A null
 // handle gives the program no such stream.
 struct ZarnExeStart {
+    explicit ZarnExeStart(std::string options, HANDLE outputHandle = nullptr,
+                          HANDLE errorHandle = nullptr)
+        : arguments(std::move(options)), output(outputHandle), error(errorHandle) {}
+
     std::string arguments;
     HANDLE output = nullptr;
     HANDLE error = nullptr;
     DWORD creationFlags = 0;
+    // A program that runs Zarn.exe for the test, given its options and then the whole
+    // command line of Zarn.exe as its last argument; empty to start Zarn.exe itself.
+    std::string launcher;
 };
+
+// A program of the build, named by its path on the build machine, as Windows sees it.
+[[nodiscard]] std::string builtProgram(const char* buildPath);
 
 // Zarn.exe copied into a test's own folder, so that what it writes beside itself (its
 // settings) stays there, with its temporary folder pointed into the test's folder too.
