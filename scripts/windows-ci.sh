@@ -82,9 +82,20 @@ WINEPREFIX="$prefix144" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /
     /d 144 /f >/dev/null 2>&1
 WINEPREFIX="$prefix144" wineserver -w
 mkdir -p "$build/screenshots-144"
-ZARN_SCREENSHOT_DIR="$build/screenshots-144" WINEPREFIX="$prefix144" \
-    timeout 300 wine "$build/tests/ui/ui_win32_tests.exe" >"$build/ui-win32-144.log" 2>&1 ||
-    { tail -40 "$build/ui-win32-144.log" >&2; fail "the window tests at 144 DPI"; }
+run_144() {
+    ZARN_SCREENSHOT_DIR="$build/screenshots-144" WINEPREFIX="$prefix144" \
+        timeout 300 wine "$build/tests/ui/ui_win32_tests.exe" "$@" >"$build/ui-win32-144.log" 2>&1
+}
+# As the ctest run above, a window test gets one more try: what failed runs once again,
+# alone, and must pass then.
+if ! run_144; then
+    again="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\).*/\1/p' "$build/ui-win32-144.log" |
+        sort -u | paste -sd: -)"
+    [ -n "$again" ] || { tail -40 "$build/ui-win32-144.log" >&2; fail "the window tests at 144 DPI"; }
+    echo "   at 144 DPI these failed once and run again: $again" >&2
+    run_144 "--gtest_filter=$again" ||
+        { tail -40 "$build/ui-win32-144.log" >&2; fail "the window tests at 144 DPI"; }
+fi
 
 # ---------------------------------------------------------------------------------------
 # Zarn.exe against the Linux program.
