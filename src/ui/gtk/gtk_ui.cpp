@@ -6,14 +6,13 @@
 #include <fstream>
 
 #include "platform/forwarding_platform.h"
-#include "ui/about_dialog.h"
 #include "ui/gtk/gtk_desktop_shell.h"
 #include "ui/gtk/gtk_icons.h"
 #include "ui/gtk/gtk_main_thread.h"
+#include "ui/gtk/gtk_modal_dialogs.h"
 #include "ui/gtk/gtk_program_ui.h"
 #include "ui/gtk/gtk_wizard_sheet.h"
 #include "ui/main_window_table.h"
-#include "ui/renderer_main_host.h"
 #include "ui/renderer_wizard.h"
 
 namespace zarn::ui::gtk {
@@ -77,12 +76,14 @@ bool startGtk() {
     return true;
 }
 
-GtkUi::GtkUi() : notices_(dialogs_) {}
+GtkUi::GtkUi()
+    : RendererUi(std::make_unique<GtkModalDialogs>()), loop_(g_main_loop_new(nullptr, FALSE)) {}
 
-GtkUi::~GtkUi() = default;
+GtkUi::~GtkUi() {
+    g_main_loop_unref(loop_);
+}
 
-bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentReader arguments,
-                          WizardRunner* wizard) {
+DialogWindow* GtkUi::makeMainWindow() {
     main_ = std::make_unique<GtkDialogWindow>(mainDialogTable(), GtkDialogWindow::Kind::TopLevel);
     // The keys a desktop program answers: open a file, help, and leave (as Cancel does).
     main_->addShortcut(GDK_KEY_o, GDK_CONTROL_MASK, kInputChooseButton);
@@ -90,29 +91,33 @@ bool GtkUi::runMainWindow(JobContext context, const Folders& folders, ArgumentRe
     main_->addShortcut(GDK_KEY_q, GDK_CONTROL_MASK, kCancelButton);
     main_->addShortcut(GDK_KEY_w, GDK_CONTROL_MASK, kCancelButton);
     main_->setMnemonics(mainWindowMnemonics());
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    RendererMainWindowHost host(
-        aboutDialogRunner(dialogs_, context.platform, folders, operatingSystemName()),
-        [loop] { g_main_loop_quit(loop); });
-    MainWindow main(
-        MainWindowPorts{context, notices_, *main_, host, folders, std::move(arguments), wizard});
+    return main_.get();
+}
+
+void GtkUi::runMainLoop(MainWindow& main, Platform& platform) {
     main_->setEvents(&main);
     // Later starts hand their paths over on the platform's thread; the window answers on
     // its own, and only while it runs.
     const auto target = std::make_shared<WindowEvents*>(&main);
-    (void)context.platform.receiveHandOvers([target](std::string_view path) {
+    (void)platform.receiveHandOvers([target](std::string_view path) {
         return callOnMainThread([&] {
             return *target != nullptr ? (*target)->onHandOver(path) : HandOverReply::NoAnswer;
         });
     });
     main.onCreate();
     main_->show();
-    g_main_loop_run(loop);
+    g_main_loop_run(loop_);
     *target = nullptr;
     main_->setEvents(nullptr);
     if (!main_->destroyed()) main_->destroy();
-    g_main_loop_unref(loop);
-    return true;
+}
+
+void GtkUi::endMainLoop() {
+    g_main_loop_quit(loop_);
+}
+
+std::string GtkUi::systemName() const {
+    return operatingSystemName();
 }
 
 std::unique_ptr<WizardRunner> GtkUi::makeWizard(JobContext context, const Folders& folders,

@@ -3,35 +3,25 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/job_context.h"
 #include "persist/folders.h"
-#include "ui/gtk/gtk_modal_dialogs.h"
 #include "ui/gtk/gtk_window.h"
 #include "ui/main_window.h"
-#include "ui/notice_dialog.h"
-#include "ui/program_ui.h"
-#include "ui/window_notices.h"
+#include "ui/renderer_ui.h"
 
 namespace zarn::ui::gtk {
 
 // The GTK user interface of the program: the notice dialog for every message, and the
 // main window with its main loop. One per process, made on the thread GTK was started on.
-class GtkUi final : public ProgramUi {
+class GtkUi final : public RendererUi {
 public:
     GtkUi();
     ~GtkUi() override;
     GtkUi(const GtkUi&) = delete;
     GtkUi& operator=(const GtkUi&) = delete;
 
-    // Notices without an owner (a batch run's), through the notice dialog.
-    [[nodiscard]] Notices& notices() override { return unowned_; }
-
-    // Makes the main window from its table, shows it and runs the main loop until the
-    // window is gone.
-    [[nodiscard]] bool runMainWindow(JobContext context, const Folders& folders,
-                                     ArgumentReader arguments,
-                                     WizardRunner* wizard = nullptr) override;
     [[nodiscard]] std::unique_ptr<WizardRunner> makeWizard(JobContext context,
                                                            const Folders& folders,
                                                            ArgumentReader arguments) override;
@@ -41,9 +31,12 @@ public:
     [[nodiscard]] GtkDialogWindow* mainWindow() const { return main_.get(); }
 
 private:
-    GtkModalDialogs dialogs_;
-    DialogNotices notices_;
-    OwnedNotices unowned_{notices_, nullptr};
+    [[nodiscard]] DialogWindow* makeMainWindow() override;
+    void runMainLoop(MainWindow& main, Platform& platform) override;
+    void endMainLoop() override;
+    [[nodiscard]] std::string systemName() const override;
+
+    GMainLoop* loop_;
     std::unique_ptr<GtkDialogWindow> main_;
 };
 

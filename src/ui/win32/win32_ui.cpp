@@ -1,13 +1,11 @@
 #include "ui/win32/win32_ui.h"
 
-#include "ui/about_dialog.h"
 #include "ui/main_window_table.h"
-#include "ui/renderer_main_host.h"
 #include "ui/win32/program_ui.h"
 #include "ui/win32/win32_dialog_base.h"
 #include "ui/win32/win32_dialog_template.h"
+#include "ui/win32/win32_modal_dialogs.h"
 #include "ui/win32/win32_text_fit.h"
-#include "ui/win32/win32_window.h"
 #include "ui/win32/wizard_entry.h"
 
 namespace zarn::ui::win32 {
@@ -91,7 +89,8 @@ bool registerMainWindowClass(HINSTANCE instance) {
 
 }  // namespace
 
-Win32Ui::Win32Ui(HINSTANCE instance) : instance_(instance), dialogs_(instance), notices_(dialogs_) {
+Win32Ui::Win32Ui(HINSTANCE instance)
+    : RendererUi(std::make_unique<Win32ModalDialogs>(instance)), instance_(instance) {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS |
@@ -114,21 +113,21 @@ Win32Ui::~Win32Ui() {
     if (oleStarted_) OleUninitialize();
 }
 
-bool Win32Ui::runMainWindow(JobContext context, const Folders& folders, ArgumentReader arguments,
-                            WizardRunner* wizard) {
-    if (!registerMainWindowClass(instance_)) return false;
+DialogWindow* Win32Ui::makeMainWindow() {
+    if (!registerMainWindowClass(instance_)) return nullptr;
     const DialogTable& table = mainDialogTable();
     const DialogTemplate dialogTemplate(table);
     HWND handle = CreateDialogIndirectParamA(instance_, dialogTemplate.get(), nullptr, nullptr, 0);
-    if (handle == nullptr) return false;
+    if (handle == nullptr) return nullptr;
     fitTexts(handle, table);
+    main_ = std::make_unique<Win32Window>(handle, table);
+    return main_.get();
+}
 
-    Win32Window window(handle, table);
-    RendererMainWindowHost host(
-        aboutDialogRunner(dialogs_, context.platform, folders, operatingSystemName()),
-        [] { PostQuitMessage(0); });
-    MainWindow main(
-        MainWindowPorts{context, notices_, window, host, folders, std::move(arguments), wizard});
+void Win32Ui::runMainLoop(MainWindow& main, Platform& /*platform*/) {
+    // Later starts hand their paths over as messages to the window, which its class
+    // receives (onCopyData above); the loop needs nothing more for them.
+    HWND handle = main_->handle();
     MainWindowMessages messages(main);
     messages.attach(handle);
     main.onCreate();
@@ -140,7 +139,14 @@ bool Win32Ui::runMainWindow(JobContext context, const Folders& folders, Argument
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return true;
+}
+
+void Win32Ui::endMainLoop() {
+    PostQuitMessage(0);
+}
+
+std::string Win32Ui::systemName() const {
+    return operatingSystemName();
 }
 
 std::string operatingSystemName() {

@@ -1,46 +1,40 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/job_context.h"
 #include "persist/folders.h"
 #include "ui/main_window.h"
-#include "ui/notice_dialog.h"
-#include "ui/program_ui.h"
+#include "ui/renderer_ui.h"
 #include "ui/win32/win32_headers.h"
-#include "ui/win32/win32_modal_dialogs.h"
+#include "ui/win32/win32_window.h"
 
 namespace zarn::ui::win32 {
 
 // The Win32 user interface of the program: common controls, the notice dialog for every
 // message (also in a batch run, where notices have no owner), the window class "Zarn" and
 // the main window with its message loop. One per process, made on the main thread.
-class Win32Ui final : public ProgramUi {
+class Win32Ui final : public RendererUi {
 public:
     explicit Win32Ui(HINSTANCE instance);
     ~Win32Ui() override;
     Win32Ui(const Win32Ui&) = delete;
     Win32Ui& operator=(const Win32Ui&) = delete;
 
-    // Notices shown through the notice dialog, on the thread that raises them.
-    [[nodiscard]] Notices& notices() override { return unowned_; }
-
-    // Creates the main window from its table, shows it, and runs the message loop until
-    // the window is gone. False when the window could not be made; the caller then ends
-    // the process instead of waiting for messages that never come.
-    [[nodiscard]] bool runMainWindow(JobContext context, const Folders& folders,
-                                     ArgumentReader arguments,
-                                     WizardRunner* wizard = nullptr) override;
     [[nodiscard]] std::unique_ptr<WizardRunner> makeWizard(JobContext context,
                                                            const Folders& folders,
                                                            ArgumentReader arguments) override;
 
 private:
+    [[nodiscard]] DialogWindow* makeMainWindow() override;
+    void runMainLoop(MainWindow& main, Platform& platform) override;
+    void endMainLoop() override;
+    [[nodiscard]] std::string systemName() const override;
+
     HINSTANCE instance_;
-    Win32ModalDialogs dialogs_;
-    DialogNotices notices_;
-    OwnedNotices unowned_{notices_, nullptr};
     bool oleStarted_ = false;
+    std::unique_ptr<Win32Window> main_;
 };
 
 // The system's name and version, for support requests.
