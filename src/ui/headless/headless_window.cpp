@@ -274,10 +274,7 @@ void HeadlessWindow::stopTimer(int timerId) {
 }
 
 void HeadlessWindow::hide() {
-    onWindowThread([this] {
-        const std::lock_guard lock(mutex_);
-        shown_ = false;
-    });
+    setShown(false);
 }
 
 void HeadlessWindow::bringToFront() {
@@ -293,9 +290,13 @@ unsigned HeadlessWindow::timesBroughtToFront() const {
 }
 
 void HeadlessWindow::show() {
-    onWindowThread([this] {
+    setShown(true);
+}
+
+void HeadlessWindow::setShown(bool shown) {
+    onWindowThread([this, shown] {
         const std::lock_guard lock(mutex_);
-        shown_ = true;
+        shown_ = shown;
     });
 }
 

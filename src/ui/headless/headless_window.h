@@ -124,6 +124,9 @@ public:
     [[nodiscard]] unsigned commandCount(int id) const;
 
 private:
+    // Shows or hides the window, on its thread as a toolkit would.
+    void setShown(bool shown);
+
     struct ControlState {
         const Control* control = nullptr;
         std::string text;
