@@ -238,6 +238,41 @@ TEST_F(GtkMainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLeft
     });
 }
 
+// Typing a path and then clicking a control at once: the press takes the focus from the
+// file field, which loads the same file again, and the click still does what it should,
+// with no wait for that load.
+TEST_F(GtkMainWindowRealInputTest, AClickThatTakesTheFocusFromTheFileFieldIsNotLost) {
+    const std::string desktop = temp.file("desk");
+    std::filesystem::create_directories(desktop);
+    platform.setPlaces({.desktopFolder = desktop});
+    run([&](GtkDialogWindow& main, RealInput& input) {
+        load(main);
+        for (const int id : {kUseChecksumBox, kEncryptBox}) {
+            const bool checked = isChecked(main, id);
+            check(typeInto(input, main, kFileField, source), "could not type the path");
+            check(clickControl(input, main, id), "could not click the check box");
+            check(waitFor([&] { return isChecked(main, id) != checked; }, 10s),
+                  "the click on check box " + std::to_string(id) + " was lost");
+        }
+        check(typeInto(input, main, kFileField, source), "could not type the path");
+        check(clickControl(input, main, kStartButton), "could not click Go Zarn!");
+        GtkDialogWindow* finished = waitForNotice(kNoticeLine2, "Finished");
+        check(finished != nullptr, "the click on Go Zarn! was lost");
+        if (finished != nullptr) click(*finished, kNoticeContinue);
+        check(waitFor([&] { return findWindow(noticeDialogTable()) == nullptr; }),
+              "the notice did not go");
+        // The set just made, loaded for a join the same way.
+        const bool encrypted = isChecked(main, kEncryptBox);
+        check(typeInto(input, main, kFileField, desktop + "/film0001.zrn"),
+              "could not type the set's path");
+        check(waitFor([&] { return isEnabled(main, kVerifyButton); }, 10s), "the set did not load");
+        check(clickControl(input, main, kEncryptBox), "could not click Encrypt");
+        check(waitFor([&] { return isChecked(main, kEncryptBox) != encrypted; }, 10s),
+              "the click on Encrypt was lost in a join");
+    });
+    EXPECT_TRUE(std::filesystem::exists(desktop + "/film0001.zrn"));
+}
+
 // A real Escape key or a real close request while a split stands mid-way (its reads of
 // the source held): the window stays until the job has stopped and taken back what it
 // made, then closes; nothing of the job is left and the source is as it was.

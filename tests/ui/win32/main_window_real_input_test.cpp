@@ -60,6 +60,53 @@ TEST_F(Win32MainWindowRealInputTest, ANamedFolderIsAppliedWhenTheOutputFieldIsLe
     });
 }
 
+// Typing a path and then clicking a control at once: the press takes the focus from the
+// file field, which loads the same file again, and the click still does what it should,
+// with no wait for that load.
+TEST_F(Win32MainWindowRealInputTest, AClickThatTakesTheFocusFromTheFileFieldIsNotLost) {
+    const std::string desktop = temp.file("desk");
+    std::filesystem::create_directories(desktop);
+    platform.setPlaces({.desktopFolder = desktop});
+    run([&](HWND main) {
+        // Wine takes the keys after the driver has sent them; the click comes once the
+        // field shows the whole path, and the load on leaving the field is not waited for.
+        // The field is emptied first: under Wine, Ctrl+A left part of this long path in it.
+        const auto typePath = [&](const std::string& path) {
+            SetDlgItemTextA(main, kFileField, "");
+            check(realTypeInto(main, kFileField, path), "could not type the path");
+            check(waitFor([&] { return itemText(main, kFileField) == path; }, 30s),
+                  "the typed path did not arrive: " + itemText(main, kFileField));
+        };
+        load(main);
+        for (const int id : {kUseChecksumBox, kEncryptBox}) {
+            const bool checked = IsDlgButtonChecked(main, id) == BST_CHECKED;
+            typePath(source);
+            check(realClick(main, id), "could not click the check box");
+            check(waitFor([&] { return (IsDlgButtonChecked(main, id) == BST_CHECKED) != checked; },
+                          10s),
+                  "the click on check box " + std::to_string(id) + " was lost");
+        }
+        typePath(source);
+        check(realClick(main, kStartButton), "could not click Go Zarn!");
+        HWND finished = waitForNotice(kNoticeLine2, "Finished");
+        check(finished != nullptr, "the click on Go Zarn! was lost");
+        if (finished != nullptr) answer(finished, kNoticeContinue);
+        // The set just made, loaded for a join the same way.
+        const bool encrypted = IsDlgButtonChecked(main, kEncryptBox) == BST_CHECKED;
+        typePath(desktop + "\\film0001.zrn");
+        check(
+            waitFor([&] { return IsWindowEnabled(GetDlgItem(main, kVerifyButton)) != FALSE; }, 10s),
+            "the set did not load");
+        check(realClick(main, kEncryptBox), "could not click Encrypt");
+        check(
+            waitFor(
+                [&] { return (IsDlgButtonChecked(main, kEncryptBox) == BST_CHECKED) != encrypted; },
+                10s),
+            "the click on Encrypt was lost in a join");
+    });
+    EXPECT_TRUE(std::filesystem::exists(desktop + "\\film0001.zrn"));
+}
+
 // A real Escape key or a real close request while a split stands mid-way (its reads of
 // the source held): the window stays until the job has stopped and taken back what it
 // made, then closes; nothing of the job is left and the source is as it was.
