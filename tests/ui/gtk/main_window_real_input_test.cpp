@@ -100,9 +100,10 @@ TEST_F(GtkMainWindowRealInputTest, EnterPressesTheDefaultButtonOnlyWhenItIsEnabl
 
         load(main);
         typeText(main, kOutputField, temp.file("out"));
-        // The file field loads its file again as it loses the focus, and the load switches
-        // the controls off for a moment: a click that comes then is lost. The focus leaves
-        // the field before the click.
+        // The focus leaves the file field, which loads its file again as it goes, before
+        // the click. A load of the same ready file switches nothing off (the test of a
+        // click that takes the focus from the file field shows it), yet once in 20 loaded
+        // runs a click here was lost all the same, for a reason not yet found.
         main.focusItem(kOutputField);
         check(waitFor([&] { return focusedId(main) == kOutputField; }, 10s),
               "the output field did not take the focus");
